@@ -1,0 +1,39 @@
+// The dyadic interval tree over [0, 1] that every stage of the estimator
+// hangs its results on.
+#ifndef PWPOLY_ESTIMATOR_INTERVAL_TREE_H
+#define PWPOLY_ESTIMATOR_INTERVAL_TREE_H
+
+namespace pwpoly {
+
+// One node: an interval, the run of observations inside it, its fits and the
+// pruning decision. A node owns its children, its coefficient table with every
+// array in it, and its likelihoods.
+struct IntervalNode {
+    IntervalNode *leftChild;   // lower half; null in a leaf
+    IntervalNode *rightChild;  // upper half; null in a leaf
+    int nObs;                  // number of observations in the node
+    int firstObs;              // index in data of the first of them
+    int maxPolyOrder;          // number of fitted orders (entries of coeffs and likelihoods)
+    int optPolyOrder;          // chosen order, or -1 when the two children represent the node
+    double **coeffs;           // coeffs[k-1]: the k Chebyshev coefficients of the order-k fit
+    double *likelihoods;       // likelihoods[k-1]: negative log-likelihood of the order-k fit
+    double leftInterval;
+    double rightInterval;
+    double prunedCost;  // penalised cost of the subtree under the pruning decisions
+};
+
+// Fills node (allocated by the caller) and grows its subtree: a node is split
+// while it holds observations and is at least minWidth wide.
+void addNode(double leftInterval, double rightInterval, int nObs, int firstObs, double minWidth,
+             const double *data, IntervalNode *node);
+
+// Length of the leading run of data[firstObs], ..., data[firstObs + nObs - 1]
+// whose values are at most threshold. Stops at the first larger value or NaN.
+int countObsBelowThresh(const double *data, int firstObs, int nObs, double threshold);
+
+// Releases node (not null), its subtree and every array hanging on them.
+void freeTree(IntervalNode *node);
+
+}  // namespace pwpoly
+
+#endif

@@ -1,0 +1,71 @@
+#include "pipeline.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "pwpolydensity.h"
+#include "chebyshev.h"
+#include "poly_fits.h"
+#include "pruning.h"
+
+namespace pwpoly {
+
+void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
+                        int nBins) {
+    const double a = 1.0 / nBins;
+    const double b = 1.0 / nData;
+    const double minWidth = a > b ? a : b;
+    addNode(0.0, 1.0, nData, 0, minWidth, data, root);
+    fitPolysOnTree(root, maxPolyOrder, data);
+}
+
+void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth) {
+    if (node->optPolyOrder != -1) {
+        coeffsToEst(nPoints, offset, node->coeffs[node->optPolyOrder - 1], node->optPolyOrder,
+                    out);
+        return;
+    }
+    const int h = nPoints / 2;
+    treeToEst(node->leftChild, out, h, offset, depth + 1);
+    treeToEst(node->rightChild, out, nPoints - h, offset + h, depth + 1);
+}
+
+void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
+                           int maxPolyOrder, const TreeInspector *inspector) {
+    IntervalNode *root = new IntervalNode();
+    try {
+        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins);
+        DensityEstPruneTree(root, data, nData, penalty, 0);
+        treeToEst(root, out, nBins, 0, 0);
+        if (inspector) inspector->inspect(root, inspector->context);
+    } catch (...) {
+        freeTree(root);
+        throw;
+    }
+    const double factor = 1.0 / root->nObs;
+    for (int i = 0; i < nBins; ++i) out[i] = factor * out[i];
+    freeTree(root);
+}
+
+}  // namespace pwpoly
+
+extern "C" int computeDensityChecked(const double *data, int nData, double *out, int nBins,
+                                     double penalty, int maxPolyOrder) {
+    try {
+        pwpoly::computeDensityOrThrow(data, nData, out, nBins, penalty, maxPolyOrder);
+        return PWPOLY_OK;
+    } catch (const std::bad_alloc &) {
+        return PWPOLY_OUT_OF_MEMORY;
+    } catch (...) {
+        return PWPOLY_INTERNAL_ERROR;  // nothing else is thrown; never let it cross the C boundary
+    }
+}
+
+extern "C" void computeDensity(const double *data, int nData, double *out, int nBins,
+                               double penalty, int maxPolyOrder) {
+    if (computeDensityChecked(data, nData, out, nBins, penalty, maxPolyOrder) != PWPOLY_OK) {
+        // No error channel here: make the failure impossible to mistake for an estimate.
+        for (int i = 0; i < nBins; ++i) out[i] = std::numeric_limits<double>::quiet_NaN();
+    }
+}

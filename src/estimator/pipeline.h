@@ -1,0 +1,34 @@
+// The estimator's pipeline: grow and fit the tree, prune it, write the kept
+// pieces onto the output points.
+#ifndef PWPOLY_ESTIMATOR_PIPELINE_H
+#define PWPOLY_ESTIMATOR_PIPELINE_H
+
+#include "interval_tree.h"
+
+namespace pwpoly {
+
+// Grows the tree from root (allocated by the caller) over [0, 1] with the
+// smallest splittable width max(1/nBins, 1/nData), then fits every node.
+void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
+                        int nBins);
+
+// Writes the pruned tree's pieces onto out[offset .. offset + nPoints - 1]: a
+// node that keeps its own fit evaluates it on its whole slice; a split node
+// gives its left child the first nPoints / 2 points and its right child the
+// rest. depth is only handed down.
+void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth);
+
+// Called with the pruned tree before it is released; for developer dumps.
+struct TreeInspector {
+    void (*inspect)(const IntervalNode *root, void *context);
+    void *context;
+};
+
+// The whole estimate; throws std::bad_alloc after releasing everything it
+// allocated when memory runs out. A non-null inspector sees the pruned tree.
+void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
+                           int maxPolyOrder, const TreeInspector *inspector = nullptr);
+
+}  // namespace pwpoly
+
+#endif
