@@ -69,6 +69,11 @@ void coeffsToEval2(const double *data, const IntervalNode *node, int order, doub
 
 void coeffsToEval(const double *data, const IntervalNode *node, int order, double *out) {
     if (node->nObs <= 0) return;
+    if (order < 1) {
+        // An empty sum; the table has no entry at position order - 1 to look at.
+        for (int i = 0; i < node->nObs; ++i) out[i] = 0;
+        return;
+    }
     forward(observationPositions(data, node), node->coeffs[order - 1], order, out);
 }
 

@@ -1,0 +1,250 @@
+#include "pipeline.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "chebyshev.h"
+#include "pruning.h"
+#include "pwpolydensity.h"
+#include "tree_fixtures.h"
+
+namespace pwpoly {
+namespace {
+
+using testing::attachChildren;
+using testing::makeFittedNode;
+
+const double sentinel = -999.0;
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+// A node that keeps its own order-2 fit c0 + c1*x: evaluated on its own grid
+// it writes the mapped positions, which shows where each slice is evaluated.
+IntervalNode *linearPiece(double left, double right, double c0, double c1) {
+    IntervalNode *node = makeFittedNode(left, right, {0.0, 0.0}, {{c0}, {c0, c1}});
+    node->optPolyOrder = 2;
+    return node;
+}
+
+IntervalNode *splitNode(double left, double right, IntervalNode *l, IntervalNode *r) {
+    IntervalNode *node = makeFittedNode(left, right, {0.0});
+    node->optPolyOrder = -1;
+    attachChildren(node, l, r);
+    return node;
+}
+
+// Position in [0, 1] of out[i] written by a piece over [left, right] that
+// writes x = c1 * x_mapped with c0 = 0, c1 = 1 (so out holds x_mapped).
+double positionOf(double xMapped, double left, double right) {
+    return left + (xMapped + 1) / 2 * (right - left);
+}
+
+TEST(TreeToEst, SplitRootGivesEachHalfItsSlice) {
+    struct Case {
+        int nBins;
+        std::vector<double> expectedPositions;
+        const char *why;
+    };
+    const Case cases[] = {
+        {4, {0, 0.25, 0.5, 0.75}, "two points each, at i / nBins"},
+        {5, {0, 0.25, 0.5, 0.5 + 1.0 / 6, 0.5 + 2.0 / 6}, "the right half takes the odd point"},
+        {1, {0.5}, "a single point goes right, at the parent's midpoint"},
+    };
+    for (const Case &c : cases) {
+        IntervalNode *root = splitNode(0, 1, linearPiece(0, 0.5, 0, 1), linearPiece(0.5, 1, 0, 1));
+        std::vector<double> out(c.nBins, sentinel);
+        treeToEst(root, out.data(), c.nBins, 0, 0);
+        for (int i = 0; i < c.nBins; ++i) {
+            const bool left = i < c.nBins / 2;
+            const double position = positionOf(out[i], left ? 0 : 0.5, left ? 0.5 : 1);
+            EXPECT_NEAR(position, c.expectedPositions[i], 1e-15) << c.why << ", point " << i;
+        }
+        freeTree(root);
+    }
+}
+
+TEST(TreeToEst, PiecesWriteTheirOwnValuesLeftToRightAcrossLevels) {
+    // [0, 0.5] split into quarters with constants 1 and 2; [0.5, 1] keeps 3.
+    auto constant = [](double l, double r, double c) {
+        IntervalNode *n = makeFittedNode(l, r, {0.0}, {{c}});
+        n->optPolyOrder = 1;
+        return n;
+    };
+    IntervalNode *root = splitNode(
+        0, 1, splitNode(0, 0.5, constant(0, 0.25, 1), constant(0.25, 0.5, 2)), constant(0.5, 1, 3));
+    std::vector<double> out(8, sentinel);
+    treeToEst(root, out.data(), 8, 0, 0);
+    EXPECT_EQ(out, (std::vector<double>{1, 1, 2, 2, 3, 3, 3, 3}));
+    freeTree(root);
+}
+
+TEST(TreeToEst, NodeKeepingItsOwnFitCoversItsSliceWhateverLiesBelow) {
+    IntervalNode *root = splitNode(0, 1, linearPiece(0, 0.5, 7, 0), linearPiece(0.5, 1, 9, 0));
+    root->optPolyOrder = 1;
+    root->coeffs[0][0] = 4;
+    std::vector<double> out(6, sentinel);
+    treeToEst(root, out.data(), 6, 0, 0);
+    for (double v : out) EXPECT_EQ(v, 4.0);
+    freeTree(root);
+}
+
+TEST(TreeToEst, NoPointsOrNegativeCountsWriteNothing) {
+    for (int nPoints : {0, -1, -7}) {
+        IntervalNode *root = splitNode(0, 1, linearPiece(0, 0.5, 1, 1), linearPiece(0.5, 1, 1, 1));
+        double guard[3] = {sentinel, sentinel, sentinel};
+        treeToEst(root, guard + 1, nPoints, 0, 0);
+        EXPECT_EQ(guard[0], sentinel);
+        EXPECT_EQ(guard[1], sentinel);
+        EXPECT_EQ(guard[2], sentinel);
+        freeTree(root);
+    }
+}
+
+std::vector<double> evenlySpread(int n) {
+    std::vector<double> data(n);
+    for (int i = 0; i < n; ++i) data[i] = (i + 0.5) / n;
+    return data;
+}
+
+bool sameBits(const std::vector<double> &a, const std::vector<double> &b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Runs computeDensity with guard cells around out and checks that only the
+// nBins cells in between are written and data is left unchanged.
+std::vector<double> guardedEstimate(const std::vector<double> &data, int nBins, double penalty,
+                                    int maxPolyOrder) {
+    const int n = nBins > 0 ? nBins : 0;
+    std::vector<double> buffer(n + 8, sentinel);
+    const std::vector<double> before = data;
+    computeDensity(data.data(), static_cast<int>(data.size()), buffer.data() + 4, nBins, penalty,
+                   maxPolyOrder);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(buffer[i], sentinel) << "written before out";
+        EXPECT_EQ(buffer[n + 4 + i], sentinel) << "written past out[nBins - 1]";
+    }
+    EXPECT_TRUE(sameBits(before, data)) << "data was written";
+    return std::vector<double>(buffer.begin() + 4, buffer.begin() + 4 + n);
+}
+
+TEST(ComputeDensity, WritesExactlyNBinsValuesAndNeverTheData) {
+    const std::vector<double> data = evenlySpread(100);
+    for (int nBins : {0, 1, 5, 8, 64, 1000}) {
+        const std::vector<double> out = guardedEstimate(data, nBins, 2.3, 100);
+        for (double v : out) EXPECT_NE(v, sentinel);
+    }
+    guardedEstimate(data, -3, 2.3, 100);  // negative count: nothing written
+}
+
+TEST(ComputeDensity, EmptySampleGivesNaNEverywhere) {
+    const std::vector<double> out = guardedEstimate({}, 4, 0.0, 0);
+    ASSERT_EQ(out.size(), 4u);
+    for (double v : out) EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(ComputeDensity, SingleObservationWithTheDefaultsGivesOne) {
+    // Defaults for one observation: nBins 1, penalty 0, maxPolyOrder 1.
+    for (double y : {0.0, 0.3, 0.5, 1.0}) {
+        const std::vector<double> out = guardedEstimate({y}, 1, 0.0, 1);
+        EXPECT_EQ(out[0], 1.0) << y;
+    }
+}
+
+TEST(ComputeDensity, ScalesByTheReciprocalOfTheCountNotByDivision) {
+    // An infinite penalty keeps the root's constant n; 49 * (1/49) is not 1.
+    const std::vector<double> out = guardedEstimate(evenlySpread(49), 4, inf, 10);
+    const double reciprocal = 1.0 / 49;
+    for (double v : out) {
+        EXPECT_EQ(v, 49 * reciprocal);
+        EXPECT_NE(v, 49.0 / 49);
+    }
+}
+
+TEST(ComputeDensity, NaNPenaltyAlsoFallsBackToTheRootsConstant) {
+    const std::vector<double> out = guardedEstimate(evenlySpread(64), 8, nan, 64);
+    for (double v : out) EXPECT_EQ(v, 64 * (1.0 / 64));
+}
+
+TEST(ComputeDensity, EstimateOfASmoothSampleIsADensityCloseToTheTruth) {
+    // Sample of the density 2x on [0, 1] by its quantiles sqrt(u).
+    std::vector<double> data(4000);
+    for (int i = 0; i < 4000; ++i) data[i] = std::sqrt((i + 0.5) / 4000);
+    const std::vector<double> out = guardedEstimate(data, 64, 0.5 * std::log(4000.0), 12);
+    double mean = 0;
+    for (int i = 0; i < 64; ++i) {
+        mean += out[i] / 64;
+        EXPECT_NEAR(out[i], 2.0 * i / 64, 0.15) << "at " << i / 64.0;
+        EXPECT_GE(out[i], -1e-9);
+    }
+    EXPECT_NEAR(mean, 1.0, 0.02);
+}
+
+TEST(ComputeDensity, DataBreakingTheAssumptionsStillGivesAFullDeterministicResult) {
+    struct Case {
+        std::vector<double> data;
+        const char *why;
+    };
+    const Case cases[] = {
+        {{0.9, 0.1, 0.5, 0.3, 0.7, 0.2}, "unsorted"},
+        {{0.1, 0.2, nan, 0.6, 0.8}, "a NaN"},
+        {{-0.5, 0.1, 0.4, 0.9, 1.5}, "outside [0, 1]"},
+        {{0.5, 0.5, 0.5, 0.5}, "all equal to a split point"},
+    };
+    for (const Case &c : cases) {
+        const std::vector<double> first = guardedEstimate(c.data, 8, 0.7, 6);
+        const std::vector<double> second = guardedEstimate(c.data, 8, 0.7, 6);
+        ASSERT_EQ(first.size(), 8u);
+        EXPECT_TRUE(sameBits(first, second)) << c.why;
+    }
+}
+
+TEST(ComputeDensity, OneCellPerSplitNodeAtTheFinestLevelIsEvaluatedAtTheMidpoint) {
+    // nBins 8 with 1000 observations: nodes of width 1/8 are split, and a kept
+    // split there hands its one point to the right child at the midpoint.
+    std::vector<double> data(1000);
+    for (int i = 0; i < 1000; ++i) data[i] = std::sqrt((i + 0.5) / 1000);
+    IntervalNode *root = new IntervalNode();
+    DensityEstGrowTree(root, data.data(), 1000, 5, 8);
+    DensityEstPruneTree(root, data.data(), 1000, 0.0, 0);
+    IntervalNode *node = root;  // walk to the width-1/8 node [0.875, 1], forcing the splits
+    while (node->rightInterval - node->leftInterval > 1.0 / 8) {
+        node->optPolyOrder = -1;
+        node = node->rightChild;
+    }
+    ASSERT_NE(node->leftChild, nullptr);
+    node->optPolyOrder = -1;
+    const int order = node->rightChild->optPolyOrder;
+    ASSERT_GE(order, 1);
+    std::vector<double> out(8, sentinel);
+    treeToEst(root, out.data(), 8, 0, 0);
+    double expected;
+    coeffsToEst(1, 0, node->rightChild->coeffs[order - 1], order, &expected);  // x = -1
+    EXPECT_EQ(out[7], expected);
+    freeTree(root);
+}
+
+TEST(SharedLibrary, ExportsComputeDensityUnderItsPlainNameWithTheSameResults) {
+    void *library = dlopen(PWPOLY_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using Entry = void (*)(const double *, int, double *, int, double, int);
+    auto entry = reinterpret_cast<Entry>(dlsym(library, "computeDensity"));
+    ASSERT_NE(entry, nullptr) << dlerror();
+    EXPECT_EQ(dlsym(library, "fitPolysOnTree"), nullptr) << "internals stay hidden";
+    const std::vector<double> data = evenlySpread(300);
+    std::vector<double> viaLibrary(64), direct(64);
+    entry(data.data(), 300, viaLibrary.data(), 64, 1.5, 300);
+    computeDensity(data.data(), 300, direct.data(), 64, 1.5, 300);
+    EXPECT_TRUE(sameBits(viaLibrary, direct));
+    dlclose(library);
+}
+
+}  // namespace
+}  // namespace pwpoly
