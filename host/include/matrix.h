@@ -1,10 +1,15 @@
 /*
  * matrix.h: the array interface of the stand-in host, written for this
  * project from what the module needs of a MATLAB-like host. Declares only
- * what the module uses.
+ * what the module uses. The library behind it (libmx.so) defines every
+ * operation at symbol version v7.0.
  */
 #ifndef PWPOLY_STANDIN_MATRIX_H
 #define PWPOLY_STANDIN_MATRIX_H
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -17,12 +22,22 @@ typedef struct mxArray_tag mxArray;
 
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
+/* Pointer to the real double values, element 0 first, in column-major order;
+   null for an empty array. Ends the call with a host error for an array that
+   holds no doubles. */
 double *mxGetPr(const mxArray *array);
-mwSize mxGetNumberOfDimensions(const mxArray *array);
+mwSize mxGetNumberOfDimensions(const mxArray *array); /* at least 2 */
 const mwSize *mxGetDimensions(const mxArray *array);
 mwSize mxGetNumberOfElements(const mxArray *array);
-mwSize mxGetN(const mxArray *array);
+mwSize mxGetN(const mxArray *array); /* product of every size after the first */
+/* A new rows-by-columns double array, all zeros; a negative size or one the
+   host cannot hold ends the call with a host error. */
 mxArray *mxCreateDoubleMatrix(mwSize rows, mwSize columns, mxComplexity complexity);
+
+/* Class queries, so that an input is read only as what it holds. */
+bool mxIsDouble(const mxArray *array);
+bool mxIsComplex(const mxArray *array);
+bool mxIsSparse(const mxArray *array);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 /*
  * mex.h: the module-facing interface of the stand-in host, written for this
- * project from what the module needs of a MATLAB-like host.
+ * project from what the module needs of a MATLAB-like host. The library
+ * behind it (libmex.so) defines every operation at symbol version v7.0.
  */
 #ifndef PWPOLY_STANDIN_MEX_H
 #define PWPOLY_STANDIN_MEX_H
@@ -14,10 +15,11 @@ extern "C" {
 /* The module's entry point, called once per call from the host's language. */
 void mexFunction(int nOutputs, mxArray *outputs[], int nInputs, const mxArray *inputs[]);
 
-/* Ends the current call with `message` as its error; does not return. */
+/* Ends the current call with `message` as its error; does not return. The
+   stand-in host unwinds to its caller with a C++ exception. */
 void mexErrMsgTxt(const char *message);
 
-/* printf-style output to the host's console. */
+/* printf-style output to the host's console (standard output). */
 int mexPrintf(const char *format, ...);
 
 #ifdef __cplusplus

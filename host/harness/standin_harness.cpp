@@ -1,0 +1,99 @@
+#include "standin_harness.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace pwpoly {
+namespace standin {
+
+ArrayPtr makeDoubleArray(const std::vector<mwSize> &dims, const std::vector<double> &values) {
+    ArrayPtr array(createArray(ArrayClass::Double, false, false, static_cast<int>(dims.size()),
+                               dims.data()));
+    if (static_cast<std::size_t>(mxGetNumberOfElements(array.get())) != values.size())
+        throw std::invalid_argument("makeDoubleArray: values do not match the sizes");
+    std::copy(values.begin(), values.end(), doubleStorage(array.get()));
+    return array;
+}
+
+ArrayPtr makeColumn(const std::vector<double> &values) {
+    return makeDoubleArray({static_cast<mwSize>(values.size()), 1}, values);
+}
+
+ArrayPtr makeRow(const std::vector<double> &values) {
+    return makeDoubleArray({1, static_cast<mwSize>(values.size())}, values);
+}
+
+ArrayPtr makeScalar(double value) { return makeDoubleArray({1, 1}, {value}); }
+
+ArrayPtr makeArray(ArrayClass arrayClass, bool complex, bool sparse,
+                   const std::vector<mwSize> &dims) {
+    return ArrayPtr(
+        createArray(arrayClass, complex, sparse, static_cast<int>(dims.size()), dims.data()));
+}
+
+std::vector<mwSize> sizesOf(const mxArray *array) {
+    const mwSize *dims = mxGetDimensions(array);
+    return std::vector<mwSize>(dims, dims + mxGetNumberOfDimensions(array));
+}
+
+std::vector<double> valuesOf(const mxArray *array) {
+    const double *values = doubleStorage(array);
+    if (!values) return {};
+    return std::vector<double>(values, values + mxGetNumberOfElements(array));
+}
+
+bool loadModule(const std::string &path, Module &module, std::string &error) {
+    // Bind everything at load time, as a host does, so a missing host
+    // operation shows here and not in the middle of a call.
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char *reason = dlerror();
+        error = reason ? reason : "dlopen failed";
+        return false;
+    }
+    void *entry = dlsym(handle, "mexFunction");
+    if (!entry) {
+        error = path + ": no mexFunction";
+        dlclose(handle);
+        return false;
+    }
+    module.handle = handle;
+    module.mexFunction = reinterpret_cast<MexFunction>(entry);
+    module.mexVersion = reinterpret_cast<MexVersion>(dlsym(handle, "mexVersion"));
+    return true;
+}
+
+void unloadModule(Module &module) {
+    if (module.handle) dlclose(module.handle);
+    module = Module{};
+}
+
+CallResult callModule(const Module &module, int nOutputs,
+                      const std::vector<const mxArray *> &inputs) {
+    CallResult result;
+    std::vector<mxArray *> slots(static_cast<std::size_t>(std::max(nOutputs, 1)), nullptr);
+    std::vector<const mxArray *> arguments(inputs);
+
+    beginModuleCall();
+    try {
+        module.mexFunction(nOutputs, slots.data(), static_cast<int>(arguments.size()),
+                           arguments.data());
+    } catch (const HostError &error) {
+        result.failed = true;
+        result.error = error.what();
+    }
+    if (result.failed) {
+        // The host discards whatever the failed call created, output slots included.
+        result.arraysCreated = finishModuleCall(nullptr, 0);
+        result.outputs.resize(slots.size());
+        return result;
+    }
+    result.arraysCreated = finishModuleCall(slots.data(), static_cast<int>(slots.size()));
+    for (mxArray *slot : slots) result.outputs.emplace_back(slot);
+    return result;
+}
+
+}  // namespace standin
+}  // namespace pwpoly
