@@ -7,12 +7,15 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "gateway/call_defaults.h"
 #include "observation_reader.h"
+#include "pipeline.h"
 #include "pwpolydensity.h"
+#include "tree_dump.h"
 
 namespace {
 
@@ -31,6 +34,12 @@ const char *const usage =
     "                 (default: 0.5 * ln(number of observations))\n"
     "  --max-order K  highest polynomial order per piece (default: the number of\n"
     "                 observations; K <= 1 gives a piecewise constant estimate)\n"
+    "  --dump-tree    also print the pieces of the pruned tree to standard error,\n"
+    "                 one record per piece from left to right: its interval and\n"
+    "                 order, then its Chebyshev coefficients c0, c1, ... on the\n"
+    "                 interval mapped onto [-1, 1] (before the division by the\n"
+    "                 number of observations); the estimate still goes to\n"
+    "                 standard output\n"
     "  --help         print this text\n"
     "\n"
     "For an N that is a power of two, the value on line i is the density at i/N.\n"
@@ -60,10 +69,15 @@ int fail(const std::string &message) {
     return 2;
 }
 
+// --dump-tree: called with the pruned tree before it is released.
+void dumpPieces(const pwpoly::IntervalNode *root, void *stream) {
+    pwpoly::printTree(root, *static_cast<std::ostream *>(stream));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    bool haveBins = false, havePenalty = false, haveOrder = false;
+    bool haveBins = false, havePenalty = false, haveOrder = false, dumpTree = false;
     int nBins = 0, maxPolyOrder = 0;
     double penalty = 0;
     const char *path = nullptr;
@@ -75,7 +89,9 @@ int main(int argc, char **argv) {
             std::fputs(usage, stdout);
             return 0;
         }
-        if (takesValue) {
+        if (arg == "--dump-tree") {
+            dumpTree = true;
+        } else if (takesValue) {
             if (i + 1 >= argc) return fail(arg + " needs a value");
             const char *value = argv[++i];
             if (arg == "--bins") {
@@ -131,9 +147,18 @@ int main(int argc, char **argv) {
     }
 
     std::vector<double> out(static_cast<size_t>(nBins));
-    if (computeDensityChecked(data.data(), nData, out.data(), nBins, penalty, maxPolyOrder) !=
-        PWPOLY_OK)
+    if (dumpTree) {
+        const pwpoly::TreeInspector inspector = {dumpPieces, &std::cerr};
+        try {
+            pwpoly::computeDensityOrThrow(data.data(), nData, out.data(), nBins, penalty,
+                                          maxPolyOrder, &inspector);
+        } catch (const std::bad_alloc &) {
+            return fail("out of memory");
+        }
+    } else if (computeDensityChecked(data.data(), nData, out.data(), nBins, penalty,
+                                     maxPolyOrder) != PWPOLY_OK) {
         return fail("out of memory");
+    }
     for (int i = 0; i < nBins; ++i)
         std::printf("%.17g %.17g\n", static_cast<double>(i) / nBins, out[static_cast<size_t>(i)]);
     return std::fflush(stdout) == 0 ? 0 : fail("cannot write the output");
