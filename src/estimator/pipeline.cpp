@@ -12,12 +12,17 @@
 namespace pwpoly {
 
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins) {
+                        int nBins, FitCoverage coverage) {
     const double a = 1.0 / nBins;
     const double b = 1.0 / nData;
     const double minWidth = a > b ? a : b;
     addNode(0.0, 1.0, nData, 0, minWidth, data, root);
-    fitPolysOnTree(root, maxPolyOrder, data);
+    fitPolysOnTree(root, maxPolyOrder, data, coverage);
+}
+
+void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
+                        int nBins) {
+    DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, FitCoverage::NonNegativePenalties);
 }
 
 void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth) {
@@ -33,9 +38,13 @@ void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, i
 
 void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
                            int maxPolyOrder, const TreeInspector *inspector) {
+    // A negative penalty never passes the gateway, but a direct caller may pass one.
+    const FitCoverage coverage = inspector && inspector->needsEveryOrder ? FitCoverage::EveryOrder
+                                 : penalty < 0 ? FitCoverage::AllPenalties
+                                               : FitCoverage::NonNegativePenalties;
     IntervalNode *root = new IntervalNode();
     try {
-        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins);
+        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage);
         DensityEstPruneTree(root, data, nData, penalty, 0);
         treeToEst(root, out, nBins, 0, 0);
         if (inspector) inspector->inspect(root, inspector->context);

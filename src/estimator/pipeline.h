@@ -4,6 +4,7 @@
 #define PWPOLY_ESTIMATOR_PIPELINE_H
 
 #include "interval_tree.h"
+#include "poly_fits.h"
 
 namespace pwpoly {
 
@@ -11,6 +12,9 @@ namespace pwpoly {
 // smallest splittable width max(1/nBins, 1/nData), then fits every node.
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
                         int nBins);
+// The same with the choice of which orders get exact fits.
+void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
+                        int nBins, FitCoverage coverage);
 
 // Writes the pruned tree's pieces onto out[offset .. offset + nPoints - 1]: a
 // node that keeps its own fit evaluates it on its whole slice; a split node
@@ -22,6 +26,8 @@ void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, i
 struct TreeInspector {
     void (*inspect)(const IntervalNode *root, void *context);
     void *context;
+    // Fit every order of every node exactly, for dumps that print them all.
+    bool needsEveryOrder = false;
 };
 
 // The whole estimate; throws std::bad_alloc after releasing everything it

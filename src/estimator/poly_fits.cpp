@@ -1,10 +1,14 @@
 #include "poly_fits.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "chebyshev.h"
 #include "constants.h"
+#include "exact_order_fit.h"
+#include "fit_kernels.h"
+#include "fit_screening.h"
 
 namespace pwpoly {
 namespace {
@@ -20,94 +24,84 @@ void fitSingleOrder(IntervalNode *node) {
     node->likelihoods[0] = -std::log(c[0]) * n;
 }
 
-// Raw Chebyshev projections a_0 .. a_(K-1) of the node's observations with
-// weight (1 - x^2)^(-1/2); order k's array holds the first k of them.
-void projectObservations(IntervalNode *node, const double *data, int K) {
+void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
-    std::vector<double> x(n), tCur(n, 1.0), tPrev(n, 0.0), tNext(n, 0.0);
-    for (int j = 0; j < n; ++j) x[j] = mappedPoint(data[node->firstObs + j], L, R);
 
-    for (int k = 1; k <= K; ++k) {
-        const int m = k - 1;
-        double *c = new double[k];
-        node->coeffs[k - 1] = c;
-        for (int i = 0; i < k - 1; ++i) c[i] = node->coeffs[k - 2][i];
-        c[m] = 0;
-        for (int j = 0; j < n; ++j) {
-            const double s = std::pow(x[j], 2);
-            if (s == 1) continue;  // an observation at an end: infinite weight
-            const double w = std::pow(1 - s, -0.5);
-            c[m] = c[m] + w * tCur[j];
-        }
-        c[m] = c[m] * ((2 / PI) / n);
-        if (k == 1) {
-            c[0] = c[0] * 0.5;
-            for (int j = 0; j < n; ++j) tNext[j] = x[j];
-        } else {
-            for (int j = 0; j < n; ++j) tNext[j] = (x[j] + x[j]) * tCur[j] - tPrev[j];
-        }
-        tPrev.swap(tCur);
-        tCur.swap(tNext);
-    }
-}
-
-// Mixes order k's raw series with the uniform density until its grid minimum
-// is 0, scales it to integrate to n, and scores it at the observations.
-void correctNormaliseAndScore(IntervalNode *node, const double *data, int k,
-                              std::vector<double> &gridValues, std::vector<double> &fitted) {
-    const int n = node->nObs;
-    const double L = node->leftInterval, R = node->rightInterval;
-    double *c = node->coeffs[k - 1];
-
-    coeffsToEst2(nGrid, 0, c, k, gridValues.data());
-    double vMin = realmax;
-    for (int i = 0; i < nGrid; ++i)
-        if (!(gridValues[i] > vMin)) vMin = gridValues[i];
-
-    if (vMin < 0) {
-        const double g = 1 / (1 - (vMin + vMin));
-        for (int j = 0; j < k; ++j) c[j] = c[j] * g;
-        c[0] = c[0] + (1 - g) * 0.5;
-    }
-
-    // Half the integral over [-1, 1]: T_j integrates to 2 / (1 - j^2) for even j.
-    double h = c[0];
-    for (int j = 2; j <= k - 1; j += 2) h = h - c[j] / (j + 1) / (j - 1);
-    if (h > 0) {
-        const double s = n / h / (R - L);
-        for (int j = 0; j < k; ++j) c[j] = c[j] * s;
-    }
-
-    coeffsToEval2(data, node, k, fitted.data());
-    double likelihood = 0;
+    // Positions and weights, once per node (every order shares them). An
+    // observation at an end of the node gets weight 0: adding its zero
+    // products leaves every projection sum exactly as skipping it does.
+    const int padded = (n + 3) & ~3;
+    std::vector<double> x(padded, 0.0), w(padded, 0.0);
+    bool inside = true;
     for (int j = 0; j < n; ++j) {
-        double v = fitted[j];
-        if (v < realmin) v = realmin;
-        likelihood = likelihood - std::log(v);
+        x[j] = mappedPoint(data[node->firstObs + j], L, R);
+        const double s = std::pow(x[j], 2);
+        if (s != 1) w[j] = std::pow(1 - s, -0.5);
+        if (!(x[j] >= -1 && x[j] <= 1)) inside = false;
     }
-    node->likelihoods[k - 1] = likelihood;
+
+    // Raw projections a_0 .. a_(K-1), scaled and a_0 halved as the rule does.
+    std::vector<double> a(K);
+    projectionSums(x.data(), w.data(), padded, K, a.data());
+    for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
+    a[0] = a[0] * 0.5;
+
+    // A NaN projection makes every higher order's fit NaN at every
+    // observation, and so its likelihood NaN: no penalty chooses those.
+    int finiteOrders = K;
+    for (int m = 0; m < K; ++m) {
+        if (std::isnan(a[m])) {
+            finiteOrders = m;
+            break;
+        }
+    }
+    if (!inside && finiteOrders > 1) finiteOrders = 1;  // positions outside [-1, 1] are never screened
+
+    if (coverage == FitCoverage::EveryOrder) {
+        for (int k = 1; k <= K; ++k) fitOrderExactly(node, data, a.data(), k);
+        return;
+    }
+
+    fitOrderExactly(node, data, a.data(), 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int k = finiteOrders + 1; k <= K; ++k) node->likelihoods[k - 1] = nan;
+    if (finiteOrders < 2) return;
+
+    std::vector<LikelihoodBounds> bounds =
+        screenLikelihoods(x.data(), w.data(), n, L, R, a.data(), finiteOrders);
+    bounds[1] = {node->likelihoods[0], node->likelihoods[0], node->likelihoods[0]};
+    x.clear();
+    x.shrink_to_fit();
+    w.clear();
+    w.shrink_to_fit();
+    const std::vector<char> candidate = selectCandidateOrders(
+        bounds, coverage == FitCoverage::AllPenalties ? PenaltyRange::All : PenaltyRange::NonNegative);
+    for (int k = 2; k <= finiteOrders; ++k) {
+        if (candidate[k])
+            fitOrderExactly(node, data, a.data(), k);
+        else
+            node->likelihoods[k - 1] = bounds[k].estimate;
+    }
 }
 
 }  // namespace
 
-void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data) {
+void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                    FitCoverage coverage) {
     int K = node->nObs < maxPolyOrder ? node->nObs : maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
     node->likelihoods = new double[K];
     node->coeffs = new double *[K]();
 
-    if (K == 1) {
+    if (K == 1)
         fitSingleOrder(node);
-    } else {
-        projectObservations(node, data, K);
-        std::vector<double> gridValues(nGrid), fitted(node->nObs);
-        for (int k = 1; k <= K; ++k) correctNormaliseAndScore(node, data, k, gridValues, fitted);
-    }
+    else
+        fitSeveralOrders(node, data, K, coverage);
 
-    if (node->leftChild) fitPolysOnTree(node->leftChild, maxPolyOrder, data);
-    if (node->rightChild) fitPolysOnTree(node->rightChild, maxPolyOrder, data);
+    if (node->leftChild) fitPolysOnTree(node->leftChild, maxPolyOrder, data, coverage);
+    if (node->rightChild) fitPolysOnTree(node->rightChild, maxPolyOrder, data, coverage);
 }
 
 }  // namespace pwpoly

@@ -6,13 +6,35 @@
 
 namespace pwpoly {
 
+// Which orders get their coefficients and exact likelihoods.
+enum class FitCoverage {
+    // Every order that any penalty >= 0 (or NaN, or +inf) can choose; the
+    // other orders keep a likelihood estimate that no such penalty picks, and
+    // no coefficient array (their entry in coeffs is null).
+    NonNegativePenalties,
+    // The same for every penalty, negative ones included.
+    AllPenalties,
+    // Every order, as the fitting rule defines it (for the debug dump).
+    EveryOrder,
+};
+
 // Gives every node of the grown tree under `node` its fits of orders
 // 1 .. min(nObs, maxPolyOrder) (at least 1): the Chebyshev projection of the
 // node's observations, mixed with the uniform density until it is
 // non-negative on a 2000-point grid, scaled to integrate to nObs over the
 // node's interval, and scored by its negative log-likelihood. Fits the node,
 // then its left subtree, then its right subtree.
-void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data);
+//
+// The orders no penalty of the coverage can choose are only screened: their
+// likelihoods are bracketed with rigorous error bounds, never fitted one by
+// one, so a node costs time linear in (observations + grid) x orders. The
+// orders that are fitted give the same bits as fitting every order would.
+void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                    FitCoverage coverage);
+
+inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data) {
+    fitPolysOnTree(node, maxPolyOrder, data, FitCoverage::NonNegativePenalties);
+}
 
 }  // namespace pwpoly
 

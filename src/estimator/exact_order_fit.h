@@ -1,0 +1,18 @@
+// One order of one node fitted by the fitting rule step by step: the raw
+// projection corrected to be non-negative on the grid, normalised to the
+// node's count and scored at the observations. The fast fitting path calls it
+// for every order that a penalty could choose.
+#ifndef PWPOLY_ESTIMATOR_EXACT_ORDER_FIT_H
+#define PWPOLY_ESTIMATOR_EXACT_ORDER_FIT_H
+
+#include "interval_tree.h"
+
+namespace pwpoly {
+
+// Sets node->coeffs[k-1] (a new array of the raw projections a[0 .. k-1],
+// then corrected and normalised) and node->likelihoods[k-1].
+void fitOrderExactly(IntervalNode *node, const double *data, const double *rawProjections, int k);
+
+}  // namespace pwpoly
+
+#endif

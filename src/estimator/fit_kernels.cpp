@@ -1,0 +1,285 @@
+#include "fit_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+// Each kernel is compiled twice, for AVX2 and for the baseline instruction
+// set, and the loader picks one at run time. Neither may fuse a multiply and
+// an add (the build turns contraction off), so both give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define PWPOLY_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define PWPOLY_KERNEL
+#endif
+
+namespace pwpoly {
+namespace {
+
+typedef double v4d __attribute__((vector_size(32)));
+typedef long long v4i __attribute__((vector_size(32)));
+
+// 1024 points per chunk: a chunk's working arrays stay in the first-level cache
+// while every order passes over it.
+constexpr int chunkPoints = 1024;
+
+inline v4d load(const double *p) {
+    v4d v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(double *p, v4d v) { std::memcpy(p, &v, sizeof v); }
+inline v4d splat(double s) { return v4d{s, s, s, s}; }
+inline v4d minOf(v4d a, v4d b) { return a < b ? a : b; }
+inline v4d maxOf(v4d a, v4d b) { return a > b ? a : b; }
+
+// Adds the columns of the 4x4 block (p0 .. p3, one order per vector, one
+// observation per lane) to sums (one order per lane), observation by
+// observation in ascending order.
+inline v4d addColumns(v4d sums, v4d p0, v4d p1, v4d p2, v4d p3) {
+    const v4i lo = {0, 4, 2, 6}, hi = {1, 5, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
+    const v4d t0 = __builtin_shuffle(p0, p1, lo), t1 = __builtin_shuffle(p0, p1, hi);
+    const v4d t2 = __builtin_shuffle(p2, p3, lo), t3 = __builtin_shuffle(p2, p3, hi);
+    sums = sums + __builtin_shuffle(t0, t2, first);
+    sums = sums + __builtin_shuffle(t1, t3, first);
+    sums = sums + __builtin_shuffle(t0, t2, second);
+    sums = sums + __builtin_shuffle(t1, t3, second);
+    return sums;
+}
+
+// Moves a positive normal product's binary exponent into `exponents`,
+// leaving its mantissa in [1, 2).
+inline v4d renormalise(v4d product, v4i &exponents) {
+    v4i bits;
+    std::memcpy(&bits, &product, sizeof bits);
+    exponents += (bits >> 52) - 1023;
+    const v4i mantissaMask = {0x000FFFFFFFFFFFFFLL, 0x000FFFFFFFFFFFFFLL, 0x000FFFFFFFFFFFFFLL,
+                              0x000FFFFFFFFFFFFFLL};
+    const v4i one = {0x3FF0000000000000LL, 0x3FF0000000000000LL, 0x3FF0000000000000LL,
+                     0x3FF0000000000000LL};
+    bits = (bits & mantissaMask) | one;
+    std::memcpy(&product, &bits, sizeof product);
+    return product;
+}
+
+}  // namespace
+
+PWPOLY_KERNEL
+void projectionSums(const double *x, const double *w, int n, int K, double *sums) {
+    if (K <= 0) return;
+    // Orders 0 and 1 take T_0 = 1 and T_1 = x as they stand.
+    double s0 = 0, s1 = 0;
+    for (int j = 0; j < n; ++j) s0 = s0 + w[j] * 1.0;
+    for (int j = 0; j < n; ++j) s1 = s1 + w[j] * x[j];
+    sums[0] = s0;
+    if (K >= 2) sums[1] = s1;
+    if (K <= 2) return;
+
+    // Orders 2 .. K-1 in groups of eight, the recurrence carried per observation.
+    const int vectorEnd = n & ~3;
+    std::vector<double> acc(static_cast<size_t>(K) + 8, 0.0);
+    std::vector<double> tPrev(chunkPoints), tCur(chunkPoints);
+    for (int start = 0; start < n; start += chunkPoints) {
+        const int end = std::min(n, start + chunkPoints);
+        const int vEnd = std::min(end, vectorEnd);
+        for (int j = start; j < end; ++j) {
+            tPrev[j - start] = 1.0;
+            tCur[j - start] = x[j];
+        }
+        for (int m = 2; m < K; m += 8) {
+            v4d sumA = load(&acc[m]), sumB = load(&acc[m + 4]);
+            for (int j = start; j < vEnd; j += 4) {
+                const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j);
+                const v4d a = load(&tPrev[j - start]), b = load(&tCur[j - start]);
+                const v4d t0 = x2 * b - a, t1 = x2 * t0 - b, t2 = x2 * t1 - t0, t3 = x2 * t2 - t1;
+                const v4d t4 = x2 * t3 - t2, t5 = x2 * t4 - t3, t6 = x2 * t5 - t4, t7 = x2 * t6 - t5;
+                sumA = addColumns(sumA, wv * t0, wv * t1, wv * t2, wv * t3);
+                sumB = addColumns(sumB, wv * t4, wv * t5, wv * t6, wv * t7);
+                store(&tPrev[j - start], t6);
+                store(&tCur[j - start], t7);
+            }
+            store(&acc[m], sumA);
+            store(&acc[m + 4], sumB);
+            // The last few observations, one at a time, in the same order.
+            for (int j = vEnd; j < end; ++j) {
+                const double x2 = x[j] + x[j];
+                double a = tPrev[j - start], b = tCur[j - start];
+                for (int o = 0; o < 8; ++o) {
+                    const double t = x2 * b - a;
+                    acc[m + o] = acc[m + o] + w[j] * t;
+                    a = b;
+                    b = t;
+                }
+                tPrev[j - start] = a;
+                tCur[j - start] = b;
+            }
+        }
+    }
+    for (int m = 2; m < K; ++m) sums[m] = acc[m];
+}
+
+PWPOLY_KERNEL
+void screenSeriesMinima(const double *x, int n, const double *a, int K, double *minima) {
+    if (K <= 0) return;
+    minima[0] = a[0];  // order 1 is the constant a_0
+    if (K == 1 || n <= 0) {
+        for (int k = 2; k <= K; ++k) minima[k - 1] = a[0];
+        return;
+    }
+    const int groups = (K - 1 + 3) / 4;
+    std::vector<double> coef(static_cast<size_t>(groups) * 4 + 1, 0.0);
+    for (int k = 2; k <= K; ++k) coef[k - 2] = a[k - 1];
+    std::vector<double> lanes(static_cast<size_t>(groups) * 16, HUGE_VAL);
+    std::vector<double> tPrev(chunkPoints + 4), tCur(chunkPoints + 4), partial(chunkPoints + 4);
+
+    const int vectorEnd = n & ~3;
+    for (int start = 0; start < vectorEnd; start += chunkPoints) {
+        const int end = std::min(vectorEnd, start + chunkPoints);
+        for (int j = start; j < end; ++j) {
+            tPrev[j - start] = 1.0;
+            tCur[j - start] = x[j];
+            partial[j - start] = a[0];
+        }
+        for (int g = 0; g < groups; ++g) {
+            const double *c = &coef[g * 4];
+            v4d m0 = load(&lanes[g * 16]), m1 = load(&lanes[g * 16 + 4]);
+            v4d m2 = load(&lanes[g * 16 + 8]), m3 = load(&lanes[g * 16 + 12]);
+            for (int j = start; j < end; j += 4) {
+                const v4d xv = load(x + j), x2 = xv + xv;
+                v4d tp = load(&tPrev[j - start]), tc = load(&tCur[j - start]);
+                v4d p = load(&partial[j - start]), tn;
+                p = p + splat(c[0]) * tc;
+                m0 = minOf(m0, p);
+                tn = x2 * tc - tp, tp = tc, tc = tn;
+                p = p + splat(c[1]) * tc;
+                m1 = minOf(m1, p);
+                tn = x2 * tc - tp, tp = tc, tc = tn;
+                p = p + splat(c[2]) * tc;
+                m2 = minOf(m2, p);
+                tn = x2 * tc - tp, tp = tc, tc = tn;
+                p = p + splat(c[3]) * tc;
+                m3 = minOf(m3, p);
+                tn = x2 * tc - tp, tp = tc, tc = tn;
+                store(&tPrev[j - start], tp);
+                store(&tCur[j - start], tc);
+                store(&partial[j - start], p);
+            }
+            store(&lanes[g * 16], m0);
+            store(&lanes[g * 16 + 4], m1);
+            store(&lanes[g * 16 + 8], m2);
+            store(&lanes[g * 16 + 12], m3);
+        }
+    }
+    for (int k = 2; k <= K; ++k) {
+        const double *l = &lanes[(k - 2) * 4];
+        minima[k - 1] = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    }
+    // Points past the last full vector, one at a time.
+    for (int j = vectorEnd; j < n; ++j) {
+        double tp = 1.0, tc = x[j], p = a[0];
+        for (int k = 2; k <= K; ++k) {
+            p = p + a[k - 1] * tc;
+            minima[k - 1] = std::min(minima[k - 1], p);
+            const double tn = (x[j] + x[j]) * tc - tp;
+            tp = tc;
+            tc = tn;
+        }
+    }
+}
+
+PWPOLY_KERNEL
+void screenObservations(const double *x, int n, const double *a, const double *alpha,
+                        const double *shift, const double *floor, int K, double *logSum,
+                        double *minY) {
+    if (K <= 0 || n <= 0) return;
+    const int groups = (K + 3) / 4;
+    const size_t padded = static_cast<size_t>(groups) * 4;
+    // Per order: the series coefficient it adds and its three constants, padded
+    // with harmless values for the orders past K in the last group.
+    std::vector<double> c(padded, 0.0), al(padded, 1.0), sh(padded, 1.0), fl(padded, 1.0);
+    for (int k = 1; k <= K; ++k) {
+        c[k - 1] = a[k - 1];
+        al[k - 1] = alpha[k - 1];
+        sh[k - 1] = shift[k - 1];
+        fl[k - 1] = floor[k - 1];
+    }
+    std::vector<double> products(padded * 4, 1.0), minima(padded * 4, HUGE_VAL);
+    std::vector<long long> exponents(padded * 4, 0);
+    std::vector<double> tPrev(chunkPoints), tCur(chunkPoints), partial(chunkPoints);
+
+    const int vectorEnd = n & ~3;
+    constexpr int renormaliseEvery = 16;  // 16 values in [2^-61, 4] keep the product normal
+    for (int start = 0; start < vectorEnd; start += chunkPoints) {
+        const int end = std::min(vectorEnd, start + chunkPoints);
+        for (int j = start; j < end; ++j) {
+            tPrev[j - start] = 0.0;  // T_(-1): unused, the first step takes T_1 = x
+            tCur[j - start] = 1.0;
+            partial[j - start] = 0.0;
+        }
+        for (int g = 0; g < groups; ++g) {
+            const int k0 = g * 4;  // orders k0 + 1 .. k0 + 4
+            v4d prod[4], mins[4];
+            v4i exps[4];
+            for (int o = 0; o < 4; ++o) {
+                prod[o] = load(&products[(k0 + o) * 4]);
+                mins[o] = load(&minima[(k0 + o) * 4]);
+                std::memcpy(&exps[o], &exponents[(k0 + o) * 4], sizeof exps[o]);
+            }
+            for (int block = start; block < end; block += 4 * renormaliseEvery) {
+                const int blockEnd = std::min(end, block + 4 * renormaliseEvery);
+                for (int j = block; j < blockEnd; j += 4) {
+                    const v4d xv = load(x + j), x2 = xv + xv;
+                    v4d tp = load(&tPrev[j - start]), tc = load(&tCur[j - start]);
+                    v4d p = load(&partial[j - start]);
+                    for (int o = 0; o < 4; ++o) {
+                        const int k = k0 + o + 1;
+                        p = p + splat(c[k - 1]) * tc;
+                        const v4d y = maxOf(splat(al[k - 1]) * p + splat(sh[k - 1]), splat(fl[k - 1]));
+                        mins[o] = minOf(mins[o], y);
+                        prod[o] = prod[o] * y;
+                        const v4d tn = (k == 1) ? xv : x2 * tc - tp;
+                        tp = tc;
+                        tc = tn;
+                    }
+                    store(&tPrev[j - start], tp);
+                    store(&tCur[j - start], tc);
+                    store(&partial[j - start], p);
+                }
+                for (int o = 0; o < 4; ++o) prod[o] = renormalise(prod[o], exps[o]);
+            }
+            for (int o = 0; o < 4; ++o) {
+                store(&products[(k0 + o) * 4], prod[o]);
+                store(&minima[(k0 + o) * 4], mins[o]);
+                std::memcpy(&exponents[(k0 + o) * 4], &exps[o], sizeof exps[o]);
+            }
+        }
+    }
+    const double ln2 = std::log(2.0);
+    for (int k = 1; k <= K; ++k) {
+        double sum = 0;
+        double lowest = minY[k - 1];
+        for (int lane = 0; lane < 4; ++lane) {
+            const size_t i = static_cast<size_t>(k - 1) * 4 + lane;
+            sum += std::log(products[i]) + static_cast<double>(exponents[i]) * ln2;
+            lowest = std::min(lowest, minima[i]);
+        }
+        logSum[k - 1] += sum;
+        minY[k - 1] = lowest;
+    }
+    // Points past the last full vector, one at a time.
+    for (int j = vectorEnd; j < n; ++j) {
+        double tp = 0.0, tc = 1.0, p = 0.0;
+        for (int k = 1; k <= K; ++k) {
+            p = p + a[k - 1] * tc;
+            const double y = std::max(alpha[k - 1] * p + shift[k - 1], floor[k - 1]);
+            logSum[k - 1] += std::log(y);
+            minY[k - 1] = std::min(minY[k - 1], y);
+            const double tn = (k == 1) ? x[j] : (x[j] + x[j]) * tc - tp;
+            tp = tc;
+            tc = tn;
+        }
+    }
+}
+
+}  // namespace pwpoly

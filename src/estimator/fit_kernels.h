@@ -1,0 +1,39 @@
+// Inner loops of the fast fitting path, over many observations and many
+// orders at once. The projection sums are exact: they give the same bits as
+// the one-order-at-a-time loop of the fitting rule. The screening loops only
+// estimate; their results are used together with error bounds.
+#ifndef PWPOLY_ESTIMATOR_FIT_KERNELS_H
+#define PWPOLY_ESTIMATOR_FIT_KERNELS_H
+
+#include <cstdint>
+
+namespace pwpoly {
+
+// sums[m] = (((0 + w[0]*T_m(x[0])) + w[1]*T_m(x[1])) + ...) for m = 0 .. K-1,
+// each term and each addition rounded in that order, with T_0 = 1, T_1 = x and
+// T_(m+1) = (x + x)*T_m - T_(m-1). w[j] = 0 stands for an observation that is
+// left out of the sums (exactly: adding a zero product never changes a sum).
+void projectionSums(const double *x, const double *w, int n, int K, double *sums);
+
+// Per-order accumulators of the screening passes, one lane per vector slot.
+struct ScreenLanes {
+    double value[4];
+};
+
+// Grid screening: for k = 1 .. K, minima[k-1] = min over i of the incremental
+// series P_k(x[i]) = P_(k-1)(x[i]) + a[k-1]*T_(k-1)(x[i]), P_0 = 0.
+void screenSeriesMinima(const double *x, int n, const double *a, int K, double *minima);
+
+// Observation screening. For each order k = 1 .. K and each point, with the
+// incremental series P_k as above, y = max(alpha[k-1]*P_k + shift[k-1],
+// floor[k-1]); accumulates logSum[k-1] += sum of ln y (computed as a product
+// of mantissas plus an exponent sum) and minY[k-1] = min(minY[k-1], min y).
+// The caller chooses alpha, shift and floor so that every y lies in
+// [2^-61, 2^2]; logSum and minY must be initialised.
+void screenObservations(const double *x, int n, const double *a, const double *alpha,
+                        const double *shift, const double *floor, int K, double *logSum,
+                        double *minY);
+
+}  // namespace pwpoly
+
+#endif

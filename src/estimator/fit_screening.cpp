@@ -1,0 +1,345 @@
+#include "fit_screening.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "chebyshev.h"
+#include "constants.h"
+#include "fit_kernels.h"
+
+// The bounds follow a first-order rounding error analysis of each step, with
+// u the unit roundoff and generous factors for the second-order terms:
+//
+// * A Chebyshev series evaluated by Clenshaw's recurrence equals the exact
+//   series with every coefficient c_r perturbed by the local rounding error of
+//   step r, so its error is at most the sum of those local errors, which the
+//   recurrence terms b_r = sum_(i>=r) c_i U_(i-r)(x) bound; |U_m(x)| is at most
+//   min(m + 1, 1/sqrt(1 - x^2)).
+// * The screening's own incremental sums use Chebyshev values from the forward
+//   recurrence, whose errors grow through the same U_m.
+// * The correction factor, the half-integral and the normalisation factor
+//   then carry interval bounds, and each fitted value an error of the form
+//   rho * |value| + delta, which bounds the change of its logarithm.
+namespace pwpoly {
+namespace {
+
+constexpr double u = 1.12e-16;  // unit roundoff 2^-53, rounded up
+const double inf = std::numeric_limits<double>::infinity();
+
+// Growth of errors in a series of coefficients a[0 .. k-1] evaluated at points
+// whose U_m are bounded by min(m + 1, W).
+struct GrowthSums {
+    std::vector<double> absSum;   // sum |a_m|
+    std::vector<double> growth;   // sum |a_m| * min(m (m + 1) / 2, m W)
+};
+
+GrowthSums growthSums(const double *a, int K, double W) {
+    GrowthSums g{std::vector<double>(K + 1, 0.0), std::vector<double>(K + 1, 0.0)};
+    for (int m = 0; m < K; ++m) {
+        const double spread = std::min(0.5 * m * (m + 1.0), m * W);
+        g.absSum[m + 1] = g.absSum[m] + std::fabs(a[m]);
+        g.growth[m + 1] = g.growth[m] + std::fabs(a[m]) * spread;
+    }
+    return g;
+}
+
+// Error bound of a series value of order k (exact Clenshaw and screening
+// together) at points with the given growth sums.
+double seriesError(const GrowthSums &g, int k) {
+    return 1.2 * u * (11 * g.growth[k] + (k + 3) * g.absSum[k]);
+}
+
+// Bound on the Clenshaw error alone, for coefficients scaled by `scale` with
+// `constant` added to c0.
+double clenshawError(const GrowthSums &g, int k, double scale, double constant) {
+    return 1.2 * u * (6 * scale * g.growth[k] + 6 * (scale * g.absSum[k] + constant));
+}
+
+double correctionFactor(double vMin) { return vMin < 0 ? 1 / (1 - (vMin + vMin)) : 1.0; }
+
+}  // namespace
+
+std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w, int n,
+                                                double left, double right, const double *a,
+                                                int K) {
+    std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0});
+    if (K < 2 || n < 1) return bounds;
+    const double width = right - left;
+    const double count = n;
+    const double perWidth = count / width;
+
+    // The grid: x = -1 on its own (U_m(-1) grows like m), the rest with
+    // 1/sqrt(1 - x^2) at most 22.37 (at x = +-0.999).
+    std::vector<double> grid(nGrid - 1);
+    for (int i = 1; i < nGrid; ++i) grid[i - 1] = gridPoint(i, nGrid);
+    std::vector<double> gridMinima(K);
+    screenSeriesMinima(grid.data(), nGrid - 1, a, K, gridMinima.data());
+    std::vector<double> atMinusOne(K + 1);
+    {
+        double p = 0, tPrev = 0, t = 1;
+        for (int k = 1; k <= K; ++k) {
+            p = p + a[k - 1] * t;
+            atMinusOne[k] = p;
+            const double next = k == 1 ? -1.0 : (-1.0 + -1.0) * t - tPrev;
+            tPrev = t;
+            t = next;
+        }
+    }
+
+    // Observations: those with a moderate weight vectorised together with one
+    // bound, the few near or at the ends of the node with the bound of x = +-1.
+    const double weightCut = 64 + 8 * std::sqrt(count);
+    std::vector<double> inner, outer;
+    double innerWeight = 1;
+    for (int j = 0; j < n; ++j) {
+        if (w[j] > 0 && w[j] <= weightCut) {
+            inner.push_back(x[j]);
+            innerWeight = std::max(innerWeight, w[j]);
+        } else {
+            outer.push_back(x[j]);
+        }
+    }
+    innerWeight *= 1 + 1e-6;  // w carries the rounding of 1 - x^2, relatively large near the cut
+
+    const GrowthSums atEnds = growthSums(a, K, inf);
+    const GrowthSums onGrid = growthSums(a, K, 22.4);
+    const GrowthSums atInner = growthSums(a, K, innerWeight);
+
+    // Half-integral of the raw series, as the fitting rule sums it, with the
+    // sum of the magnitudes of its terms.
+    std::vector<double> halfIntegral(K + 1), halfIntegralSize(K + 1);
+    {
+        double h = a[0], size = std::fabs(a[0]);
+        halfIntegral[1] = h;
+        halfIntegralSize[1] = size;
+        for (int k = 2; k <= K; ++k) {
+            const int j = k - 1;
+            if (j % 2 == 0) {
+                h = h - a[j] / (j + 1) / (j - 1);
+                size += std::fabs(a[j]) / ((j + 1.0) * (j - 1.0));
+            }
+            halfIntegral[k] = h;
+            halfIntegralSize[k] = size;
+        }
+    }
+
+    // Per-order constants of the observation pass; orders that cannot be
+    // bounded (and order 1, always fitted exactly) get constants giving y = 1.
+    struct OrderPlan {
+        bool usable = false;
+        double rho = 0, deltaInner = 0, deltaOuter = 0, floor = 0, scale = 1;
+        int scaleExponent = 0;
+    };
+    std::vector<OrderPlan> plan(K + 1);
+    std::vector<double> alpha(K, 0.0), shiftInner(K, 1.0), shiftOuter(K, 1.0), floorInner(K, 1.0),
+        floorOuter(K, 1.0);
+
+    for (int k = 2; k <= K; ++k) {
+        if (4 * u * double(k) * k > 0.01) continue;  // the analysis needs k^2 u small
+        const double eGrid = seriesError(onGrid, k), eEnd = seriesError(atEnds, k);
+        const double vMinEstimate = std::min(gridMinima[k - 1], atMinusOne[k]);
+        const double vLow = std::min(gridMinima[k - 1] - eGrid, atMinusOne[k] - eEnd);
+        const double vHigh = std::min(gridMinima[k - 1] + eGrid, atMinusOne[k] + eEnd);
+
+        // Correction factor G in [gLow, gHigh]; G = 1 exactly when surely uncorrected.
+        double gLow = 1, gHigh = 1;
+        if (vLow < 0) {
+            gLow = correctionFactor(vLow) * (1 - 3 * u);
+            gHigh = vHigh < 0 ? std::min(1.0, correctionFactor(vHigh) * (1 + 3 * u)) : 1.0;
+        }
+        // Half-integral h = G (H - 1/2) + 1/2 with H and h known to within eH and eh.
+        const double H = halfIntegral[k];
+        const double eH = 2 * u * (k + 8) * halfIntegralSize[k];
+        const double eh = 2 * u * (k + 8) * (halfIntegralSize[k] + 1) + eH;
+        double hLow = inf, hHigh = -inf, sgLow = inf, sgHigh = -inf, bLow = inf, bHigh = -inf;
+        for (double G : {gLow, gHigh}) {
+            for (double e : {-eh, eh}) {
+                const double hv = G * (H - 0.5) + 0.5 + e;
+                hLow = std::min(hLow, hv);
+                hHigh = std::max(hHigh, hv);
+                sgLow = std::min(sgLow, perWidth * G / hv);
+                sgHigh = std::max(sgHigh, perWidth * G / hv);
+                bLow = std::min(bLow, perWidth * (1 - G) * 0.5 / hv);
+                bHigh = std::max(bHigh, perWidth * (1 - G) * 0.5 / hv);
+            }
+        }
+        if (!(hLow > 0) || !std::isfinite(hHigh)) continue;  // normalisation not certain
+        sgLow *= 1 - 4 * u;
+        sgHigh *= 1 + 4 * u;
+        bLow = std::max(0.0, bLow * (1 - 4 * u));
+        bHigh *= 1 + 4 * u;
+
+        // The screening's own factors, from the estimated grid minimum.
+        const double g = correctionFactor(vMinEstimate);
+        const double h = g * (H - 0.5) + 0.5;
+        if (!(h > 0)) continue;
+        const double alphaK = perWidth * g / h;
+        const double betaK = perWidth * (1 - g) * 0.5 / h;
+        const double dSG = std::max(std::fabs(sgHigh - alphaK), std::fabs(sgLow - alphaK));
+        const double dB = std::max(std::fabs(bHigh - betaK), std::fabs(bLow - betaK));
+
+        OrderPlan &p = plan[k];
+        p.rho = dSG * (1 + 2 * u) / alphaK + 8 * u;
+        auto delta = [&](const GrowthSums &gs) {
+            const double eInc = 1.2 * u * (5 * gs.growth[k] + (k + 2) * gs.absSum[k]);
+            const double xi = clenshawError(gs, k, sgHigh, bHigh);
+            const double d = dSG * (betaK * (1 + 2 * u) / alphaK + eInc) + alphaK * eInc + dB + xi +
+                             8 * u * betaK;
+            return d * (1 + 16 * u) + 1e-300;
+        };
+        p.deltaInner = delta(atInner);
+        p.deltaOuter = delta(atEnds);
+        if (!(p.rho < 0.25)) continue;
+
+        // Scale every y into [2^-61, 2] so that products of 16 stay normal.
+        const double yHigh = alphaK * atEnds.absSum[k] * 1.001 + betaK + p.deltaOuter;
+        if (!std::isfinite(yHigh) || !(yHigh > 0)) continue;
+        p.scaleExponent = std::ilogb(yHigh) + 1;
+        p.scale = std::ldexp(1.0, -p.scaleExponent);
+        const double floorScaled = std::ldexp(1.0, -60);
+        alpha[k - 1] = alphaK * p.scale;
+        shiftInner[k - 1] = (betaK + p.deltaInner) * p.scale;
+        shiftOuter[k - 1] = (betaK + p.deltaOuter) * p.scale;
+        floorInner[k - 1] = std::max(floorScaled, p.deltaInner * p.scale);
+        floorOuter[k - 1] = std::max(floorScaled, p.deltaOuter * p.scale);
+        if (floorInner[k - 1] > 0.25 || floorOuter[k - 1] > 0.25) continue;  // all noise
+        // Each floor, unscaled, must stay above realmin for the lower bound to hold.
+        if (std::ldexp(floorScaled, p.scaleExponent) < 1e-290) continue;
+        p.usable = true;
+    }
+    for (int k = 1; k <= K; ++k) {
+        if (plan[k].usable) continue;
+        alpha[k - 1] = 0;
+        shiftInner[k - 1] = shiftOuter[k - 1] = 1;
+        floorInner[k - 1] = floorOuter[k - 1] = 1;
+    }
+
+    std::vector<double> logInner(K, 0.0), logOuter(K, 0.0), minInner(K, inf), minOuter(K, inf);
+    screenObservations(inner.data(), static_cast<int>(inner.size()), a, alpha.data(),
+                       shiftInner.data(), floorInner.data(), K, logInner.data(), minInner.data());
+    screenObservations(outer.data(), static_cast<int>(outer.size()), a, alpha.data(),
+                       shiftOuter.data(), floorOuter.data(), K, logOuter.data(), minOuter.data());
+
+    const double ln2 = std::log(2.0);
+    const double nInner = static_cast<double>(inner.size()), nOuter = static_cast<double>(outer.size());
+    for (int k = 2; k <= K; ++k) {
+        const OrderPlan &p = plan[k];
+        if (!p.usable) continue;
+        const double sumLog = logInner[k - 1] + logOuter[k - 1] + count * p.scaleExponent * ln2;
+        const double estimate = -sumLog;
+        // Rounding of the exact likelihood's own sum and of the screening's products.
+        const bool clamped = (nInner > 0 && !(minInner[k - 1] > floorInner[k - 1] * (1 + 1e-9))) ||
+                             (nOuter > 0 && !(minOuter[k - 1] > floorOuter[k - 1] * (1 + 1e-9)));
+        const double termSize =
+            clamped ? 710.0
+                    : 1 + std::max(std::fabs(std::log(std::min(minInner[k - 1], minOuter[k - 1]) /
+                                                      p.scale)),
+                                   std::fabs(std::log(1.0 / p.scale)) + 1);
+        const double slop = 2.5 * u * (count + 4) * count * termSize + 4 * u * count + 1e-12 * std::fabs(sumLog);
+
+        LikelihoodBounds &b = bounds[k];
+        b.estimate = estimate;
+        b.low = estimate - count * std::log1p(p.rho) - slop;
+        b.high = inf;
+        if (!clamped) {
+            double widen = 0;
+            bool valid = true;
+            auto add = [&](double nSet, double minSet, double delta) {
+                if (nSet == 0) return;
+                const double m = minSet / p.scale;
+                const double f = 1 - p.rho - 2 * delta / m;
+                if (!(f > 0.5)) valid = false;
+                else widen -= nSet * std::log(f);
+            };
+            add(nInner, minInner[k - 1], p.deltaInner);
+            add(nOuter, minOuter[k - 1], p.deltaOuter);
+            if (valid) b.high = estimate + widen + slop;
+        }
+    }
+    return bounds;
+}
+
+std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bounds,
+                                        PenaltyRange range) {
+    const int K = static_cast<int>(bounds.size()) - 1;
+    std::vector<char> candidate(K + 1, 0);
+    if (K < 1) return candidate;
+    const double ln2 = std::log(2.0);
+
+    // Upper lines ell_j(q) = fHigh(j) + q * j (1 + 4u), q = penalty / 2; their
+    // lower envelope bounds the lowest cost from above.
+    struct Line {
+        double slope, intercept;
+    };
+    std::vector<Line> lines;
+    for (int j = K; j >= 1; --j) {  // decreasing slope
+        const LikelihoodBounds &b = bounds[j];
+        if (!std::isfinite(b.high)) continue;
+        const double f = ln2 * (j + 2) + b.high;
+        lines.push_back({j * (1 + 4 * u), f + 4 * u * (std::fabs(f) + 1)});
+    }
+    // Envelope over q increasing: active slopes decrease. breakAt[i] is where
+    // line i of the envelope starts being the lowest.
+    std::vector<Line> hull;
+    std::vector<double> breakAt;
+    for (const Line &l : lines) {
+        while (!hull.empty()) {
+            const Line &top = hull.back();
+            const double meet = (l.intercept - top.intercept) / (top.slope - l.slope);
+            if (meet <= breakAt.back()) {
+                hull.pop_back();
+                breakAt.pop_back();
+            } else {
+                hull.push_back(l);
+                breakAt.push_back(meet);
+                break;
+            }
+        }
+        if (hull.empty()) {
+            hull.push_back(l);
+            breakAt.push_back(-inf);
+        }
+    }
+    const double qStart = range == PenaltyRange::NonNegative ? 0.0 : -inf;
+    // Drop the segments that end before qStart.
+    size_t first = 0;
+    while (first + 1 < hull.size() && breakAt[first + 1] <= qStart) ++first;
+
+    candidate[1] = 1;
+    for (int k = 2; k <= K; ++k) {
+        const LikelihoodBounds &b = bounds[k];
+        if (std::isnan(b.low)) continue;           // a NaN likelihood is never chosen
+        if (!(b.low > -inf) || hull.empty()) {     // unbounded: fit it exactly
+            candidate[k] = 1;
+            continue;
+        }
+        const double f = ln2 * (k + 2) + b.low;
+        const double intercept = f - 4 * u * (std::fabs(f) + 1);
+        const double slope = k * (1 - 4 * u);
+        // U(q) - slope q is concave: its maximum is where the active slope
+        // falls to `slope` or below.
+        size_t lo = first, hi = hull.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (hull[mid].slope <= slope) hi = mid;
+            else lo = mid + 1;
+        }
+        if (lo == hull.size()) {  // every envelope line is steeper: the gap opens as q grows
+            candidate[k] = 1;
+            continue;
+        }
+        double q = lo == first ? qStart : breakAt[lo];
+        if (q == -inf) {  // unbounded below: only a line of the same slope can stop it
+            if (hull[lo].slope < slope) candidate[k] = 1;
+            else if (intercept <= hull[lo].intercept) candidate[k] = 1;
+            continue;
+        }
+        if (lo == first) q = std::max(q, qStart);
+        const double envelope = hull[lo].intercept + hull[lo].slope * q;
+        if (intercept + slope * q <= envelope) candidate[k] = 1;
+    }
+    return candidate;
+}
+
+}  // namespace pwpoly

@@ -1,0 +1,37 @@
+// Screening of a node's fits: every order's likelihood bracketed cheaply, and
+// the orders that some penalty could choose picked out for exact fitting.
+#ifndef PWPOLY_ESTIMATOR_FIT_SCREENING_H
+#define PWPOLY_ESTIMATOR_FIT_SCREENING_H
+
+#include <vector>
+
+namespace pwpoly {
+
+// An interval that holds an order's exact likelihood (the value the fitting
+// rule computes in floating point), and a point estimate inside it.
+// low = -inf and high = +inf when the screening could not bound the order.
+struct LikelihoodBounds {
+    double low;
+    double high;
+    double estimate;
+};
+
+// Brackets the likelihoods of orders 1 .. K of a node with n observations
+// at positions x (mapped onto [-1, 1], all inside it) with weights w (0 for
+// an observation at an end), over [left, right], from the exact raw
+// projections a[0 .. K-1] (a[0] already halved; all finite).
+std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w, int n,
+                                                double left, double right, const double *a, int K);
+
+// Which penalties the fitted tree must serve with exact results.
+enum class PenaltyRange { NonNegative, All };
+
+// Marks the orders 1 .. K that could have the lowest cost
+// ln 2 * (k + 2) + (k * 0.5) * penalty + likelihood for some penalty of the
+// range (ties included), given each order's bounds; order 1 is always marked.
+std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bounds,
+                                        PenaltyRange range);
+
+}  // namespace pwpoly
+
+#endif
