@@ -1,5 +1,6 @@
 #include "poly_fits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -24,6 +25,27 @@ void fitSingleOrder(IntervalNode *node) {
     node->likelihoods[0] = -std::log(c[0]) * n;
 }
 
+// A projection sum that turns NaN carries the NaN of a term, and which one
+// shows in its sign and payload. The fitting rule's loop, compiled as
+// "term + sum", keeps the NaN of the last NaN term; give every NaN sum those
+// bits. NaN terms come from NaN weights (NaN or outside positions: the
+// weight's own NaN) and, from order 1 on, from infinite positions (weight 0
+// times an infinite or NaN Chebyshev value: the default NaN).
+void matchNaNOfTheLastNaNTerm(const double *x, const double *w, int n, int K, double *sums) {
+    int lastNaNWeight = -1, lastInfinite = -1;
+    for (int j = 0; j < n; ++j) {
+        if (std::isnan(w[j])) lastNaNWeight = j;
+        if (std::isinf(x[j])) lastInfinite = j;
+    }
+    for (int m = 0; m < K; ++m) {
+        if (!std::isnan(sums[m])) continue;
+        if (m >= 1 && lastInfinite > lastNaNWeight)
+            sums[m] = w[lastInfinite] * x[lastInfinite];  // 0 * inf
+        else if (lastNaNWeight >= 0)
+            sums[m] = w[lastNaNWeight] * 1.0;
+    }
+}
+
 void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
@@ -44,6 +66,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     // Raw projections a_0 .. a_(K-1), scaled and a_0 halved as the rule does.
     std::vector<double> a(K);
     projectionSums(x.data(), w.data(), padded, K, a.data());
+    matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, K, a.data());
     for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
     a[0] = a[0] * 0.5;
 
@@ -65,7 +88,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
 
     fitOrderExactly(node, data, a.data(), 1);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (int k = finiteOrders + 1; k <= K; ++k) node->likelihoods[k - 1] = nan;
+    for (int k = std::max(2, finiteOrders + 1); k <= K; ++k) node->likelihoods[k - 1] = nan;
     if (finiteOrders < 2) return;
 
     std::vector<LikelihoodBounds> bounds =

@@ -1,0 +1,259 @@
+// The fast fitting path against the straightforward form: identical bits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "constants.h"
+#include "fit_kernels.h"
+#include "fit_screening.h"
+#include "pipeline.h"
+#include "poly_fits.h"
+#include "pruning.h"
+#include "pwpolydensity.h"
+#include "samples.h"
+#include "straightforward_fits.h"
+
+namespace pwpoly {
+namespace {
+
+using testing::sampleKinds;
+
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::string describe(double v) {
+    std::ostringstream s;
+    s.precision(17);
+    s << v;
+    return s.str();
+}
+
+int defaultBins(int n) {
+    return static_cast<int>(std::pow(2.0, std::floor(std::log(static_cast<double>(n)) / std::log(2.0))));
+}
+
+struct Call {
+    int nBins;
+    double penalty;
+    int maxPolyOrder;
+};
+
+// The parameter corners for a sample of n: default and odd and oversized
+// bin counts, zero, default, huge, infinite, NaN and negative penalties,
+// order limits of 0, 1, small and the default.
+std::vector<Call> callsFor(int n) {
+    const double defaultPenalty = 0.5 * std::log(static_cast<double>(n));
+    // The straightforward form costs ~ n^3 with the default limit: keep it small.
+    const int limit = n <= 300 ? n : 40;
+    return {
+        {defaultBins(n), defaultPenalty, limit},
+        {defaultBins(n), 0.0, limit},
+        {7, defaultPenalty, 5},
+        {2 * n + 1, defaultPenalty, limit},
+        {1, 1e6, limit},
+        {0, defaultPenalty, limit},
+        {16, inf, 3},
+        {16, nan, limit},
+        {8, -1.5, n <= 100 ? n : 12},
+        {32, 0.3, 1},
+        {4, 2.0, 0},
+    };
+}
+
+TEST(FastFits, EstimateHasTheBitsOfTheStraightforwardFormOnEveryKindOfSample) {
+    const int sizes[] = {1, 2, 3, 5, 17, 64, 101, 256, 700, 2000};
+    int calls = 0;
+    for (const auto &kind : sampleKinds()) {
+        for (int n : sizes) {
+            std::mt19937_64 rng(1000 + n);
+            const std::vector<double> data = kind.make(n, rng);
+            for (const Call &call : callsFor(n)) {
+                if (n >= 700 && call.maxPolyOrder > 40) continue;
+                const int slots = call.nBins > 0 ? call.nBins : 0;
+                std::vector<double> fast(slots, -1.0), slow(slots, -2.0);
+                computeDensity(data.data(), n, fast.data(), call.nBins, call.penalty,
+                               call.maxPolyOrder);
+                oracle::computeDensity(data.data(), n, slow.data(), call.nBins, call.penalty,
+                                       call.maxPolyOrder);
+                ++calls;
+                for (int i = 0; i < slots; ++i) {
+                    if (!sameBits(fast[i], slow[i])) {
+                        ADD_FAILURE() << kind.name << ", n = " << n << ", nBins = " << call.nBins
+                                      << ", penalty = " << call.penalty << ", maxPolyOrder = "
+                                      << call.maxPolyOrder << ": out[" << i << "] is "
+                                      << describe(fast[i]) << ", not " << describe(slow[i]);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(calls, 500) << "the comparison must cover at least 500 calls";
+}
+
+// Walks two trees of the same shape in step.
+void walkTogether(const IntervalNode *a, const IntervalNode *b,
+                  const std::function<void(const IntervalNode *, const IntervalNode *)> &visit) {
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    if (!a) return;
+    visit(a, b);
+    walkTogether(a->leftChild, b->leftChild, visit);
+    walkTogether(a->rightChild, b->rightChild, visit);
+}
+
+TEST(FastFits, FittedTreeServesEveryPenaltyWithTheSameDecisionsCostsAndCoefficients) {
+    const double penalties[] = {0.0, 1e-3, 0.3, 1.0, 3.2, 10.0, 80.0, 1e6, 1e300, inf, nan};
+    for (const auto &kind : sampleKinds()) {
+        for (int n : {40, 333, 1500}) {
+            std::mt19937_64 rng(7 + n);
+            const std::vector<double> data = kind.make(n, rng);
+            const int limit = n <= 333 ? n : 60;
+            IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
+            DensityEstGrowTree(fast, data.data(), n, limit, defaultBins(n));
+            oracle::growAndFitTree(slow, data.data(), n, limit, defaultBins(n));
+            for (double penalty : penalties) {
+                DensityEstPruneTree(fast, data.data(), n, penalty, 0);
+                DensityEstPruneTree(slow, data.data(), n, penalty, 0);
+                walkTogether(fast, slow, [&](const IntervalNode *f, const IntervalNode *s) {
+                    const std::string where = std::string(kind.name) + ", n = " + std::to_string(n) +
+                                              ", penalty " + describe(penalty) + ", node [" +
+                                              describe(s->leftInterval) + ", " +
+                                              describe(s->rightInterval) + "]";
+                    ASSERT_EQ(f->maxPolyOrder, s->maxPolyOrder) << where;
+                    ASSERT_EQ(f->optPolyOrder, s->optPolyOrder) << where;
+                    ASSERT_TRUE(sameBits(f->prunedCost, s->prunedCost)) << where;
+                    if (f->optPolyOrder < 1) return;
+                    const int k = f->optPolyOrder;
+                    ASSERT_NE(f->coeffs[k - 1], nullptr) << where;
+                    ASSERT_EQ(std::memcmp(f->coeffs[k - 1], s->coeffs[k - 1], k * sizeof(double)), 0)
+                        << where;
+                    ASSERT_TRUE(sameBits(f->likelihoods[k - 1], s->likelihoods[k - 1]))
+                        << where << ", order " << k << ": " << describe(f->likelihoods[k - 1])
+                        << " vs " << describe(s->likelihoods[k - 1]);
+                });
+            }
+            freeTree(fast);
+            freeTree(slow);
+        }
+    }
+}
+
+TEST(FastFits, EveryOrderCoverageReproducesEveryFitOfTheStraightforwardForm) {
+    for (const auto &kind : sampleKinds()) {
+        std::mt19937_64 rng(99);
+        const std::vector<double> data = kind.make(150, rng);
+        IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
+        addNode(0.0, 1.0, 150, 0, 1.0 / 16, data.data(), fast);
+        fitPolysOnTree(fast, 150, data.data(), FitCoverage::EveryOrder);
+        oracle::growAndFitTree(slow, data.data(), 150, 150, 16);
+        walkTogether(fast, slow, [&](const IntervalNode *f, const IntervalNode *s) {
+            ASSERT_EQ(f->maxPolyOrder, s->maxPolyOrder);
+            for (int k = 1; k <= f->maxPolyOrder; ++k) {
+                ASSERT_EQ(std::memcmp(f->coeffs[k - 1], s->coeffs[k - 1], k * sizeof(double)), 0)
+                    << kind.name << " order " << k;
+                ASSERT_TRUE(sameBits(f->likelihoods[k - 1], s->likelihoods[k - 1]))
+                    << kind.name << " order " << k;
+            }
+        });
+        freeTree(fast);
+        freeTree(slow);
+    }
+}
+
+TEST(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
+    // Single nodes of many shapes, every order bracketed by its bounds.
+    for (const auto &kind : sampleKinds()) {
+        for (int n : {6, 90, 900}) {
+            std::mt19937_64 rng(3 * n);
+            const std::vector<double> data = kind.make(n, rng);
+            const int K = n <= 90 ? n : 120;
+            IntervalNode *node = new IntervalNode();
+            addNode(0.0, 1.0, n, 0, inf, data.data(), node);
+            oracle::fitPolysOnTree(node, K, data.data());
+            const int padded = (n + 3) & ~3;
+            std::vector<double> x(padded, 0.0), w(padded, 0.0), a(K);
+            bool inside = true;
+            for (int j = 0; j < n; ++j) {
+                x[j] = data[j] * 2 - 1;
+                const double s = std::pow(x[j], 2);
+                if (s != 1) w[j] = std::pow(1 - s, -0.5);
+                inside = inside && x[j] >= -1 && x[j] <= 1;
+            }
+            projectionSums(x.data(), w.data(), padded, K, a.data());
+            for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
+            a[0] = a[0] * 0.5;
+            bool finite = inside;
+            for (double v : a) finite = finite && std::isfinite(v);
+            if (finite) {
+                const std::vector<LikelihoodBounds> bounds =
+                    screenLikelihoods(x.data(), w.data(), n, 0.0, 1.0, a.data(), K);
+                for (int k = 2; k <= K; ++k) {
+                    const double exact = node->likelihoods[k - 1];
+                    EXPECT_LE(bounds[k].low, exact) << kind.name << ", n = " << n << ", order " << k;
+                    EXPECT_GE(bounds[k].high, exact) << kind.name << ", n = " << n << ", order " << k;
+                }
+            }
+            freeTree(node);
+        }
+    }
+}
+
+TEST(FastFits, ProjectionSumsEqualTheOneOrderAtATimeLoop) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int n : {1, 3, 4, 7, 1029, 2500}) {
+        for (int K : {1, 2, 3, 9, 10, 17, 64}) {
+            std::vector<double> x(n), w(n);
+            for (int j = 0; j < n; ++j) {
+                x[j] = u(rng);
+                w[j] = j % 11 == 0 ? 0.0 : std::pow(1 - x[j] * x[j], -0.5);
+            }
+            if (n > 3) x[2] = nan;  // NaN, infinities and an outside position propagate alike
+            if (n > 5) x[5] = 1.5;
+            if (n > 6) w[6] = inf;
+            std::vector<double> sums(K);
+            projectionSums(x.data(), w.data(), n, K, sums.data());
+            std::vector<double> t(n, 1.0), tPrev(n, 0.0);
+            for (int m = 0; m < K; ++m) {
+                double s = 0;
+                for (int j = 0; j < n; ++j) s = s + w[j] * t[j];
+                ASSERT_TRUE(sameBits(s, sums[m])) << "n = " << n << ", K = " << K << ", m = " << m;
+                for (int j = 0; j < n; ++j) {
+                    const double next = m == 0 ? x[j] : (x[j] + x[j]) * t[j] - tPrev[j];
+                    tPrev[j] = t[j];
+                    t[j] = next;
+                }
+            }
+        }
+    }
+}
+
+TEST(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTheWinner) {
+    std::mt19937_64 rng(12);
+    const std::vector<double> data = testing::smoothMixture(3000, rng);
+    IntervalNode *root = new IntervalNode();
+    addNode(0.0, 1.0, 3000, 0, inf, data.data(), root);
+    fitPolysOnTree(root, 3000, data.data());
+    int materialised = 0;
+    for (int k = 1; k <= root->maxPolyOrder; ++k) materialised += root->coeffs[k - 1] != nullptr;
+    EXPECT_GE(materialised, 1);
+    EXPECT_LT(materialised, 30) << "only orders some penalty can choose are fitted";
+    for (double penalty : {0.0, 0.5 * std::log(3000.0), 50.0}) {
+        DensityEstPruneTree(root, data.data(), 3000, penalty, 0);
+        ASSERT_GE(root->optPolyOrder, 1);
+        EXPECT_NE(root->coeffs[root->optPolyOrder - 1], nullptr);
+    }
+    freeTree(root);
+}
+
+}  // namespace
+}  // namespace pwpoly

@@ -1,0 +1,119 @@
+// Samples that exercise the fitting path: smooth, clustered, rounded,
+// dyadic, degenerate, and data that breaks the sortedness and range rules.
+#ifndef PWPOLY_TESTS_FAST_FITS_SAMPLES_H
+#define PWPOLY_TESTS_FAST_FITS_SAMPLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace pwpoly::testing {
+
+struct SampleKind {
+    const char *name;
+    std::vector<double> (*make)(int n, std::mt19937_64 &rng);
+};
+
+inline double beta(std::mt19937_64 &rng, double a, double b) {
+    std::gamma_distribution<double> ga(a, 1.0), gb(b, 1.0);
+    const double x = ga(rng), y = gb(rng);
+    return x / (x + y);
+}
+
+inline std::vector<double> sorted(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+inline std::vector<double> smoothMixture(int n, std::mt19937_64 &rng) {
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<double> v(n);
+    for (double &x : v) x = u(rng) < 0.6 ? beta(rng, 2, 6) : beta(rng, 9, 3);
+    return sorted(v);
+}
+
+inline std::vector<double> uniformSample(int n, std::mt19937_64 &rng) {
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<double> v(n);
+    for (double &x : v) x = u(rng);
+    return sorted(v);
+}
+
+inline std::vector<double> roundedToTwoDecimals(int n, std::mt19937_64 &rng) {
+    std::vector<double> v = smoothMixture(n, rng);
+    for (double &x : v) x = std::round(x * 100) / 100;
+    return sorted(v);
+}
+
+inline std::vector<double> dyadicPoints(int n, std::mt19937_64 &rng) {
+    std::uniform_int_distribution<int> k(0, 64);
+    std::vector<double> v(n);
+    for (double &x : v) x = k(rng) / 64.0;  // 0, 1/64, ..., 0.5, ..., 1: node ends
+    return sorted(v);
+}
+
+inline std::vector<double> tightCluster(int n, std::mt19937_64 &rng) {
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<double> v(n);
+    for (double &x : v) x = 0.3 + 1e-4 * u(rng);
+    return sorted(v);
+}
+
+inline std::vector<double> hugeSpike(int n, std::mt19937_64 &rng) {
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<double> v(n);
+    for (double &x : v) x = u(rng) < 0.9 ? 0.7123 : u(rng);
+    return sorted(v);
+}
+
+inline std::vector<double> endsAndDuplicates(int n, std::mt19937_64 &rng) {
+    std::uniform_int_distribution<int> pick(0, 3);
+    std::vector<double> v(n);
+    const double values[] = {0.0, 1.0, 0.5, 0.25};
+    for (double &x : v) x = values[pick(rng)];
+    return sorted(v);
+}
+
+inline std::vector<double> unsortedSample(int n, std::mt19937_64 &rng) {
+    std::vector<double> v = smoothMixture(n, rng);
+    std::shuffle(v.begin(), v.end(), rng);
+    return v;
+}
+
+inline std::vector<double> withNaN(int n, std::mt19937_64 &rng) {
+    std::vector<double> v = smoothMixture(n, rng);
+    v[n / 2] = std::numeric_limits<double>::quiet_NaN();
+    return v;
+}
+
+inline std::vector<double> outOfRange(int n, std::mt19937_64 &rng) {
+    std::vector<double> v = smoothMixture(n, rng);
+    v.front() = -0.125;
+    v.back() = 1.75;
+    return v;
+}
+
+inline std::vector<double> withInfinity(int n, std::mt19937_64 &rng) {
+    std::vector<double> v = smoothMixture(n, rng);
+    v.back() = std::numeric_limits<double>::infinity();
+    return v;
+}
+
+inline const std::vector<SampleKind> &sampleKinds() {
+    static const std::vector<SampleKind> kinds = {
+        {"smooth mixture", smoothMixture},   {"uniform", uniformSample},
+        {"rounded to two decimals", roundedToTwoDecimals},
+        {"dyadic points", dyadicPoints},     {"tight cluster", tightCluster},
+        {"one huge spike", hugeSpike},       {"only 0, 1/4, 1/2 and 1", endsAndDuplicates},
+        {"unsorted", unsortedSample},        {"a NaN", withNaN},
+        {"outside [0, 1]", outOfRange},      {"an infinity", withInfinity},
+    };
+    return kinds;
+}
+
+}  // namespace pwpoly::testing
+
+#endif
