@@ -1,70 +1,145 @@
 #include "chebyshev.h"
 
-#include <cstddef>
-#include <vector>
+#include <cstring>
+
+// The points are independent, so they are evaluated four at a time, each
+// lane running exactly the per-point steps of its recurrence; no working
+// arrays are needed. Compiled for AVX2 and for the baseline instruction set,
+// neither fusing a multiply and an add, so both give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define PWPOLY_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define PWPOLY_KERNEL
+#endif
 
 namespace pwpoly {
 namespace {
 
-// Clenshaw's recurrence over n points at once: one recurrence step for all
-// points before the next, positions and terms kept per point.
-void clenshaw(const std::vector<double> &x, const double *c, int order, double *out) {
-    const std::size_t n = x.size();
-    std::vector<double> b(n, 0.0), b1(n, 0.0), b2(n, 0.0);
+typedef double v4d __attribute__((vector_size(32)));
+
+inline v4d load(const double *p) {
+    v4d v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(double *p, v4d v) { std::memcpy(p, &v, sizeof v); }
+inline v4d splat(double s) { return v4d{s, s, s, s}; }
+
+// Where the points come from: the uniform grid, or a node's observations.
+struct GridPoints {
+    int n;
+    double at(int i) const { return gridPoint(i, n); }
+    v4d at4(int i) const {
+        const v4d index = {double(i), double(i + 1), double(i + 2), double(i + 3)};
+        return (index / splat(n)) * splat(2) - splat(1);
+    }
+};
+
+struct ObservationPoints {
+    const double *y;
+    double left, right;
+    double at(int i) const { return mappedPoint(y[i], left, right); }
+    v4d at4(int i) const {
+        return ((load(y + i) - splat(left)) / splat(right - left)) * splat(2) - splat(1);
+    }
+};
+
+inline double clenshawAt(double x, const double *c, int order) {
+    double b = 0, b1 = 0, b2 = 0;
     for (int r = order - 1; r >= 1; --r) {
-        for (std::size_t i = 0; i < n; ++i) {
-            b[i] = (x[i] + x[i]) * b1[i] - b2[i] + c[r];
-            b2[i] = b1[i];
-            b1[i] = b[i];
-        }
+        b = (x + x) * b1 - b2 + c[r];
+        b2 = b1;
+        b1 = b;
     }
-    for (std::size_t i = 0; i < n; ++i) out[i] = x[i] * b[i] - b2[i] + c[0];
+    return x * b - b2 + c[0];
 }
 
-// Forward recurrence: the terms summed in ascending order, starting from 0.
-void forward(const std::vector<double> &x, const double *c, int order, double *out) {
-    const std::size_t n = x.size();
-    std::vector<double> t(n, 1.0), tPrev(n, 0.0), tNext(n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) out[i] = 0;
+inline v4d clenshawAt(v4d x, const double *c, int order) {
+    v4d b = splat(0), b1 = splat(0), b2 = splat(0);
+    const v4d x2 = x + x;
+    for (int r = order - 1; r >= 1; --r) {
+        b = x2 * b1 - b2 + splat(c[r]);
+        b2 = b1;
+        b1 = b;
+    }
+    return x * b - b2 + splat(c[0]);
+}
+
+inline double forwardAt(double x, const double *c, int order) {
+    double sum = 0, t = 1, tPrev = 0;
     for (int k = 0; k < order; ++k) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = t[i] * c[k] + out[i];
-        for (std::size_t i = 0; i < n; ++i) {
-            tNext[i] = (k == 0) ? x[i] : (x[i] + x[i]) * t[i] - tPrev[i];
-            tPrev[i] = t[i];
-            t[i] = tNext[i];
-        }
+        sum = t * c[k] + sum;
+        const double next = k == 0 ? x : (x + x) * t - tPrev;
+        tPrev = t;
+        t = next;
     }
+    return sum;
 }
 
-std::vector<double> gridPositions(int nPoints) {
-    std::vector<double> x(static_cast<std::size_t>(nPoints));
-    for (int i = 0; i < nPoints; ++i) x[static_cast<std::size_t>(i)] = gridPoint(i, nPoints);
-    return x;
+inline v4d forwardAt(v4d x, const double *c, int order) {
+    v4d sum = splat(0), t = splat(1), tPrev = splat(0);
+    const v4d x2 = x + x;
+    for (int k = 0; k < order; ++k) {
+        sum = t * splat(c[k]) + sum;
+        const v4d next = k == 0 ? x : x2 * t - tPrev;
+        tPrev = t;
+        t = next;
+    }
+    return sum;
 }
 
-std::vector<double> observationPositions(const double *data, const IntervalNode *node) {
-    std::vector<double> x(static_cast<std::size_t>(node->nObs));
-    for (int i = 0; i < node->nObs; ++i)
-        x[static_cast<std::size_t>(i)] =
-            mappedPoint(data[node->firstObs + i], node->leftInterval, node->rightInterval);
-    return x;
+template <typename Points>
+void clenshawOver(const Points &points, int n, const double *c, int order, double *out) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) store(out + i, clenshawAt(points.at4(i), c, order));
+    for (; i < n; ++i) out[i] = clenshawAt(points.at(i), c, order);
+}
+
+template <typename Points>
+void forwardOver(const Points &points, int n, const double *c, int order, double *out) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) store(out + i, forwardAt(points.at4(i), c, order));
+    for (; i < n; ++i) out[i] = forwardAt(points.at(i), c, order);
+}
+
+PWPOLY_KERNEL
+void clenshawOnGrid(int nPoints, const double *c, int order, double *out) {
+    clenshawOver(GridPoints{nPoints}, nPoints, c, order, out);
+}
+
+PWPOLY_KERNEL
+void forwardOnGrid(int nPoints, const double *c, int order, double *out) {
+    forwardOver(GridPoints{nPoints}, nPoints, c, order, out);
+}
+
+PWPOLY_KERNEL
+void clenshawAtObservations(const double *y, int n, double left, double right, const double *c,
+                            int order, double *out) {
+    clenshawOver(ObservationPoints{y, left, right}, n, c, order, out);
+}
+
+PWPOLY_KERNEL
+void forwardAtObservations(const double *y, int n, double left, double right, const double *c,
+                           int order, double *out) {
+    forwardOver(ObservationPoints{y, left, right}, n, c, order, out);
 }
 
 }  // namespace
 
 void coeffsToEst2(int nPoints, int offset, const double *coefficients, int order, double *out) {
     if (nPoints <= 0) return;
-    clenshaw(gridPositions(nPoints), coefficients, order, out + offset);
+    clenshawOnGrid(nPoints, coefficients, order, out + offset);
 }
 
 void coeffsToEst(int nPoints, int offset, const double *coefficients, int order, double *out) {
     if (nPoints <= 0) return;
-    forward(gridPositions(nPoints), coefficients, order, out + offset);
+    forwardOnGrid(nPoints, coefficients, order, out + offset);
 }
 
 void coeffsToEval2(const double *data, const IntervalNode *node, int order, double *out) {
     if (node->nObs <= 0) return;
-    clenshaw(observationPositions(data, node), node->coeffs[order - 1], order, out);
+    clenshawAtObservations(data + node->firstObs, node->nObs, node->leftInterval,
+                           node->rightInterval, node->coeffs[order - 1], order, out);
 }
 
 void coeffsToEval(const double *data, const IntervalNode *node, int order, double *out) {
@@ -74,7 +149,8 @@ void coeffsToEval(const double *data, const IntervalNode *node, int order, doubl
         for (int i = 0; i < node->nObs; ++i) out[i] = 0;
         return;
     }
-    forward(observationPositions(data, node), node->coeffs[order - 1], order, out);
+    forwardAtObservations(data + node->firstObs, node->nObs, node->leftInterval,
+                          node->rightInterval, node->coeffs[order - 1], order, out);
 }
 
 }  // namespace pwpoly

@@ -1,12 +1,23 @@
 #include "exact_order_fit.h"
 
 #include <cmath>
-#include <vector>
+#include <memory>
 
 #include "chebyshev.h"
 #include "constants.h"
 
 namespace pwpoly {
+namespace {
+
+bool positionsAreFinite(const double *data, const IntervalNode *node) {
+    for (int j = 0; j < node->nObs; ++j)
+        if (!std::isfinite(mappedPoint(data[node->firstObs + j], node->leftInterval,
+                                       node->rightInterval)))
+            return false;
+    return true;
+}
+
+}  // namespace
 
 void fitOrderExactly(IntervalNode *node, const double *data, const double *rawProjections, int k) {
     const int n = node->nObs;
@@ -15,11 +26,16 @@ void fitOrderExactly(IntervalNode *node, const double *data, const double *rawPr
     node->coeffs[k - 1] = c;
     for (int j = 0; j < k; ++j) c[j] = rawProjections[j];
 
-    std::vector<double> gridValues(nGrid);
-    coeffsToEst2(nGrid, 0, c, k, gridValues.data());
     double vMin = realmax;
-    for (int i = 0; i < nGrid; ++i)
-        if (!(gridValues[i] > vMin)) vMin = gridValues[i];
+    if (k == 1) {
+        // Clenshaw of order 1 is x * 0 - 0 + c0 = c0 at every (finite) grid point.
+        if (!(c[0] > vMin)) vMin = c[0];
+    } else {
+        std::unique_ptr<double[]> gridValues(new double[nGrid]);
+        coeffsToEst2(nGrid, 0, c, k, gridValues.get());
+        for (int i = 0; i < nGrid; ++i)
+            if (!(gridValues[i] > vMin)) vMin = gridValues[i];
+    }
 
     if (vMin < 0) {
         const double g = 1 / (1 - (vMin + vMin));
@@ -35,13 +51,22 @@ void fitOrderExactly(IntervalNode *node, const double *data, const double *rawPr
         for (int j = 0; j < k; ++j) c[j] = c[j] * s;
     }
 
-    std::vector<double> fitted(static_cast<size_t>(n));
-    coeffsToEval2(data, node, k, fitted.data());
     double likelihood = 0;
-    for (int j = 0; j < n; ++j) {
-        double v = fitted[j];
+    if (k == 1 && positionsAreFinite(data, node)) {
+        // Order 1 is c0 at every finite position (x * 0 - 0 + c0; a zero's sign
+        // is lost to the floor): the same logarithm subtracted n times.
+        double v = c[0];
         if (v < realmin) v = realmin;
-        likelihood = likelihood - std::log(v);
+        const double term = std::log(v);
+        for (int j = 0; j < n; ++j) likelihood = likelihood - term;
+    } else {
+        std::unique_ptr<double[]> fitted(new double[static_cast<size_t>(n)]);
+        coeffsToEval2(data, node, k, fitted.get());
+        for (int j = 0; j < n; ++j) {
+            double v = fitted[j];
+            if (v < realmin) v = realmin;
+            likelihood = likelihood - std::log(v);
+        }
     }
     node->likelihoods[k - 1] = likelihood;
 }

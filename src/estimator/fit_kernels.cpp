@@ -76,9 +76,12 @@ void projectionSums(const double *x, const double *w, int n, int K, double *sums
     if (K >= 2) sums[1] = s1;
     if (K <= 2) return;
 
-    // Orders 2 .. K-1 in groups of eight, the recurrence carried per observation.
+    // Orders 2 .. K-1 in groups of sixteen (four running sums of four lanes,
+    // enough independent additions to hide their latency), the recurrence
+    // carried per observation.
+    constexpr int group = 16;
     const int vectorEnd = n & ~3;
-    std::vector<double> acc(static_cast<size_t>(K) + 8, 0.0);
+    std::vector<double> acc(static_cast<size_t>(K) + group, 0.0);
     std::vector<double> tPrev(chunkPoints), tCur(chunkPoints);
     for (int start = 0; start < n; start += chunkPoints) {
         const int end = std::min(n, start + chunkPoints);
@@ -87,25 +90,38 @@ void projectionSums(const double *x, const double *w, int n, int K, double *sums
             tPrev[j - start] = 1.0;
             tCur[j - start] = x[j];
         }
-        for (int m = 2; m < K; m += 8) {
+        for (int m = 2; m < K; m += group) {
             v4d sumA = load(&acc[m]), sumB = load(&acc[m + 4]);
+            v4d sumC = load(&acc[m + 8]), sumD = load(&acc[m + 12]);
             for (int j = start; j < vEnd; j += 4) {
                 const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j);
-                const v4d a = load(&tPrev[j - start]), b = load(&tCur[j - start]);
-                const v4d t0 = x2 * b - a, t1 = x2 * t0 - b, t2 = x2 * t1 - t0, t3 = x2 * t2 - t1;
-                const v4d t4 = x2 * t3 - t2, t5 = x2 * t4 - t3, t6 = x2 * t5 - t4, t7 = x2 * t6 - t5;
+                v4d a = load(&tPrev[j - start]), b = load(&tCur[j - start]);
+                v4d t0 = x2 * b - a, t1 = x2 * t0 - b, t2 = x2 * t1 - t0, t3 = x2 * t2 - t1;
                 sumA = addColumns(sumA, wv * t0, wv * t1, wv * t2, wv * t3);
-                sumB = addColumns(sumB, wv * t4, wv * t5, wv * t6, wv * t7);
-                store(&tPrev[j - start], t6);
-                store(&tCur[j - start], t7);
+                a = t2;
+                b = t3;
+                t0 = x2 * b - a, t1 = x2 * t0 - b, t2 = x2 * t1 - t0, t3 = x2 * t2 - t1;
+                sumB = addColumns(sumB, wv * t0, wv * t1, wv * t2, wv * t3);
+                a = t2;
+                b = t3;
+                t0 = x2 * b - a, t1 = x2 * t0 - b, t2 = x2 * t1 - t0, t3 = x2 * t2 - t1;
+                sumC = addColumns(sumC, wv * t0, wv * t1, wv * t2, wv * t3);
+                a = t2;
+                b = t3;
+                t0 = x2 * b - a, t1 = x2 * t0 - b, t2 = x2 * t1 - t0, t3 = x2 * t2 - t1;
+                sumD = addColumns(sumD, wv * t0, wv * t1, wv * t2, wv * t3);
+                store(&tPrev[j - start], t2);
+                store(&tCur[j - start], t3);
             }
             store(&acc[m], sumA);
             store(&acc[m + 4], sumB);
+            store(&acc[m + 8], sumC);
+            store(&acc[m + 12], sumD);
             // The last few observations, one at a time, in the same order.
             for (int j = vEnd; j < end; ++j) {
                 const double x2 = x[j] + x[j];
                 double a = tPrev[j - start], b = tCur[j - start];
-                for (int o = 0; o < 8; ++o) {
+                for (int o = 0; o < group; ++o) {
                     const double t = x2 * b - a;
                     acc[m + o] = acc[m + o] + w[j] * t;
                     a = b;
@@ -143,27 +159,53 @@ void screenSeriesMinima(const double *x, int n, const double *a, int K, double *
         }
         for (int g = 0; g < groups; ++g) {
             const double *c = &coef[g * 4];
+            const v4d c0 = splat(c[0]), c1 = splat(c[1]), c2 = splat(c[2]), c3 = splat(c[3]);
             v4d m0 = load(&lanes[g * 16]), m1 = load(&lanes[g * 16 + 4]);
             v4d m2 = load(&lanes[g * 16 + 8]), m3 = load(&lanes[g * 16 + 12]);
-            for (int j = start; j < end; j += 4) {
+            // Two vectors of points per pass: independent chains for the pipeline.
+            int j = start;
+            for (; j + 8 <= end; j += 8) {
+                const int i = j - start;
+                const v4d xa = load(x + j), xb = load(x + j + 4), x2a = xa + xa, x2b = xb + xb;
+                v4d tpa = load(&tPrev[i]), tca = load(&tCur[i]), pa = load(&partial[i]);
+                v4d tpb = load(&tPrev[i + 4]), tcb = load(&tCur[i + 4]), pb = load(&partial[i + 4]);
+                v4d tn;
+                pa = pa + c0 * tca, pb = pb + c0 * tcb;
+                m0 = minOf(m0, minOf(pa, pb));
+                tn = x2a * tca - tpa, tpa = tca, tca = tn;
+                tn = x2b * tcb - tpb, tpb = tcb, tcb = tn;
+                pa = pa + c1 * tca, pb = pb + c1 * tcb;
+                m1 = minOf(m1, minOf(pa, pb));
+                tn = x2a * tca - tpa, tpa = tca, tca = tn;
+                tn = x2b * tcb - tpb, tpb = tcb, tcb = tn;
+                pa = pa + c2 * tca, pb = pb + c2 * tcb;
+                m2 = minOf(m2, minOf(pa, pb));
+                tn = x2a * tca - tpa, tpa = tca, tca = tn;
+                tn = x2b * tcb - tpb, tpb = tcb, tcb = tn;
+                pa = pa + c3 * tca, pb = pb + c3 * tcb;
+                m3 = minOf(m3, minOf(pa, pb));
+                tn = x2a * tca - tpa, tpa = tca, tca = tn;
+                tn = x2b * tcb - tpb, tpb = tcb, tcb = tn;
+                store(&tPrev[i], tpa), store(&tCur[i], tca), store(&partial[i], pa);
+                store(&tPrev[i + 4], tpb), store(&tCur[i + 4], tcb), store(&partial[i + 4], pb);
+            }
+            for (; j < end; j += 4) {
+                const int i = j - start;
                 const v4d xv = load(x + j), x2 = xv + xv;
-                v4d tp = load(&tPrev[j - start]), tc = load(&tCur[j - start]);
-                v4d p = load(&partial[j - start]), tn;
-                p = p + splat(c[0]) * tc;
+                v4d tp = load(&tPrev[i]), tc = load(&tCur[i]), p = load(&partial[i]), tn;
+                p = p + c0 * tc;
                 m0 = minOf(m0, p);
                 tn = x2 * tc - tp, tp = tc, tc = tn;
-                p = p + splat(c[1]) * tc;
+                p = p + c1 * tc;
                 m1 = minOf(m1, p);
                 tn = x2 * tc - tp, tp = tc, tc = tn;
-                p = p + splat(c[2]) * tc;
+                p = p + c2 * tc;
                 m2 = minOf(m2, p);
                 tn = x2 * tc - tp, tp = tc, tc = tn;
-                p = p + splat(c[3]) * tc;
+                p = p + c3 * tc;
                 m3 = minOf(m3, p);
                 tn = x2 * tc - tp, tp = tc, tc = tn;
-                store(&tPrev[j - start], tp);
-                store(&tCur[j - start], tc);
-                store(&partial[j - start], p);
+                store(&tPrev[i], tp), store(&tCur[i], tc), store(&partial[i], p);
             }
             store(&lanes[g * 16], m0);
             store(&lanes[g * 16 + 4], m1);
@@ -186,6 +228,18 @@ void screenSeriesMinima(const double *x, int n, const double *a, int K, double *
             tc = tn;
         }
     }
+}
+
+// One order's step of the observation screening, on four points.
+inline void screenStep(v4d x2, v4d &tPrev, v4d &tCur, v4d &partial, v4d c, v4d alpha, v4d shift,
+                       v4d floor, v4d &lowest, v4d &product) {
+    partial = partial + c * tCur;
+    const v4d y = maxOf(alpha * partial + shift, floor);
+    lowest = minOf(lowest, y);
+    product = product * y;
+    const v4d next = x2 * tCur - tPrev;
+    tPrev = tCur;
+    tCur = next;
 }
 
 PWPOLY_KERNEL
@@ -213,46 +267,79 @@ void screenObservations(const double *x, int n, const double *a, const double *a
     for (int start = 0; start < vectorEnd; start += chunkPoints) {
         const int end = std::min(vectorEnd, start + chunkPoints);
         for (int j = start; j < end; ++j) {
-            tPrev[j - start] = 0.0;  // T_(-1): unused, the first step takes T_1 = x
+            tPrev[j - start] = x[j];  // so that the first step gives T_1 = 2x - x = x exactly
             tCur[j - start] = 1.0;
             partial[j - start] = 0.0;
         }
         for (int g = 0; g < groups; ++g) {
-            const int k0 = g * 4;  // orders k0 + 1 .. k0 + 4
-            v4d prod[4], mins[4];
-            v4i exps[4];
-            for (int o = 0; o < 4; ++o) {
-                prod[o] = load(&products[(k0 + o) * 4]);
-                mins[o] = load(&minima[(k0 + o) * 4]);
-                std::memcpy(&exps[o], &exponents[(k0 + o) * 4], sizeof exps[o]);
-            }
+            const size_t k0 = static_cast<size_t>(g) * 4;  // orders k0 + 1 .. k0 + 4
+            v4d p0 = load(&products[k0 * 4]), p1 = load(&products[k0 * 4 + 4]);
+            v4d p2 = load(&products[k0 * 4 + 8]), p3 = load(&products[k0 * 4 + 12]);
+            v4d m0 = load(&minima[k0 * 4]), m1 = load(&minima[k0 * 4 + 4]);
+            v4d m2 = load(&minima[k0 * 4 + 8]), m3 = load(&minima[k0 * 4 + 12]);
+            v4i e0, e1, e2, e3;
+            std::memcpy(&e0, &exponents[k0 * 4], sizeof e0);
+            std::memcpy(&e1, &exponents[k0 * 4 + 4], sizeof e1);
+            std::memcpy(&e2, &exponents[k0 * 4 + 8], sizeof e2);
+            std::memcpy(&e3, &exponents[k0 * 4 + 12], sizeof e3);
+            const v4d c0 = splat(c[k0]), c1 = splat(c[k0 + 1]), c2 = splat(c[k0 + 2]),
+                      c3 = splat(c[k0 + 3]);
+            const v4d a0 = splat(al[k0]), a1 = splat(al[k0 + 1]), a2 = splat(al[k0 + 2]),
+                      a3 = splat(al[k0 + 3]);
+            const v4d s0 = splat(sh[k0]), s1 = splat(sh[k0 + 1]), s2 = splat(sh[k0 + 2]),
+                      s3 = splat(sh[k0 + 3]);
+            const v4d f0 = splat(fl[k0]), f1 = splat(fl[k0 + 1]), f2 = splat(fl[k0 + 2]),
+                      f3 = splat(fl[k0 + 3]);
             for (int block = start; block < end; block += 4 * renormaliseEvery) {
                 const int blockEnd = std::min(end, block + 4 * renormaliseEvery);
-                for (int j = block; j < blockEnd; j += 4) {
+                int j = block;
+                // Two vectors of points per pass (a renormalisation block holds
+                // an even number): independent chains for the pipeline.
+                for (; j + 8 <= blockEnd; j += 8) {
+                    const int i = j - start;
+                    const v4d xa = load(x + j), xb = load(x + j + 4), x2a = xa + xa, x2b = xb + xb;
+                    v4d tpa = load(&tPrev[i]), tca = load(&tCur[i]), pa = load(&partial[i]);
+                    v4d tpb = load(&tPrev[i + 4]), tcb = load(&tCur[i + 4]), pb = load(&partial[i + 4]);
+                    screenStep(x2a, tpa, tca, pa, c0, a0, s0, f0, m0, p0);
+                    screenStep(x2b, tpb, tcb, pb, c0, a0, s0, f0, m0, p0);
+                    screenStep(x2a, tpa, tca, pa, c1, a1, s1, f1, m1, p1);
+                    screenStep(x2b, tpb, tcb, pb, c1, a1, s1, f1, m1, p1);
+                    screenStep(x2a, tpa, tca, pa, c2, a2, s2, f2, m2, p2);
+                    screenStep(x2b, tpb, tcb, pb, c2, a2, s2, f2, m2, p2);
+                    screenStep(x2a, tpa, tca, pa, c3, a3, s3, f3, m3, p3);
+                    screenStep(x2b, tpb, tcb, pb, c3, a3, s3, f3, m3, p3);
+                    store(&tPrev[i], tpa), store(&tCur[i], tca), store(&partial[i], pa);
+                    store(&tPrev[i + 4], tpb), store(&tCur[i + 4], tcb), store(&partial[i + 4], pb);
+                }
+                for (; j < blockEnd; j += 4) {
                     const v4d xv = load(x + j), x2 = xv + xv;
                     v4d tp = load(&tPrev[j - start]), tc = load(&tCur[j - start]);
                     v4d p = load(&partial[j - start]);
-                    for (int o = 0; o < 4; ++o) {
-                        const int k = k0 + o + 1;
-                        p = p + splat(c[k - 1]) * tc;
-                        const v4d y = maxOf(splat(al[k - 1]) * p + splat(sh[k - 1]), splat(fl[k - 1]));
-                        mins[o] = minOf(mins[o], y);
-                        prod[o] = prod[o] * y;
-                        const v4d tn = (k == 1) ? xv : x2 * tc - tp;
-                        tp = tc;
-                        tc = tn;
-                    }
+                    screenStep(x2, tp, tc, p, c0, a0, s0, f0, m0, p0);
+                    screenStep(x2, tp, tc, p, c1, a1, s1, f1, m1, p1);
+                    screenStep(x2, tp, tc, p, c2, a2, s2, f2, m2, p2);
+                    screenStep(x2, tp, tc, p, c3, a3, s3, f3, m3, p3);
                     store(&tPrev[j - start], tp);
                     store(&tCur[j - start], tc);
                     store(&partial[j - start], p);
                 }
-                for (int o = 0; o < 4; ++o) prod[o] = renormalise(prod[o], exps[o]);
+                p0 = renormalise(p0, e0);
+                p1 = renormalise(p1, e1);
+                p2 = renormalise(p2, e2);
+                p3 = renormalise(p3, e3);
             }
-            for (int o = 0; o < 4; ++o) {
-                store(&products[(k0 + o) * 4], prod[o]);
-                store(&minima[(k0 + o) * 4], mins[o]);
-                std::memcpy(&exponents[(k0 + o) * 4], &exps[o], sizeof exps[o]);
-            }
+            store(&products[k0 * 4], p0);
+            store(&products[k0 * 4 + 4], p1);
+            store(&products[k0 * 4 + 8], p2);
+            store(&products[k0 * 4 + 12], p3);
+            store(&minima[k0 * 4], m0);
+            store(&minima[k0 * 4 + 4], m1);
+            store(&minima[k0 * 4 + 8], m2);
+            store(&minima[k0 * 4 + 12], m3);
+            std::memcpy(&exponents[k0 * 4], &e0, sizeof e0);
+            std::memcpy(&exponents[k0 * 4 + 4], &e1, sizeof e1);
+            std::memcpy(&exponents[k0 * 4 + 8], &e2, sizeof e2);
+            std::memcpy(&exponents[k0 * 4 + 12], &e3, sizeof e3);
         }
     }
     const double ln2 = std::log(2.0);
@@ -269,13 +356,13 @@ void screenObservations(const double *x, int n, const double *a, const double *a
     }
     // Points past the last full vector, one at a time.
     for (int j = vectorEnd; j < n; ++j) {
-        double tp = 0.0, tc = 1.0, p = 0.0;
+        double tp = x[j], tc = 1.0, p = 0.0;
         for (int k = 1; k <= K; ++k) {
             p = p + a[k - 1] * tc;
             const double y = std::max(alpha[k - 1] * p + shift[k - 1], floor[k - 1]);
             logSum[k - 1] += std::log(y);
             minY[k - 1] = std::min(minY[k - 1], y);
-            const double tn = (k == 1) ? x[j] : (x[j] + x[j]) * tc - tp;
+            const double tn = (x[j] + x[j]) * tc - tp;
             tp = tc;
             tc = tn;
         }

@@ -60,9 +60,15 @@ double correctionFactor(double vMin) { return vMin < 0 ? 1 / (1 - (vMin + vMin))
 
 }  // namespace
 
+std::vector<double> screeningGrid() {
+    std::vector<double> grid(nGrid - 1);
+    for (int i = 1; i < nGrid; ++i) grid[i - 1] = gridPoint(i, nGrid);
+    return grid;
+}
+
 std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w, int n,
-                                                double left, double right, const double *a,
-                                                int K) {
+                                                double left, double right, const double *a, int K,
+                                                const std::vector<double> &grid) {
     std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0});
     if (K < 2 || n < 1) return bounds;
     const double width = right - left;
@@ -71,8 +77,6 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
 
     // The grid: x = -1 on its own (U_m(-1) grows like m), the rest with
     // 1/sqrt(1 - x^2) at most 22.37 (at x = +-0.999).
-    std::vector<double> grid(nGrid - 1);
-    for (int i = 1; i < nGrid; ++i) grid[i - 1] = gridPoint(i, nGrid);
     std::vector<double> gridMinima(K);
     screenSeriesMinima(grid.data(), nGrid - 1, a, K, gridMinima.data());
     std::vector<double> atMinusOne(K + 1);

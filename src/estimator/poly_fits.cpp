@@ -46,7 +46,8 @@ void matchNaNOfTheLastNaNTerm(const double *x, const double *w, int n, int K, do
     }
 }
 
-void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage) {
+void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage,
+                      const std::vector<double> &grid) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
 
@@ -92,7 +93,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     if (finiteOrders < 2) return;
 
     std::vector<LikelihoodBounds> bounds =
-        screenLikelihoods(x.data(), w.data(), n, L, R, a.data(), finiteOrders);
+        screenLikelihoods(x.data(), w.data(), n, L, R, a.data(), finiteOrders, grid);
     bounds[1] = {node->likelihoods[0], node->likelihoods[0], node->likelihoods[0]};
     x.clear();
     x.shrink_to_fit();
@@ -108,10 +109,8 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     }
 }
 
-}  // namespace
-
-void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                    FitCoverage coverage) {
+void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
+             const std::vector<double> &grid) {
     int K = node->nObs < maxPolyOrder ? node->nObs : maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
@@ -121,10 +120,17 @@ void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
     if (K == 1)
         fitSingleOrder(node);
     else
-        fitSeveralOrders(node, data, K, coverage);
+        fitSeveralOrders(node, data, K, coverage, grid);
 
-    if (node->leftChild) fitPolysOnTree(node->leftChild, maxPolyOrder, data, coverage);
-    if (node->rightChild) fitPolysOnTree(node->rightChild, maxPolyOrder, data, coverage);
+    if (node->leftChild) fitTree(node->leftChild, maxPolyOrder, data, coverage, grid);
+    if (node->rightChild) fitTree(node->rightChild, maxPolyOrder, data, coverage, grid);
+}
+
+}  // namespace
+
+void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                    FitCoverage coverage) {
+    fitTree(node, maxPolyOrder, data, coverage, screeningGrid());
 }
 
 }  // namespace pwpoly

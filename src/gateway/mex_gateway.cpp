@@ -44,7 +44,8 @@ void dumpPrunedTree(const pwpoly::IntervalNode *root, void *) {
 int runEstimator(const double *data, int nData, double *out, int nBins, double penalty,
                  int maxPolyOrder) {
 #ifdef PWPOLY_DEBUG_TREE_DUMP
-    const pwpoly::TreeInspector inspector{dumpPrunedTree, nullptr};
+    // The dump prints every order of every node, so every order is fitted.
+    const pwpoly::TreeInspector inspector{dumpPrunedTree, nullptr, true};
     try {
         pwpoly::computeDensityOrThrow(data, nData, out, nBins, penalty, maxPolyOrder, &inspector);
     } catch (const std::bad_alloc &) {
