@@ -28,21 +28,39 @@ void fitSingleOrder(IntervalNode *node) {
 // A projection sum that turns NaN carries the NaN of a term, and which one
 // shows in its sign and payload. The fitting rule's loop, compiled as
 // "term + sum", keeps the NaN of the last NaN term; give every NaN sum those
-// bits. NaN terms come from NaN weights (NaN or outside positions: the
-// weight's own NaN) and, from order 1 on, from infinite positions (weight 0
-// times an infinite or NaN Chebyshev value: the default NaN).
+// bits. NaN terms come from NaN weights (a NaN position, or one outside
+// [-1, 1]: the weight's own NaN) and from weight-0 positions far outside,
+// whose Chebyshev values overflow from some order on (0 times inf or NaN).
 void matchNaNOfTheLastNaNTerm(const double *x, const double *w, int n, int K, double *sums) {
-    int lastNaNWeight = -1, lastInfinite = -1;
+    struct NaNSource {
+        int j;
+        int fromOrder;  // the first order whose term is NaN
+        double term;    // that NaN, as the loop computes it
+    };
+    std::vector<NaNSource> sources;
     for (int j = 0; j < n; ++j) {
-        if (std::isnan(w[j])) lastNaNWeight = j;
-        if (std::isinf(x[j])) lastInfinite = j;
+        if (std::isnan(w[j])) {
+            sources.push_back({j, 0, w[j] * 1.0});
+        } else if (w[j] == 0 && !(x[j] >= -1 && x[j] <= 1)) {
+            double tPrev = 1, t = x[j];
+            int m = 1;
+            while (m < K && std::isfinite(t)) {
+                const double next = (x[j] + x[j]) * t - tPrev;
+                tPrev = t;
+                t = next;
+                ++m;
+            }
+            if (!std::isfinite(t)) sources.push_back({j, m, w[j] * t});
+        }
     }
     for (int m = 0; m < K; ++m) {
         if (!std::isnan(sums[m])) continue;
-        if (m >= 1 && lastInfinite > lastNaNWeight)
-            sums[m] = w[lastInfinite] * x[lastInfinite];  // 0 * inf
-        else if (lastNaNWeight >= 0)
-            sums[m] = w[lastNaNWeight] * 1.0;
+        for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
+            if (m >= source->fromOrder) {
+                sums[m] = source->term;
+                break;
+            }
+        }
     }
 }
 
@@ -80,7 +98,6 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
             break;
         }
     }
-    if (!inside && finiteOrders > 1) finiteOrders = 1;  // positions outside [-1, 1] are never screened
 
     if (coverage == FitCoverage::EveryOrder) {
         for (int k = 1; k <= K; ++k) fitOrderExactly(node, data, a.data(), k);
@@ -90,6 +107,13 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     fitOrderExactly(node, data, a.data(), 1);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int k = std::max(2, finiteOrders + 1); k <= K; ++k) node->likelihoods[k - 1] = nan;
+    if (!inside) {
+        // A position outside [-1, 1] has a NaN weight, or weight 0 with Chebyshev
+        // values that overflow by order 3: at most order 2 is finite, and it is
+        // fitted as it stands, without screening.
+        for (int k = 2; k <= finiteOrders; ++k) fitOrderExactly(node, data, a.data(), k);
+        return;
+    }
     if (finiteOrders < 2) return;
 
     std::vector<LikelihoodBounds> bounds =

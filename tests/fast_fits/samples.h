@@ -96,6 +96,12 @@ inline std::vector<double> outOfRange(int n, std::mt19937_64 &rng) {
     return v;
 }
 
+inline std::vector<double> farOutside(int n, std::mt19937_64 &rng) {
+    std::vector<double> v = smoothMixture(n, rng);
+    v.front() = -1e200;  // its square overflows: weight 0 where nearer outliers get NaN
+    return v;
+}
+
 inline std::vector<double> withInfinity(int n, std::mt19937_64 &rng) {
     std::vector<double> v = smoothMixture(n, rng);
     v.back() = std::numeric_limits<double>::infinity();
@@ -109,7 +115,8 @@ inline const std::vector<SampleKind> &sampleKinds() {
         {"dyadic points", dyadicPoints},     {"tight cluster", tightCluster},
         {"one huge spike", hugeSpike},       {"only 0, 1/4, 1/2 and 1", endsAndDuplicates},
         {"unsorted", unsortedSample},        {"a NaN", withNaN},
-        {"outside [0, 1]", outOfRange},      {"an infinity", withInfinity},
+        {"outside [0, 1]", outOfRange},      {"far outside [0, 1]", farOutside},
+        {"an infinity", withInfinity},
     };
     return kinds;
 }
