@@ -3,7 +3,10 @@
 # Usage: scripts/install-deps.sh [extra-package ...]
 set -euo pipefail
 
-packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev "$@")
+# The build and its tests; Octave is the real host of the module, gnuplot
+# draws the demo's plot without a display.
+packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev
+          octave liboctave-dev gnuplot-nox "$@")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -15,4 +18,4 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

@@ -3,39 +3,15 @@
 # and runs the Octave demo on the bundled sample: a printed summary, and the
 # plot in build/pwPolyDensity-demo.png when Octave can draw without a display.
 #
-# Installs, on Debian and its derivatives, whatever of these is missing:
-# build-essential cmake libgtest-dev octave liboctave-dev gnuplot-nox.
+# Installs, on Debian and its derivatives, whatever the build needs and is
+# missing (scripts/install-deps.sh: compilers, CMake, GoogleTest, Octave,
+# gnuplot).
 # Safe to run again: installed packages and an existing build/ are reused.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
-packages=(build-essential cmake libgtest-dev octave liboctave-dev gnuplot-nox)
-
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-
-if ((${#missing[@]} > 0)); then
-  if ! command -v apt-get >/dev/null 2>&1; then
-    echo "run-demo.sh: missing packages (${missing[*]}) and no apt-get to install them" >&2
-    exit 1
-  fi
-  as_root=()
-  if [[ $(id -u) -ne 0 ]]; then
-    if ! command -v sudo >/dev/null 2>&1; then
-      echo "run-demo.sh: installing ${missing[*]} needs root or sudo" >&2
-      exit 1
-    fi
-    as_root=(sudo)
-  fi
-  echo "run-demo.sh: installing ${missing[*]}"
-  "${as_root[@]}" apt-get update
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+bash "$root/scripts/install-deps.sh"
 
 # PWPOLY_BUILD_OCTAVE is set explicitly: a build/ configured before Octave was
 # installed has the option cached OFF.

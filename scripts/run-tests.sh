@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in the normal
-# build (build/) and once under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-sanitize/).
+# Installs what is missing, builds, and runs every test: the normal build
+# (build/), a bounded differential fuzz run of the fast fits against the
+# straightforward form (build-fuzz/, clang), and the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/).
+# Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DPWPOLY_BUILD_OCTAVE=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-sanitize -DPWPOLY_SANITIZE=ON
+bash scripts/run-fuzz.sh "${1:-60}"
+
+cmake -S . -B build-sanitize -DPWPOLY_SANITIZE=ON -DPWPOLY_BUILD_OCTAVE=ON
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"

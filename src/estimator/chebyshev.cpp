@@ -1,29 +1,14 @@
 #include "chebyshev.h"
 
-#include <cstring>
+#include "vector_lanes.h"
 
 // The points are independent, so they are evaluated four at a time, each
 // lane running exactly the per-point steps of its recurrence; no working
-// arrays are needed. Compiled for AVX2 and for the baseline instruction set,
-// neither fusing a multiply and an add, so both give the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define PWPOLY_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define PWPOLY_KERNEL
-#endif
-
+// arrays are needed.
 namespace pwpoly {
 namespace {
 
-typedef double v4d __attribute__((vector_size(32)));
-
-inline v4d load(const double *p) {
-    v4d v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store(double *p, v4d v) { std::memcpy(p, &v, sizeof v); }
-inline v4d splat(double s) { return v4d{s, s, s, s}; }
+using namespace lanes;
 
 // Where the points come from: the uniform grid, or a node's observations.
 struct GridPoints {

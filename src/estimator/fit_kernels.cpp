@@ -1,38 +1,20 @@
 #include "fit_kernels.h"
 
+#include "vector_lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-// Each kernel is compiled twice, for AVX2 and for the baseline instruction
-// set, and the loader picks one at run time. Neither may fuse a multiply and
-// an add (the build turns contraction off), so both give the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define PWPOLY_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define PWPOLY_KERNEL
-#endif
-
 namespace pwpoly {
 namespace {
 
-typedef double v4d __attribute__((vector_size(32)));
-typedef long long v4i __attribute__((vector_size(32)));
+using namespace lanes;
 
 // 1024 points per chunk: a chunk's working arrays stay in the first-level cache
 // while every order passes over it.
 constexpr int chunkPoints = 1024;
-
-inline v4d load(const double *p) {
-    v4d v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store(double *p, v4d v) { std::memcpy(p, &v, sizeof v); }
-inline v4d splat(double s) { return v4d{s, s, s, s}; }
-inline v4d minOf(v4d a, v4d b) { return a < b ? a : b; }
-inline v4d maxOf(v4d a, v4d b) { return a > b ? a : b; }
 
 // Adds the columns of the 4x4 block (p0 .. p3, one order per vector, one
 // observation per lane) to sums (one order per lane), observation by
