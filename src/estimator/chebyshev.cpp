@@ -73,9 +73,26 @@ inline v4d forwardAt(v4d x, const double *c, int order) {
     return sum;
 }
 
+// Clenshaw at eight points, two independent chains for the pipeline.
+inline void clenshawAt8(v4d xa, v4d xb, const double *c, int order, double *out) {
+    v4d ba = splat(0), b1a = splat(0), b2a = splat(0);
+    v4d bb = splat(0), b1b = splat(0), b2b = splat(0);
+    const v4d x2a = xa + xa, x2b = xb + xb;
+    for (int r = order - 1; r >= 1; --r) {
+        const v4d cr = splat(c[r]);
+        ba = x2a * b1a - b2a + cr;
+        bb = x2b * b1b - b2b + cr;
+        b2a = b1a, b1a = ba;
+        b2b = b1b, b1b = bb;
+    }
+    store(out, xa * ba - b2a + splat(c[0]));
+    store(out + 4, xb * bb - b2b + splat(c[0]));
+}
+
 template <typename Points>
 void clenshawOver(const Points &points, int n, const double *c, int order, double *out) {
     int i = 0;
+    for (; i + 8 <= n; i += 8) clenshawAt8(points.at4(i), points.at4(i + 4), c, order, out + i);
     for (; i + 4 <= n; i += 4) store(out + i, clenshawAt(points.at4(i), c, order));
     for (; i < n; ++i) out[i] = clenshawAt(points.at(i), c, order);
 }

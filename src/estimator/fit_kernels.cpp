@@ -52,8 +52,10 @@ void projectionSums(const double *x, const double *w, int n, int K, double *sums
     if (K <= 0) return;
     // Orders 0 and 1 take T_0 = 1 and T_1 = x as they stand.
     double s0 = 0, s1 = 0;
-    for (int j = 0; j < n; ++j) s0 = s0 + w[j] * 1.0;
-    for (int j = 0; j < n; ++j) s1 = s1 + w[j] * x[j];
+    for (int j = 0; j < n; ++j) {
+        s0 = s0 + w[j] * 1.0;
+        s1 = s1 + w[j] * x[j];
+    }
     sums[0] = s0;
     if (K >= 2) sums[1] = s1;
     if (K <= 2) return;
