@@ -1,5 +1,6 @@
 #include "pipeline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -10,6 +11,16 @@
 #include "pruning.h"
 
 namespace pwpoly {
+
+FitCoverage coverageForPenalty(double penalty, int nData, int maxPolyOrder) {
+    if (!(penalty < 0)) return FitCoverage::NonNegativePenalties;
+    // A negative penalty never passes the gateway, but a direct caller may pass
+    // one. Where (k * 0.5) * penalty can overflow to -inf, the first order whose
+    // cost overflows wins whatever the fits: only fitting every order serves that.
+    const int orders = std::max(1, std::min(nData, maxPolyOrder));
+    if (-penalty * 0.5 * orders >= 1e307) return FitCoverage::EveryOrder;
+    return FitCoverage::AllPenalties;
+}
 
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
                         int nBins, FitCoverage coverage) {
@@ -38,10 +49,9 @@ void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, i
 
 void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
                            int maxPolyOrder, const TreeInspector *inspector) {
-    // A negative penalty never passes the gateway, but a direct caller may pass one.
-    const FitCoverage coverage = inspector && inspector->needsEveryOrder ? FitCoverage::EveryOrder
-                                 : penalty < 0 ? FitCoverage::AllPenalties
-                                               : FitCoverage::NonNegativePenalties;
+    const FitCoverage coverage = inspector && inspector->needsEveryOrder
+                                     ? FitCoverage::EveryOrder
+                                     : coverageForPenalty(penalty, nData, maxPolyOrder);
     IntervalNode *root = new IntervalNode();
     try {
         DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage);

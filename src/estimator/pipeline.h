@@ -22,6 +22,11 @@ void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int m
 // rest. depth is only handed down.
 void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth);
 
+// The orders a tree pruned with `penalty` needs fitted exactly: those of every
+// penalty >= 0 (and NaN or +inf); for a negative penalty those of every
+// penalty whose costs stay finite, and every order where they can overflow.
+FitCoverage coverageForPenalty(double penalty, int nData, int maxPolyOrder);
+
 // Called with the pruned tree before it is released; for developer dumps.
 struct TreeInspector {
     void (*inspect)(const IntervalNode *root, void *context);

@@ -12,7 +12,8 @@ enum class FitCoverage {
     // other orders keep a likelihood estimate that no such penalty picks, and
     // no coefficient array (their entry in coeffs is null).
     NonNegativePenalties,
-    // The same for every penalty, negative ones included.
+    // The same for every penalty, negative ones included, as long as no
+    // order's cost overflows (|penalty| * orders / 2 below about 1e307).
     AllPenalties,
     // Every order, as the fitting rule defines it (for the debug dump).
     EveryOrder,
