@@ -20,13 +20,18 @@ constexpr int chunkPoints = 1024;
 // observation per lane) to sums (one order per lane), observation by
 // observation in ascending order.
 inline v4d addColumns(v4d sums, v4d p0, v4d p1, v4d p2, v4d p3) {
-    const v4i lo = {0, 4, 2, 6}, hi = {1, 5, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
-    const v4d t0 = __builtin_shuffle(p0, p1, lo), t1 = __builtin_shuffle(p0, p1, hi);
-    const v4d t2 = __builtin_shuffle(p2, p3, lo), t3 = __builtin_shuffle(p2, p3, hi);
-    sums = sums + __builtin_shuffle(t0, t2, first);
-    sums = sums + __builtin_shuffle(t1, t3, first);
-    sums = sums + __builtin_shuffle(t0, t2, second);
-    sums = sums + __builtin_shuffle(t1, t3, second);
+#if defined(__clang__)
+#define PWPOLY_LANES(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
+#else
+#define PWPOLY_LANES(a, b, i, j, k, l) __builtin_shuffle(a, b, v4i{i, j, k, l})
+#endif
+    const v4d t0 = PWPOLY_LANES(p0, p1, 0, 4, 2, 6), t1 = PWPOLY_LANES(p0, p1, 1, 5, 3, 7);
+    const v4d t2 = PWPOLY_LANES(p2, p3, 0, 4, 2, 6), t3 = PWPOLY_LANES(p2, p3, 1, 5, 3, 7);
+    sums = sums + PWPOLY_LANES(t0, t2, 0, 1, 4, 5);
+    sums = sums + PWPOLY_LANES(t1, t3, 0, 1, 4, 5);
+    sums = sums + PWPOLY_LANES(t0, t2, 2, 3, 6, 7);
+    sums = sums + PWPOLY_LANES(t1, t3, 2, 3, 6, 7);
+#undef PWPOLY_LANES
     return sums;
 }
 

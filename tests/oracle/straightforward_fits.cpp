@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chebyshev.h"
+#include "straightforward_chebyshev.h"
 #include "constants.h"
 
 namespace pwpoly::oracle {
@@ -60,7 +61,7 @@ void correctNormaliseAndScore(IntervalNode *node, const double *data, int k,
     const double L = node->leftInterval, R = node->rightInterval;
     double *c = node->coeffs[k - 1];
 
-    coeffsToEst2(nGrid, 0, c, k, gridValues.data());
+    oracle::coeffsToEst2(nGrid, 0, c, k, gridValues.data());
     double vMin = realmax;
     for (int i = 0; i < nGrid; ++i)
         if (!(gridValues[i] > vMin)) vMin = gridValues[i];
@@ -79,7 +80,7 @@ void correctNormaliseAndScore(IntervalNode *node, const double *data, int k,
         for (int j = 0; j < k; ++j) c[j] = c[j] * s;
     }
 
-    coeffsToEval2(data, node, k, fitted.data());
+    oracle::coeffsToEval2(data, node, k, fitted.data());
     double likelihood = 0;
     for (int j = 0; j < n; ++j) {
         double v = fitted[j];
