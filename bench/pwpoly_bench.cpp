@@ -1,0 +1,335 @@
+// Speed and memory of the estimate: the fast fitting path against the
+// straightforward form of the fits (the test oracle), measured in the same
+// run, plus the cost of one multiply-add and one std::log on this machine for
+// scale. All times are wall-clock, single thread; the summary quotes medians.
+//
+// Data: the smooth density 0.6 Beta(2, 6) + 0.4 Beta(9, 3), drawn with
+// std::mt19937_64 seeded 20251 + n (a Beta(a, b) draw is X / (X + Y) with
+// X ~ Gamma(a), Y ~ Gamma(b) from std::gamma_distribution), sorted ascending.
+//
+// The large fast cases run each repetition in a child process (fork), so that
+// the peak resident memory they report is that call's own.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "call_defaults.h"
+#include "interval_tree.h"
+#include "pwpolydensity.h"
+#include "straightforward_fits.h"
+
+namespace {
+
+const std::vector<double> &sample(int n) {
+    static std::map<int, std::vector<double>> cache;
+    auto found = cache.find(n);
+    if (found != cache.end()) return found->second;
+    std::mt19937_64 rng(20251 + n);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> data(n);
+    for (double &v : data) {
+        const bool first = u(rng) < 0.6;
+        std::gamma_distribution<double> ga(first ? 2.0 : 9.0, 1.0), gb(first ? 6.0 : 3.0, 1.0);
+        const double x = ga(rng), y = gb(rng);
+        v = x / (x + y);
+    }
+    std::sort(data.begin(), data.end());
+    return cache.emplace(n, std::move(data)).first->second;
+}
+
+// A case: n, and 0 for the gateway's default bins and orders.
+struct Case {
+    int n, nBins, maxPolyOrder;
+    int bins() const { return nBins ? nBins : pwpoly::defaultBinCount(n); }
+    int orders() const { return maxPolyOrder ? maxPolyOrder : pwpoly::defaultMaxPolyOrder(n); }
+    double penalty() const { return pwpoly::defaultPenalty(n); }
+};
+
+const Case cases[] = {
+    {2000, 0, 0},          // 0: n = 2 000, defaults
+    {100000, 0, 0},        // 1: n = 100 000, defaults (maxPolyOrder = n)
+    {100000, 1024, 40},    // 2: n = 100 000, nBins = 1024, maxPolyOrder = 40
+    {1000000, 1024, 40},   // 3: n = 1 000 000, nBins = 1024, maxPolyOrder = 40
+};
+
+// (observation x order) pairs the fits go through: the sum over the grown
+// tree's nodes of nObs times the node's number of orders.
+double countPairs(const Case &c) {
+    const std::vector<double> &data = sample(c.n);
+    pwpoly::IntervalNode *root = new pwpoly::IntervalNode();
+    const double a = 1.0 / c.bins(), b = 1.0 / c.n;
+    pwpoly::addNode(0.0, 1.0, c.n, 0, a > b ? a : b, data.data(), root);
+    double pairs = 0;
+    std::vector<const pwpoly::IntervalNode *> stack = {root};
+    while (!stack.empty()) {
+        const pwpoly::IntervalNode *node = stack.back();
+        stack.pop_back();
+        const int orders = std::max(1, std::min(node->nObs, c.orders()));
+        pairs += static_cast<double>(node->nObs) * orders;
+        if (node->leftChild) stack.push_back(node->leftChild);
+        if (node->rightChild) stack.push_back(node->rightChild);
+    }
+    pwpoly::freeTree(root);
+    return pairs;
+}
+
+void setPairCounters(benchmark::State &state, const Case &c) {
+    const double pairs = countPairs(c);
+    // The summary divides the median time of a call by it (the fits are
+    // almost all of the call). Not a rate counter: those divide by CPU time,
+    // which a parent waiting for its child does not spend.
+    state.counters["pairs"] = pairs;
+}
+
+void BM_Fast(benchmark::State &state) {
+    const Case &c = cases[state.range(0)];
+    const std::vector<double> &data = sample(c.n);
+    std::vector<double> out(c.bins());
+    for (auto _ : state) {
+        computeDensity(data.data(), c.n, out.data(), c.bins(), c.penalty(), c.orders());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setPairCounters(state, c);
+}
+
+void BM_Straightforward(benchmark::State &state) {
+    const Case &c = cases[state.range(0)];
+    const std::vector<double> &data = sample(c.n);
+    std::vector<double> out(c.bins());
+    for (auto _ : state) {
+        pwpoly::oracle::computeDensity(data.data(), c.n, out.data(), c.bins(), c.penalty(), c.orders());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setPairCounters(state, c);
+}
+
+long statusKiB(const char *field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t len = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, len, field) == 0 && line.size() > len && line[len] == ':')
+            return std::atol(line.c_str() + len + 1);
+    }
+    return -1;
+}
+
+// One call in a child process: its wall time and the child's peak resident
+// memory (the high-water mark is reset just before the call, so the peak is
+// what was resident at the call's worst moment, the sample included).
+struct ChildRun {
+    double seconds;
+    long peakKiB;
+    long startKiB;
+};
+
+bool runInChild(const Case &c, ChildRun &result) {
+    const std::vector<double> &data = sample(c.n);
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fds[0]);
+        std::vector<double> out(c.bins());
+        std::ofstream("/proc/self/clear_refs") << "5";  // reset VmHWM
+        ChildRun r;
+        r.startKiB = statusKiB("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        computeDensity(data.data(), c.n, out.data(), c.bins(), c.penalty(), c.orders());
+        const auto stop = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(out.data());
+        r.seconds = std::chrono::duration<double>(stop - start).count();
+        r.peakKiB = statusKiB("VmHWM");
+        const bool ok = write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+        _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    const bool got = read(fds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_FastOwnProcess(benchmark::State &state) {
+    const Case &c = cases[state.range(0)];
+    sample(c.n);  // drawn in the parent, outside the measured call
+    ChildRun r{0, 0, 0};
+    for (auto _ : state) {
+        if (!runInChild(c, r)) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+    }
+    state.counters["peak_MiB"] = r.peakKiB / 1024.0;
+    state.counters["start_MiB"] = r.startKiB / 1024.0;
+    setPairCounters(state, c);
+}
+
+// Reference costs on this machine, per operation.
+constexpr int opsPerIteration = 1 << 16;
+
+void BM_MultiplyAddDependentChain(benchmark::State &state) {
+    double x = 0.5, a = 0.999999, b = 1e-7;
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+    for (auto _ : state) {
+        for (int i = 0; i < opsPerIteration; ++i) x = x * a + b;  // each step waits for the last
+        benchmark::DoNotOptimize(x);
+    }
+    state.counters["ops"] = opsPerIteration;
+}
+
+void BM_MultiplyAddIndependent(benchmark::State &state) {
+    std::vector<double> y(4096, 0.5);
+    double a = 0.999999, b = 1e-7;
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+    const int rounds = opsPerIteration / static_cast<int>(y.size());
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            for (double &v : y) v = v * a + b;  // independent lanes, as the compiler vectorises them
+            benchmark::ClobberMemory();
+        }
+        benchmark::DoNotOptimize(y.data());
+    }
+    state.counters["ops"] = opsPerIteration;
+}
+
+void BM_StdLog(benchmark::State &state) {
+    std::vector<double> x(4096);
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(1e-6, 1e3);
+    for (double &v : x) v = u(rng);
+    const int rounds = opsPerIteration / static_cast<int>(x.size());
+    for (auto _ : state) {
+        double sum = 0;
+        for (int r = 0; r < rounds; ++r)
+            for (double v : x) sum += std::log(v);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ops"] = opsPerIteration;
+}
+
+// The straightforward form takes seconds per call: one call per repetition.
+BENCHMARK(BM_Fast)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_Straightforward)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(2)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_FastOwnProcess)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
+BENCHMARK(BM_MultiplyAddDependentChain)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_MultiplyAddIndependent)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_StdLog)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// Keeps the medians of every benchmark for the summary.
+class MedianCollector : public benchmark::ConsoleReporter {
+public:
+    struct Median {
+        double seconds;
+        std::map<std::string, double> counters;
+    };
+    std::map<std::string, Median> medians;  // by run name without the aggregate suffix
+
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            Median m;
+            m.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            for (const auto &counter : run.counters) m.counters[counter.first] = counter.second.value;
+            std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            medians[name] = m;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+std::string caseName(const Case &c) {
+    char s[96];
+    if (!c.nBins)
+        std::snprintf(s, sizeof s, "n = %d, defaults (nBins %d, maxPolyOrder n)", c.n, c.bins());
+    else
+        std::snprintf(s, sizeof s, "n = %d, nBins = %d, maxPolyOrder = %d", c.n, c.nBins, c.maxPolyOrder);
+    return s;
+}
+
+std::string seconds(double s) {
+    char buf[32];
+    if (s < 1e-3)
+        std::snprintf(buf, sizeof buf, "%.1f us", s * 1e6);
+    else if (s < 1)
+        std::snprintf(buf, sizeof buf, "%.1f ms", s * 1e3);
+    else
+        std::snprintf(buf, sizeof buf, "%.2f s", s);
+    return buf;
+}
+
+void printSummary(const MedianCollector &collected) {
+    const auto find = [&](const std::string &name) -> const MedianCollector::Median * {
+        const auto it = collected.medians.find(name);
+        return it == collected.medians.end() ? nullptr : &it->second;
+    };
+    std::printf("\nSummary (medians, wall clock, single thread)\n\n");
+    std::printf("| case | straightforward | fast | ratio straightforward/fast | peak memory | ns per (observation x order) pair |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- |\n");
+    for (int i = 0; i < 4; ++i) {
+        const std::string arg = std::to_string(i);
+        const MedianCollector::Median *fast = find("BM_Fast/" + arg);
+        if (!fast) fast = find("BM_FastOwnProcess/" + arg);
+        const MedianCollector::Median *slow = find("BM_Straightforward/" + arg);
+        if (!fast) continue;
+        std::string peak = "-";
+        const auto p = fast->counters.find("peak_MiB");
+        if (p != fast->counters.end()) {
+            char b[64];
+            std::snprintf(b, sizeof b, "%.0f MiB (%.0f MiB before the call)", p->second,
+                          fast->counters.at("start_MiB"));
+            peak = b;
+        }
+        char ratio[48] = "not run (hours)";
+        if (slow) std::snprintf(ratio, sizeof ratio, "%.0f", slow->seconds / fast->seconds);
+        std::printf("| %s | %s | %s | %s | %s | %.3f |\n", caseName(cases[i]).c_str(),
+                    slow ? seconds(slow->seconds).c_str() : "-", seconds(fast->seconds).c_str(), ratio,
+                    peak.c_str(), fast->seconds / fast->counters.at("pairs") * 1e9);
+        if (slow) std::printf("ratio straightforward/fast = %.1f (%s)\n", slow->seconds / fast->seconds,
+                              caseName(cases[i]).c_str());
+    }
+    std::printf("\n| reference operation | ns per operation |\n| --- | --- |\n");
+    const char *refs[][2] = {{"BM_MultiplyAddDependentChain/", "multiply-add, dependent chain"},
+                             {"BM_MultiplyAddIndependent/", "multiply-add, independent loop"},
+                             {"BM_StdLog/", "std::log"}};
+    for (const auto &ref : refs) {
+        const MedianCollector::Median *m = find(ref[0]);
+        if (m) std::printf("| %s | %.3f |\n", ref[1], m->seconds / m->counters.at("ops") * 1e9);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MedianCollector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printSummary(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
