@@ -53,8 +53,9 @@ inline v4d renormalise(v4d product, v4i &exponents) {
 }  // namespace
 
 PWPOLY_KERNEL
-void projectionSums(const double *x, const double *w, int n, int K, double *sums) {
-    if (K <= 0) return;
+int projectionSumsExactBelow(const double *x, const double *w, int n, int exactOrders, int K,
+                             double *sums) {
+    if (K <= 0) return 0;
     // Orders 0 and 1 take T_0 = 1 and T_1 = x as they stand.
     double s0 = 0, s1 = 0;
     for (int j = 0; j < n; ++j) {
@@ -63,14 +64,16 @@ void projectionSums(const double *x, const double *w, int n, int K, double *sums
     }
     sums[0] = s0;
     if (K >= 2) sums[1] = s1;
-    if (K <= 2) return;
+    if (K <= 2) return K;
 
-    // Orders 2 .. K-1 in groups of sixteen (four running sums of four lanes,
-    // enough independent additions to hide their latency), the recurrence
-    // carried per observation.
-    constexpr int group = 16;
+    // Exact orders in groups of sixteen (four running sums of four lanes,
+    // enough independent additions to hide their latency); the others in
+    // groups of eight, each lane summing its own observations. The recurrence
+    // is carried per observation through both.
+    constexpr int exactGroup = 16, looseGroup = 8;
     const int vectorEnd = n & ~3;
-    std::vector<double> acc(static_cast<size_t>(K) + group, 0.0);
+    std::vector<double> acc(static_cast<size_t>(K) + exactGroup, 0.0);
+    std::vector<double> laneSums((static_cast<size_t>(K) + looseGroup) * 4, 0.0);
     std::vector<double> tPrev(chunkPoints), tCur(chunkPoints);
     for (int start = 0; start < n; start += chunkPoints) {
         const int end = std::min(n, start + chunkPoints);
@@ -79,7 +82,8 @@ void projectionSums(const double *x, const double *w, int n, int K, double *sums
             tPrev[j - start] = 1.0;
             tCur[j - start] = x[j];
         }
-        for (int m = 2; m < K; m += group) {
+        int m = 2;
+        for (; m < K && m < exactOrders; m += exactGroup) {
             v4d sumA = load(&acc[m]), sumB = load(&acc[m + 4]);
             v4d sumC = load(&acc[m + 8]), sumD = load(&acc[m + 12]);
             for (int j = start; j < vEnd; j += 4) {
@@ -110,7 +114,7 @@ void projectionSums(const double *x, const double *w, int n, int K, double *sums
             for (int j = vEnd; j < end; ++j) {
                 const double x2 = x[j] + x[j];
                 double a = tPrev[j - start], b = tCur[j - start];
-                for (int o = 0; o < group; ++o) {
+                for (int o = 0; o < exactGroup; ++o) {
                     const double t = x2 * b - a;
                     acc[m + o] = acc[m + o] + w[j] * t;
                     a = b;
@@ -120,8 +124,85 @@ void projectionSums(const double *x, const double *w, int n, int K, double *sums
                 tCur[j - start] = b;
             }
         }
+        for (; m < K; m += looseGroup) {
+            double *lanes = &laneSums[static_cast<size_t>(m) * 4];
+            v4d s0v = load(lanes), s1v = load(lanes + 4), s2v = load(lanes + 8),
+                s3v = load(lanes + 12), s4v = load(lanes + 16), s5v = load(lanes + 20),
+                s6v = load(lanes + 24), s7v = load(lanes + 28);
+            // Two vectors of points per pass: independent recurrences for the pipeline.
+            int j = start;
+            for (; j + 8 <= vEnd; j += 8) {
+                const int i = j - start;
+                const v4d xa = load(x + j), xb = load(x + j + 4), x2a = xa + xa, x2b = xb + xb;
+                const v4d wa = load(w + j), wb = load(w + j + 4);
+                v4d pa = load(&tPrev[i]), ca = load(&tCur[i]), pb = load(&tPrev[i + 4]),
+                    cb = load(&tCur[i + 4]), ta, tb;
+#define PWPOLY_LOOSE_STEP(sum)                  \
+    ta = x2a * ca - pa, tb = x2b * cb - pb;     \
+    sum = sum + wa * ta, sum = sum + wb * tb;   \
+    pa = ca, ca = ta, pb = cb, cb = tb;
+                PWPOLY_LOOSE_STEP(s0v)
+                PWPOLY_LOOSE_STEP(s1v)
+                PWPOLY_LOOSE_STEP(s2v)
+                PWPOLY_LOOSE_STEP(s3v)
+                PWPOLY_LOOSE_STEP(s4v)
+                PWPOLY_LOOSE_STEP(s5v)
+                PWPOLY_LOOSE_STEP(s6v)
+                PWPOLY_LOOSE_STEP(s7v)
+#undef PWPOLY_LOOSE_STEP
+                store(&tPrev[i], pa), store(&tCur[i], ca);
+                store(&tPrev[i + 4], pb), store(&tCur[i + 4], cb);
+            }
+            for (; j < vEnd; j += 4) {
+                const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j);
+                v4d a = load(&tPrev[j - start]), b = load(&tCur[j - start]);
+                v4d t0 = x2 * b - a, t1 = x2 * t0 - b, t2 = x2 * t1 - t0, t3 = x2 * t2 - t1;
+                s0v = s0v + wv * t0, s1v = s1v + wv * t1, s2v = s2v + wv * t2, s3v = s3v + wv * t3;
+                const v4d t4 = x2 * t3 - t2, t5 = x2 * t4 - t3, t6 = x2 * t5 - t4, t7 = x2 * t6 - t5;
+                s4v = s4v + wv * t4, s5v = s5v + wv * t5, s6v = s6v + wv * t6, s7v = s7v + wv * t7;
+                store(&tPrev[j - start], t6);
+                store(&tCur[j - start], t7);
+            }
+            store(lanes, s0v), store(lanes + 4, s1v), store(lanes + 8, s2v), store(lanes + 12, s3v);
+            store(lanes + 16, s4v), store(lanes + 20, s5v), store(lanes + 24, s6v),
+                store(lanes + 28, s7v);
+            for (int j = vEnd; j < end; ++j) {
+                const double x2 = x[j] + x[j];
+                double a = tPrev[j - start], b = tCur[j - start];
+                for (int o = 0; o < looseGroup; ++o) {
+                    const double t = x2 * b - a;
+                    lanes[o * 4] = lanes[o * 4] + w[j] * t;
+                    a = b;
+                    b = t;
+                }
+                tPrev[j - start] = a;
+                tCur[j - start] = b;
+            }
+        }
     }
-    for (int m = 2; m < K; ++m) sums[m] = acc[m];
+    int m = 2;
+    for (; m < K && m < exactOrders; m += exactGroup)
+        for (int o = m; o < std::min(K, m + exactGroup); ++o) sums[o] = acc[o];
+    const int exactCount = std::min(K, m);
+    for (m = exactCount; m < K; ++m) {
+        const double *lanes = &laneSums[static_cast<size_t>(m) * 4];
+        sums[m] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    }
+    return exactCount;
+}
+
+void projectionSums(const double *x, const double *w, int n, int K, double *sums) {
+    projectionSumsExactBelow(x, w, n, K, K, sums);
+}
+
+double looseProjectionSumError(double weightSum, int n, int m) {
+    // Any order of summation is within (n - 1) u / (1 - (n - 1) u) of the
+    // sum of |terms| from the exact sum, for both the loose and the sequential
+    // sums; a computed Chebyshev value at a point of [-1, 1] is within
+    // 3 u m^2 of its exact value, whose size is at most 1.
+    const double u = 1.12e-16;
+    const double terms = weightSum * (1 + 2.1 * n * u) * (1 + 8 * u * double(m) * m) * (1 + 2 * u);
+    return 2.1 * u * n * terms;
 }
 
 PWPOLY_KERNEL
@@ -220,10 +301,10 @@ void screenSeriesMinima(const double *x, int n, const double *a, int K, double *
 }
 
 // One order's step of the observation screening, on four points.
-inline void screenStep(v4d x2, v4d &tPrev, v4d &tCur, v4d &partial, v4d c, v4d alpha, v4d shift,
-                       v4d floor, v4d &lowest, v4d &product) {
+inline void screenStep(v4d x2, v4d &tPrev, v4d &tCur, v4d &partial, v4d c, v4d shift, v4d floor,
+                       v4d &lowest, v4d &product) {
     partial = partial + c * tCur;
-    const v4d y = maxOf(alpha * partial + shift, floor);
+    const v4d y = maxOf(partial + shift, floor);
     lowest = minOf(lowest, y);
     product = product * y;
     const v4d next = x2 * tCur - tPrev;
@@ -232,18 +313,16 @@ inline void screenStep(v4d x2, v4d &tPrev, v4d &tCur, v4d &partial, v4d c, v4d a
 }
 
 PWPOLY_KERNEL
-void screenObservations(const double *x, int n, const double *a, const double *alpha,
-                        const double *shift, const double *floor, int K, double *logSum,
-                        double *minY) {
+void screenObservations(const double *x, int n, const double *a, const double *shift,
+                        const double *floor, int K, double *logSum, double *minY) {
     if (K <= 0 || n <= 0) return;
     const int groups = (K + 3) / 4;
     const size_t padded = static_cast<size_t>(groups) * 4;
     // Per order: the series coefficient it adds and its three constants, padded
     // with harmless values for the orders past K in the last group.
-    std::vector<double> c(padded, 0.0), al(padded, 1.0), sh(padded, 1.0), fl(padded, 1.0);
+    std::vector<double> c(padded, 0.0), sh(padded, 1.0), fl(padded, 1.0);
     for (int k = 1; k <= K; ++k) {
         c[k - 1] = a[k - 1];
-        al[k - 1] = alpha[k - 1];
         sh[k - 1] = shift[k - 1];
         fl[k - 1] = floor[k - 1];
     }
@@ -273,8 +352,6 @@ void screenObservations(const double *x, int n, const double *a, const double *a
             std::memcpy(&e3, &exponents[k0 * 4 + 12], sizeof e3);
             const v4d c0 = splat(c[k0]), c1 = splat(c[k0 + 1]), c2 = splat(c[k0 + 2]),
                       c3 = splat(c[k0 + 3]);
-            const v4d a0 = splat(al[k0]), a1 = splat(al[k0 + 1]), a2 = splat(al[k0 + 2]),
-                      a3 = splat(al[k0 + 3]);
             const v4d s0 = splat(sh[k0]), s1 = splat(sh[k0 + 1]), s2 = splat(sh[k0 + 2]),
                       s3 = splat(sh[k0 + 3]);
             const v4d f0 = splat(fl[k0]), f1 = splat(fl[k0 + 1]), f2 = splat(fl[k0 + 2]),
@@ -289,14 +366,14 @@ void screenObservations(const double *x, int n, const double *a, const double *a
                     const v4d xa = load(x + j), xb = load(x + j + 4), x2a = xa + xa, x2b = xb + xb;
                     v4d tpa = load(&tPrev[i]), tca = load(&tCur[i]), pa = load(&partial[i]);
                     v4d tpb = load(&tPrev[i + 4]), tcb = load(&tCur[i + 4]), pb = load(&partial[i + 4]);
-                    screenStep(x2a, tpa, tca, pa, c0, a0, s0, f0, m0, p0);
-                    screenStep(x2b, tpb, tcb, pb, c0, a0, s0, f0, m0, p0);
-                    screenStep(x2a, tpa, tca, pa, c1, a1, s1, f1, m1, p1);
-                    screenStep(x2b, tpb, tcb, pb, c1, a1, s1, f1, m1, p1);
-                    screenStep(x2a, tpa, tca, pa, c2, a2, s2, f2, m2, p2);
-                    screenStep(x2b, tpb, tcb, pb, c2, a2, s2, f2, m2, p2);
-                    screenStep(x2a, tpa, tca, pa, c3, a3, s3, f3, m3, p3);
-                    screenStep(x2b, tpb, tcb, pb, c3, a3, s3, f3, m3, p3);
+                    screenStep(x2a, tpa, tca, pa, c0, s0, f0, m0, p0);
+                    screenStep(x2b, tpb, tcb, pb, c0, s0, f0, m0, p0);
+                    screenStep(x2a, tpa, tca, pa, c1, s1, f1, m1, p1);
+                    screenStep(x2b, tpb, tcb, pb, c1, s1, f1, m1, p1);
+                    screenStep(x2a, tpa, tca, pa, c2, s2, f2, m2, p2);
+                    screenStep(x2b, tpb, tcb, pb, c2, s2, f2, m2, p2);
+                    screenStep(x2a, tpa, tca, pa, c3, s3, f3, m3, p3);
+                    screenStep(x2b, tpb, tcb, pb, c3, s3, f3, m3, p3);
                     store(&tPrev[i], tpa), store(&tCur[i], tca), store(&partial[i], pa);
                     store(&tPrev[i + 4], tpb), store(&tCur[i + 4], tcb), store(&partial[i + 4], pb);
                 }
@@ -304,10 +381,10 @@ void screenObservations(const double *x, int n, const double *a, const double *a
                     const v4d xv = load(x + j), x2 = xv + xv;
                     v4d tp = load(&tPrev[j - start]), tc = load(&tCur[j - start]);
                     v4d p = load(&partial[j - start]);
-                    screenStep(x2, tp, tc, p, c0, a0, s0, f0, m0, p0);
-                    screenStep(x2, tp, tc, p, c1, a1, s1, f1, m1, p1);
-                    screenStep(x2, tp, tc, p, c2, a2, s2, f2, m2, p2);
-                    screenStep(x2, tp, tc, p, c3, a3, s3, f3, m3, p3);
+                    screenStep(x2, tp, tc, p, c0, s0, f0, m0, p0);
+                    screenStep(x2, tp, tc, p, c1, s1, f1, m1, p1);
+                    screenStep(x2, tp, tc, p, c2, s2, f2, m2, p2);
+                    screenStep(x2, tp, tc, p, c3, s3, f3, m3, p3);
                     store(&tPrev[j - start], tp);
                     store(&tCur[j - start], tc);
                     store(&partial[j - start], p);
@@ -348,7 +425,7 @@ void screenObservations(const double *x, int n, const double *a, const double *a
         double tp = x[j], tc = 1.0, p = 0.0;
         for (int k = 1; k <= K; ++k) {
             p = p + a[k - 1] * tc;
-            const double y = std::max(alpha[k - 1] * p + shift[k - 1], floor[k - 1]);
+            const double y = std::max(p + shift[k - 1], floor[k - 1]);
             logSum[k - 1] += std::log(y);
             minY[k - 1] = std::min(minY[k - 1], y);
             const double tn = (x[j] + x[j]) * tc - tp;

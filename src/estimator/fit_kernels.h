@@ -15,6 +15,17 @@ namespace pwpoly {
 // left out of the sums (exactly: adding a zero product never changes a sum).
 void projectionSums(const double *x, const double *w, int n, int K, double *sums);
 
+// The same sums with only orders below exactOrders (rounded up to a whole
+// group) exact; the higher ones are summed in any order, within
+// looseProjectionSumError of the exact ones. For w >= 0 and x in [-1, 1].
+// Returns how many leading orders are exact.
+int projectionSumsExactBelow(const double *x, const double *w, int n, int exactOrders, int K,
+                              double *sums);
+
+// Bound on |loose sum - exact sum| of order m over n observations whose
+// weights sum to weightSum (the exact order-0 sum).
+double looseProjectionSumError(double weightSum, int n, int m);
+
 // Per-order accumulators of the screening passes, one lane per vector slot.
 struct ScreenLanes {
     double value[4];
@@ -25,14 +36,13 @@ struct ScreenLanes {
 void screenSeriesMinima(const double *x, int n, const double *a, int K, double *minima);
 
 // Observation screening. For each order k = 1 .. K and each point, with the
-// incremental series P_k as above, y = max(alpha[k-1]*P_k + shift[k-1],
-// floor[k-1]); accumulates logSum[k-1] += sum of ln y (computed as a product
-// of mantissas plus an exponent sum) and minY[k-1] = min(minY[k-1], min y).
-// The caller chooses alpha, shift and floor so that every y lies in
-// [2^-61, 2^2]; logSum and minY must be initialised.
-void screenObservations(const double *x, int n, const double *a, const double *alpha,
-                        const double *shift, const double *floor, int K, double *logSum,
-                        double *minY);
+// incremental series P_k as above, y = max(P_k + shift[k-1], floor[k-1]);
+// accumulates logSum[k-1] += sum of ln y (computed as a product of mantissas
+// plus an exponent sum) and minY[k-1] = min(minY[k-1], min y). The caller
+// chooses a, shift and floor so that every y lies in [2^-61, 2^2]; logSum and
+// minY must be initialised.
+void screenObservations(const double *x, int n, const double *a, const double *shift,
+                        const double *floor, int K, double *logSum, double *minY);
 
 }  // namespace pwpoly
 

@@ -34,12 +34,13 @@ struct GrowthSums {
     std::vector<double> growth;   // sum |a_m| * min(m (m + 1) / 2, m W)
 };
 
-GrowthSums growthSums(const double *a, int K, double W) {
+GrowthSums growthSums(const double *a, const double *aError, int K, double W) {
     GrowthSums g{std::vector<double>(K + 1, 0.0), std::vector<double>(K + 1, 0.0)};
     for (int m = 0; m < K; ++m) {
         const double spread = std::min(0.5 * m * (m + 1.0), m * W);
-        g.absSum[m + 1] = g.absSum[m] + std::fabs(a[m]);
-        g.growth[m + 1] = g.growth[m] + std::fabs(a[m]) * spread;
+        const double size = std::fabs(a[m]) + aError[m];
+        g.absSum[m + 1] = g.absSum[m] + size;
+        g.growth[m + 1] = g.growth[m] + size * spread;
     }
     return g;
 }
@@ -67,7 +68,8 @@ std::vector<double> screeningGrid() {
 }
 
 std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w, int n,
-                                                double left, double right, const double *a, int K,
+                                                double left, double right, const double *a,
+                                                const double *aError, int K,
                                                 const std::vector<double> &grid) {
     std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0});
     if (K < 2 || n < 1) return bounds;
@@ -106,9 +108,15 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
     }
     innerWeight *= 1 + 1e-6;  // w carries the rounding of 1 - x^2, relatively large near the cut
 
-    const GrowthSums atEnds = growthSums(a, K, inf);
-    const GrowthSums onGrid = growthSums(a, K, 22.4);
-    const GrowthSums atInner = growthSums(a, K, innerWeight);
+    const GrowthSums atEnds = growthSums(a, aError, K, inf);
+    const GrowthSums onGrid = growthSums(a, aError, K, 22.4);
+    const GrowthSums atInner = growthSums(a, aError, K, innerWeight);
+
+    // How far a series of order k built from the given coefficients can be
+    // from the one built from the exact ones, anywhere on [-1, 1] (|T_m| <= 1),
+    // and so from its half-integral.
+    std::vector<double> coefficientDrift(K + 1, 0.0);
+    for (int m = 0; m < K; ++m) coefficientDrift[m + 1] = (coefficientDrift[m] + aError[m]) * (1 + 2 * u);
 
     // Half-integral of the raw series, as the fitting rule sums it, with the
     // sum of the magnitudes of its terms.
@@ -128,20 +136,22 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
         }
     }
 
-    // Per-order constants of the observation pass; orders that cannot be
-    // bounded (and order 1, always fitted exactly) get constants giving y = 1.
+    // Per-order constants of the observation pass. The pass works with
+    // y / alpha_k (the raw series plus a shift), all orders scaled by one power
+    // of two; orders that cannot be bounded (and order 1, always fitted
+    // exactly) get constants giving y = 1.
     struct OrderPlan {
         bool usable = false;
-        double rho = 0, deltaInner = 0, deltaOuter = 0, floor = 0, scale = 1;
-        int scaleExponent = 0;
+        double rho = 0, deltaInner = 0, deltaOuter = 0, alpha = 1, beta = 0, top = 0;
     };
     std::vector<OrderPlan> plan(K + 1);
-    std::vector<double> alpha(K, 0.0), shiftInner(K, 1.0), shiftOuter(K, 1.0), floorInner(K, 1.0),
+    std::vector<double> shiftInner(K, 1.0), shiftOuter(K, 1.0), floorInner(K, 1.0),
         floorOuter(K, 1.0);
 
     for (int k = 2; k <= K; ++k) {
         if (4 * u * double(k) * k > 0.01) continue;  // the analysis needs k^2 u small
-        const double eGrid = seriesError(onGrid, k), eEnd = seriesError(atEnds, k);
+        const double drift = coefficientDrift[k];
+        const double eGrid = seriesError(onGrid, k) + drift, eEnd = seriesError(atEnds, k) + drift;
         const double vMinEstimate = std::min(gridMinima[k - 1], atMinusOne[k]);
         const double vLow = std::min(gridMinima[k - 1] - eGrid, atMinusOne[k] - eEnd);
         const double vHigh = std::min(gridMinima[k - 1] + eGrid, atMinusOne[k] + eEnd);
@@ -154,7 +164,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
         }
         // Half-integral h = G (H - 1/2) + 1/2 with H and h known to within eH and eh.
         const double H = halfIntegral[k];
-        const double eH = 2 * u * (k + 8) * halfIntegralSize[k];
+        const double eH = 2 * u * (k + 8) * halfIntegralSize[k] + drift;
         const double eh = 2 * u * (k + 8) * (halfIntegralSize[k] + 1) + eH;
         double hLow = inf, hHigh = -inf, sgLow = inf, sgHigh = -inf, bLow = inf, bHigh = -inf;
         for (double G : {gLow, gHigh}) {
@@ -186,7 +196,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
         OrderPlan &p = plan[k];
         p.rho = dSG * (1 + 2 * u) / alphaK + 8 * u;
         auto delta = [&](const GrowthSums &gs) {
-            const double eInc = 1.2 * u * (5 * gs.growth[k] + (k + 2) * gs.absSum[k]);
+            const double eInc = 1.2 * u * (5 * gs.growth[k] + (k + 2) * gs.absSum[k]) + drift;
             const double xi = clenshawError(gs, k, sgHigh, bHigh);
             const double d = dSG * (betaK * (1 + 2 * u) / alphaK + eInc) + alphaK * eInc + dB + xi +
                              8 * u * betaK;
@@ -196,33 +206,47 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
         p.deltaOuter = delta(atEnds);
         if (!(p.rho < 0.25)) continue;
 
-        // Scale every y into [2^-61, 2] so that products of 16 stay normal.
-        const double yHigh = alphaK * atEnds.absSum[k] * 1.001 + betaK + p.deltaOuter;
-        if (!std::isfinite(yHigh) || !(yHigh > 0)) continue;
-        p.scaleExponent = std::ilogb(yHigh) + 1;
-        p.scale = std::ldexp(1.0, -p.scaleExponent);
-        const double floorScaled = std::ldexp(1.0, -60);
-        alpha[k - 1] = alphaK * p.scale;
-        shiftInner[k - 1] = (betaK + p.deltaInner) * p.scale;
-        shiftOuter[k - 1] = (betaK + p.deltaOuter) * p.scale;
-        floorInner[k - 1] = std::max(floorScaled, p.deltaInner * p.scale);
-        floorOuter[k - 1] = std::max(floorScaled, p.deltaOuter * p.scale);
-        if (floorInner[k - 1] > 0.25 || floorOuter[k - 1] > 0.25) continue;  // all noise
-        // Each floor, unscaled, must stay above realmin for the lower bound to hold.
-        if (std::ldexp(floorScaled, p.scaleExponent) < 1e-290) continue;
+        // The largest y / alpha_k any observation can have.
+        p.alpha = alphaK;
+        p.beta = betaK;
+        p.top = atEnds.absSum[k] * 1.001 + (betaK + p.deltaOuter) / alphaK;
+        if (!std::isfinite(p.top) || !(p.top > 0) || !std::isfinite(std::log(alphaK))) continue;
         p.usable = true;
+    }
+
+    // One power of two 2^e for every order (exact: it only moves exponents)
+    // puts every scaled y / alpha_k at or below 2; with floors of at least
+    // 2^-60, products of 16 values stay normal.
+    double top = 0;
+    for (int k = 2; k <= K; ++k)
+        if (plan[k].usable) top = std::max(top, plan[k].top);
+    const int e = top > 0 ? -(std::ilogb(top) + 1) : 0;
+    const double floorScaled = std::ldexp(1.0, -60);
+    for (int k = 2; k <= K; ++k) {
+        OrderPlan &p = plan[k];
+        if (!p.usable) continue;
+        shiftInner[k - 1] = std::ldexp((p.beta + p.deltaInner) / p.alpha, e);
+        shiftOuter[k - 1] = std::ldexp((p.beta + p.deltaOuter) / p.alpha, e);
+        floorInner[k - 1] = std::max(floorScaled, std::ldexp(p.deltaInner / p.alpha, e));
+        floorOuter[k - 1] = std::max(floorScaled, std::ldexp(p.deltaOuter / p.alpha, e));
+        const double topScaled = std::ldexp(p.top, e);
+        p.usable = !(floorInner[k - 1] > 0.125 * topScaled || floorOuter[k - 1] > 0.125 * topScaled) &&
+                   // Each floor, unscaled, must stay above realmin for the lower bound to hold.
+                   std::ldexp(floorScaled, -e) * p.alpha >= 1e-290;
     }
     for (int k = 1; k <= K; ++k) {
         if (plan[k].usable) continue;
-        alpha[k - 1] = 0;
-        shiftInner[k - 1] = shiftOuter[k - 1] = 1;
+        // y = max(series - inf, 1) = 1, whatever the series.
+        shiftInner[k - 1] = shiftOuter[k - 1] = -inf;
         floorInner[k - 1] = floorOuter[k - 1] = 1;
     }
+    std::vector<double> scaledA(K);
+    for (int m = 0; m < K; ++m) scaledA[m] = std::ldexp(a[m], e);
 
     std::vector<double> logInner(K, 0.0), logOuter(K, 0.0), minInner(K, inf), minOuter(K, inf);
-    screenObservations(inner.data(), static_cast<int>(inner.size()), a, alpha.data(),
+    screenObservations(inner.data(), static_cast<int>(inner.size()), scaledA.data(),
                        shiftInner.data(), floorInner.data(), K, logInner.data(), minInner.data());
-    screenObservations(outer.data(), static_cast<int>(outer.size()), a, alpha.data(),
+    screenObservations(outer.data(), static_cast<int>(outer.size()), scaledA.data(),
                        shiftOuter.data(), floorOuter.data(), K, logOuter.data(), minOuter.data());
 
     const double ln2 = std::log(2.0);
@@ -230,17 +254,21 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
     for (int k = 2; k <= K; ++k) {
         const OrderPlan &p = plan[k];
         if (!p.usable) continue;
-        const double sumLog = logInner[k - 1] + logOuter[k - 1] + count * p.scaleExponent * ln2;
+        // ln y = ln(scaled y / alpha_k) + ln alpha_k - e ln 2.
+        const double logAlpha = std::log(p.alpha);
+        const double sumLog = logInner[k - 1] + logOuter[k - 1] + count * (logAlpha - e * ln2);
         const double estimate = -sumLog;
+        auto unscaled = [&](double scaledValue) { return std::ldexp(scaledValue, -e) * p.alpha; };
         // Rounding of the exact likelihood's own sum and of the screening's products.
         const bool clamped = (nInner > 0 && !(minInner[k - 1] > floorInner[k - 1] * (1 + 1e-9))) ||
                              (nOuter > 0 && !(minOuter[k - 1] > floorOuter[k - 1] * (1 + 1e-9)));
         const double termSize =
             clamped ? 710.0
-                    : 1 + std::max(std::fabs(std::log(std::min(minInner[k - 1], minOuter[k - 1]) /
-                                                      p.scale)),
-                                   std::fabs(std::log(1.0 / p.scale)) + 1);
-        const double slop = 2.5 * u * (count + 4) * count * termSize + 4 * u * count + 1e-12 * std::fabs(sumLog);
+                    : 1 + std::max(std::fabs(std::log(unscaled(std::min(minInner[k - 1], minOuter[k - 1])))),
+                                   std::fabs(std::log(p.alpha * p.top)) + 1);
+        const double slop = 2.5 * u * (count + 4) * count * termSize + 4 * u * count +
+                            4 * u * count * (std::fabs(logAlpha) + std::abs(e) * ln2 + 1) +
+                            1e-12 * std::fabs(sumLog);
 
         LikelihoodBounds &b = bounds[k];
         b.estimate = estimate;
@@ -251,7 +279,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
             bool valid = true;
             auto add = [&](double nSet, double minSet, double delta) {
                 if (nSet == 0) return;
-                const double m = minSet / p.scale;
+                const double m = unscaled(minSet);
                 const double f = 1 - p.rho - 2 * delta / m;
                 if (!(f > 0.5)) valid = false;
                 else widen -= nSet * std::log(f);

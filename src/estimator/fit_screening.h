@@ -23,9 +23,11 @@ std::vector<double> screeningGrid();
 // Brackets the likelihoods of orders 1 .. K of a node with n observations
 // at positions x (mapped onto [-1, 1], all inside it) with weights w (0 for
 // an observation at an end), over [left, right], from the exact raw
-// projections a[0 .. K-1] (a[0] already halved; all finite).
+// projections a[0 .. K-1] (a[0] already halved; all finite), each within
+// aError[m] of the exact raw projection (0 where a[m] is exact).
 std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w, int n,
-                                                double left, double right, const double *a, int K,
+                                                double left, double right, const double *a,
+                                                const double *aError, int K,
                                                 const std::vector<double> &grid);
 
 // Which penalties the fitted tree must serve with exact results.

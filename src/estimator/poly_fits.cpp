@@ -14,6 +14,9 @@
 namespace pwpoly {
 namespace {
 
+// Orders summed exactly before the screening; higher candidates are rare.
+constexpr int exactOrdersFirst = 18;
+
 // The constant fit n / (R - L): the only order of a node with at most one
 // observation or under a limit of one order.
 void fitSingleOrder(IntervalNode *node) {
@@ -83,11 +86,24 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     }
 
     // Raw projections a_0 .. a_(K-1), scaled and a_0 halved as the rule does.
-    std::vector<double> a(K);
-    projectionSums(x.data(), w.data(), padded, K, a.data());
+    // Where the orders are screened, only the low ones (where the candidates
+    // almost always are) are summed exactly at first; the rest carry a bound.
+    const bool screened = inside && coverage != FitCoverage::EveryOrder;
+    std::vector<double> a(K), aError(K, 0.0);
+    const int exactCount =
+        projectionSumsExactBelow(x.data(), w.data(), padded, screened ? exactOrdersFirst : K, K, a.data());
     matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, K, a.data());
-    for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
-    a[0] = a[0] * 0.5;
+    const double scale = (2 / PI) / n;
+    const double weightSum = a[0];
+    auto scaleRawSums = [&](int orders) {
+        for (int m = 0; m < orders; ++m) a[m] = a[m] * scale;
+        a[0] = a[0] * 0.5;
+    };
+    scaleRawSums(K);
+    for (int m = exactCount; m < K; ++m) {
+        const double sumError = looseProjectionSumError(weightSum, padded, m);
+        aError[m] = (scale * sumError + 2.3e-16 * std::fabs(a[m])) * (1 + 1e-15);
+    }
 
     // A NaN projection makes every higher order's fit NaN at every
     // observation, and so its likelihood NaN: no penalty chooses those.
@@ -116,15 +132,23 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     }
     if (finiteOrders < 2) return;
 
-    std::vector<LikelihoodBounds> bounds =
-        screenLikelihoods(x.data(), w.data(), n, L, R, a.data(), finiteOrders, grid);
+    std::vector<LikelihoodBounds> bounds = screenLikelihoods(
+        x.data(), w.data(), n, L, R, a.data(), aError.data(), finiteOrders, grid);
     bounds[1] = {node->likelihoods[0], node->likelihoods[0], node->likelihoods[0]};
+    const std::vector<char> candidate = selectCandidateOrders(
+        bounds, coverage == FitCoverage::AllPenalties ? PenaltyRange::All : PenaltyRange::NonNegative);
+    int highestCandidate = 1;
+    for (int k = 2; k <= finiteOrders; ++k)
+        if (candidate[k]) highestCandidate = k;
+    if (highestCandidate > exactCount) {
+        // A candidate beyond the exact sums: sum its coefficients exactly now.
+        projectionSums(x.data(), w.data(), padded, highestCandidate, a.data());
+        scaleRawSums(highestCandidate);
+    }
     x.clear();
     x.shrink_to_fit();
     w.clear();
     w.shrink_to_fit();
-    const std::vector<char> candidate = selectCandidateOrders(
-        bounds, coverage == FitCoverage::AllPenalties ? PenaltyRange::All : PenaltyRange::NonNegative);
     for (int k = 2; k <= finiteOrders; ++k) {
         if (candidate[k])
             fitOrderExactly(node, data, a.data(), k);

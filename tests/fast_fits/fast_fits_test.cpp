@@ -188,14 +188,21 @@ TEST(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
                 if (s != 1) w[j] = std::pow(1 - s, -0.5);
                 inside = inside && x[j] >= -1 && x[j] <= 1;
             }
-            projectionSums(x.data(), w.data(), padded, K, a.data());
+            // Only orders 0 and 1 summed exactly: the others carry their bound.
+            std::vector<double> aError(K, 0.0);
+            const int exactCount = inside ? projectionSumsExactBelow(x.data(), w.data(), padded, 2, K, a.data())
+                                          : (projectionSums(x.data(), w.data(), padded, K, a.data()), K);
+            const double weightSum = a[0];
             for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
             a[0] = a[0] * 0.5;
+            for (int m = exactCount; m < K; ++m)
+                aError[m] = (2 / PI) / n * looseProjectionSumError(weightSum, padded, m) +
+                            2.3e-16 * std::fabs(a[m]);
             bool finite = inside;
             for (double v : a) finite = finite && std::isfinite(v);
             if (finite) {
-                const std::vector<LikelihoodBounds> bounds =
-                    screenLikelihoods(x.data(), w.data(), n, 0.0, 1.0, a.data(), K, screeningGrid());
+                const std::vector<LikelihoodBounds> bounds = screenLikelihoods(
+                    x.data(), w.data(), n, 0.0, 1.0, a.data(), aError.data(), K, screeningGrid());
                 for (int k = 2; k <= K; ++k) {
                     const double exact = node->likelihoods[k - 1];
                     EXPECT_LE(bounds[k].low, exact) << kind.name << ", n = " << n << ", order " << k;
@@ -233,6 +240,41 @@ TEST(FastFits, ProjectionSumsEqualTheOneOrderAtATimeLoop) {
                     t[j] = next;
                 }
             }
+        }
+    }
+}
+
+TEST(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBound) {
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> u(-1, 1);
+    struct Case {
+        int n, exactOrders, K;
+        const char *why;
+    } cases[] = {
+        {1029, 2, 40, "every order past 1 loose, with a scalar tail"},
+        {1024, 18, 64, "one exact group, then loose groups of eight"},
+        {4096, 10, 11, "a partial exact group covers the request"},
+        {5, 18, 3, "fewer orders than the exact request"},
+        {3000, 2, 700, "high orders, whose Chebyshev values carry more rounding"},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> x(c.n), w(c.n);
+        for (int j = 0; j < c.n; ++j) {
+            x[j] = j % 97 == 0 ? (j % 2 ? 1.0 : -1.0) : u(rng);
+            const double s = std::pow(x[j], 2);
+            w[j] = s != 1 ? std::pow(1 - s, -0.5) : 0.0;
+        }
+        std::vector<double> exact(c.K), loose(c.K);
+        projectionSums(x.data(), w.data(), c.n, c.K, exact.data());
+        const int exactCount =
+            projectionSumsExactBelow(x.data(), w.data(), c.n, c.exactOrders, c.K, loose.data());
+        EXPECT_GE(exactCount, std::min(c.K, c.exactOrders)) << c.why;
+        for (int m = 0; m < c.K; ++m) {
+            if (m < exactCount)
+                ASSERT_TRUE(sameBits(exact[m], loose[m])) << c.why << ", m = " << m;
+            else
+                ASSERT_LE(std::fabs(exact[m] - loose[m]), looseProjectionSumError(exact[0], c.n, m))
+                    << c.why << ", m = " << m;
         }
     }
 }
