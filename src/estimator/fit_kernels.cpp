@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace pwpoly {
@@ -301,11 +302,12 @@ void screenSeriesMinima(const double *x, int n, const double *a, int K, double *
 }
 
 // One order's step of the observation screening, on four points.
+template <bool trackMinimum>
 inline void screenStep(v4d x2, v4d &tPrev, v4d &tCur, v4d &partial, v4d c, v4d shift, v4d floor,
                        v4d &lowest, v4d &product) {
     partial = partial + c * tCur;
     const v4d y = maxOf(partial + shift, floor);
-    lowest = minOf(lowest, y);
+    if (trackMinimum) lowest = minOf(lowest, y);
     product = product * y;
     const v4d next = x2 * tCur - tPrev;
     tPrev = tCur;
@@ -314,7 +316,8 @@ inline void screenStep(v4d x2, v4d &tPrev, v4d &tCur, v4d &partial, v4d c, v4d s
 
 PWPOLY_KERNEL
 void screenObservations(const double *x, int n, const double *a, const double *shift,
-                        const double *floor, int K, double *logSum, double *minY) {
+                        const double *floor, int K, int minimaOrders, double *logSum,
+                        double *minY) {
     if (K <= 0 || n <= 0) return;
     const int groups = (K + 3) / 4;
     const size_t padded = static_cast<size_t>(groups) * 4;
@@ -356,6 +359,8 @@ void screenObservations(const double *x, int n, const double *a, const double *s
                       s3 = splat(sh[k0 + 3]);
             const v4d f0 = splat(fl[k0]), f1 = splat(fl[k0 + 1]), f2 = splat(fl[k0 + 2]),
                       f3 = splat(fl[k0 + 3]);
+            auto screenBlocks = [&](auto trackMinimum) __attribute__((always_inline)) {
+            constexpr bool track = decltype(trackMinimum)::value;
             for (int block = start; block < end; block += 4 * renormaliseEvery) {
                 const int blockEnd = std::min(end, block + 4 * renormaliseEvery);
                 int j = block;
@@ -366,14 +371,14 @@ void screenObservations(const double *x, int n, const double *a, const double *s
                     const v4d xa = load(x + j), xb = load(x + j + 4), x2a = xa + xa, x2b = xb + xb;
                     v4d tpa = load(&tPrev[i]), tca = load(&tCur[i]), pa = load(&partial[i]);
                     v4d tpb = load(&tPrev[i + 4]), tcb = load(&tCur[i + 4]), pb = load(&partial[i + 4]);
-                    screenStep(x2a, tpa, tca, pa, c0, s0, f0, m0, p0);
-                    screenStep(x2b, tpb, tcb, pb, c0, s0, f0, m0, p0);
-                    screenStep(x2a, tpa, tca, pa, c1, s1, f1, m1, p1);
-                    screenStep(x2b, tpb, tcb, pb, c1, s1, f1, m1, p1);
-                    screenStep(x2a, tpa, tca, pa, c2, s2, f2, m2, p2);
-                    screenStep(x2b, tpb, tcb, pb, c2, s2, f2, m2, p2);
-                    screenStep(x2a, tpa, tca, pa, c3, s3, f3, m3, p3);
-                    screenStep(x2b, tpb, tcb, pb, c3, s3, f3, m3, p3);
+                    screenStep<track>(x2a, tpa, tca, pa, c0, s0, f0, m0, p0);
+                    screenStep<track>(x2b, tpb, tcb, pb, c0, s0, f0, m0, p0);
+                    screenStep<track>(x2a, tpa, tca, pa, c1, s1, f1, m1, p1);
+                    screenStep<track>(x2b, tpb, tcb, pb, c1, s1, f1, m1, p1);
+                    screenStep<track>(x2a, tpa, tca, pa, c2, s2, f2, m2, p2);
+                    screenStep<track>(x2b, tpb, tcb, pb, c2, s2, f2, m2, p2);
+                    screenStep<track>(x2a, tpa, tca, pa, c3, s3, f3, m3, p3);
+                    screenStep<track>(x2b, tpb, tcb, pb, c3, s3, f3, m3, p3);
                     store(&tPrev[i], tpa), store(&tCur[i], tca), store(&partial[i], pa);
                     store(&tPrev[i + 4], tpb), store(&tCur[i + 4], tcb), store(&partial[i + 4], pb);
                 }
@@ -381,10 +386,10 @@ void screenObservations(const double *x, int n, const double *a, const double *s
                     const v4d xv = load(x + j), x2 = xv + xv;
                     v4d tp = load(&tPrev[j - start]), tc = load(&tCur[j - start]);
                     v4d p = load(&partial[j - start]);
-                    screenStep(x2, tp, tc, p, c0, s0, f0, m0, p0);
-                    screenStep(x2, tp, tc, p, c1, s1, f1, m1, p1);
-                    screenStep(x2, tp, tc, p, c2, s2, f2, m2, p2);
-                    screenStep(x2, tp, tc, p, c3, s3, f3, m3, p3);
+                    screenStep<track>(x2, tp, tc, p, c0, s0, f0, m0, p0);
+                    screenStep<track>(x2, tp, tc, p, c1, s1, f1, m1, p1);
+                    screenStep<track>(x2, tp, tc, p, c2, s2, f2, m2, p2);
+                    screenStep<track>(x2, tp, tc, p, c3, s3, f3, m3, p3);
                     store(&tPrev[j - start], tp);
                     store(&tCur[j - start], tc);
                     store(&partial[j - start], p);
@@ -394,6 +399,13 @@ void screenObservations(const double *x, int n, const double *a, const double *s
                 p2 = renormalise(p2, e2);
                 p3 = renormalise(p3, e3);
             }
+            };
+            // The minima cost one more operation per value; only the orders
+            // whose upper bounds are used need them.
+            if (static_cast<int>(k0) < minimaOrders)
+                screenBlocks(std::true_type{});
+            else
+                screenBlocks(std::false_type{});
             store(&products[k0 * 4], p0);
             store(&products[k0 * 4 + 4], p1);
             store(&products[k0 * 4 + 8], p2);
@@ -427,7 +439,7 @@ void screenObservations(const double *x, int n, const double *a, const double *s
             p = p + a[k - 1] * tc;
             const double y = std::max(p + shift[k - 1], floor[k - 1]);
             logSum[k - 1] += std::log(y);
-            minY[k - 1] = std::min(minY[k - 1], y);
+            if (k <= minimaOrders) minY[k - 1] = std::min(minY[k - 1], y);
             const double tn = (x[j] + x[j]) * tc - tp;
             tp = tc;
             tc = tn;

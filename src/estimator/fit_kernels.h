@@ -38,11 +38,12 @@ void screenSeriesMinima(const double *x, int n, const double *a, int K, double *
 // Observation screening. For each order k = 1 .. K and each point, with the
 // incremental series P_k as above, y = max(P_k + shift[k-1], floor[k-1]);
 // accumulates logSum[k-1] += sum of ln y (computed as a product of mantissas
-// plus an exponent sum) and minY[k-1] = min(minY[k-1], min y). The caller
-// chooses a, shift and floor so that every y lies in [2^-61, 2^2]; logSum and
-// minY must be initialised.
+// plus an exponent sum) and, for the orders k <= minimaOrders, minY[k-1] =
+// min(minY[k-1], min y); the other minY mean nothing. The caller chooses a, shift and floor so that every y lies in
+// [2^-61, 2^2]; logSum and minY must be initialised.
 void screenObservations(const double *x, int n, const double *a, const double *shift,
-                        const double *floor, int K, double *logSum, double *minY);
+                        const double *floor, int K, int minimaOrders, double *logSum,
+                        double *minY);
 
 }  // namespace pwpoly
 

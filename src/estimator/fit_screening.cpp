@@ -70,6 +70,7 @@ std::vector<double> screeningGrid() {
 std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w, int n,
                                                 double left, double right, const double *a,
                                                 const double *aError, int K,
+                                                int upperBoundOrders,
                                                 const std::vector<double> &grid) {
     std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0});
     if (K < 2 || n < 1) return bounds;
@@ -245,9 +246,11 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
 
     std::vector<double> logInner(K, 0.0), logOuter(K, 0.0), minInner(K, inf), minOuter(K, inf);
     screenObservations(inner.data(), static_cast<int>(inner.size()), scaledA.data(),
-                       shiftInner.data(), floorInner.data(), K, logInner.data(), minInner.data());
+                       shiftInner.data(), floorInner.data(), K, upperBoundOrders, logInner.data(),
+                       minInner.data());
     screenObservations(outer.data(), static_cast<int>(outer.size()), scaledA.data(),
-                       shiftOuter.data(), floorOuter.data(), K, logOuter.data(), minOuter.data());
+                       shiftOuter.data(), floorOuter.data(), K, upperBoundOrders, logOuter.data(),
+                       minOuter.data());
 
     const double ln2 = std::log(2.0);
     const double nInner = static_cast<double>(inner.size()), nOuter = static_cast<double>(outer.size());
@@ -260,7 +263,9 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
         const double estimate = -sumLog;
         auto unscaled = [&](double scaledValue) { return std::ldexp(scaledValue, -e) * p.alpha; };
         // Rounding of the exact likelihood's own sum and of the screening's products.
-        const bool clamped = (nInner > 0 && !(minInner[k - 1] > floorInner[k - 1] * (1 + 1e-9))) ||
+        // Without the minima (high orders) a value may have been clamped.
+        const bool clamped = k > upperBoundOrders ||
+                             (nInner > 0 && !(minInner[k - 1] > floorInner[k - 1] * (1 + 1e-9))) ||
                              (nOuter > 0 && !(minOuter[k - 1] > floorOuter[k - 1] * (1 + 1e-9)));
         const double termSize =
             clamped ? 710.0

@@ -24,10 +24,13 @@ std::vector<double> screeningGrid();
 // at positions x (mapped onto [-1, 1], all inside it) with weights w (0 for
 // an observation at an end), over [left, right], from the exact raw
 // projections a[0 .. K-1] (a[0] already halved; all finite), each within
-// aError[m] of the exact raw projection (0 where a[m] is exact).
+// aError[m] of the exact raw projection (0 where a[m] is exact). Only the
+// orders up to upperBoundOrders get an upper bound (the others high = +inf):
+// it costs one more operation per observation and order.
 std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w, int n,
                                                 double left, double right, const double *a,
                                                 const double *aError, int K,
+                                                int upperBoundOrders,
                                                 const std::vector<double> &grid);
 
 // Which penalties the fitted tree must serve with exact results.

@@ -14,8 +14,10 @@
 namespace pwpoly {
 namespace {
 
-// Orders summed exactly before the screening; higher candidates are rare.
+// Orders summed exactly before the screening, and orders given upper bounds
+// in the first screening; candidates above them are rare.
 constexpr int exactOrdersFirst = 18;
+constexpr int upperBoundsFirst = 256;
 
 // The constant fit n / (R - L): the only order of a node with at most one
 // observation or under a limit of one order.
@@ -132,14 +134,24 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     }
     if (finiteOrders < 2) return;
 
-    std::vector<LikelihoodBounds> bounds = screenLikelihoods(
-        x.data(), w.data(), n, L, R, a.data(), aError.data(), finiteOrders, grid);
-    bounds[1] = {node->likelihoods[0], node->likelihoods[0], node->likelihoods[0]};
-    const std::vector<char> candidate = selectCandidateOrders(
-        bounds, coverage == FitCoverage::AllPenalties ? PenaltyRange::All : PenaltyRange::NonNegative);
+    // Upper bounds for the low orders first, where the cheapest order almost
+    // always is; if the lower bounds leave a higher order in play, that
+    // envelope was too coarse: screen again with upper bounds for every order.
+    const PenaltyRange range =
+        coverage == FitCoverage::AllPenalties ? PenaltyRange::All : PenaltyRange::NonNegative;
+    std::vector<LikelihoodBounds> bounds;
+    std::vector<char> candidate;
     int highestCandidate = 1;
-    for (int k = 2; k <= finiteOrders; ++k)
-        if (candidate[k]) highestCandidate = k;
+    for (int upperBoundOrders : {std::min(finiteOrders, upperBoundsFirst), finiteOrders}) {
+        bounds = screenLikelihoods(x.data(), w.data(), n, L, R, a.data(), aError.data(),
+                                   finiteOrders, upperBoundOrders, grid);
+        bounds[1] = {node->likelihoods[0], node->likelihoods[0], node->likelihoods[0]};
+        candidate = selectCandidateOrders(bounds, range);
+        highestCandidate = 1;
+        for (int k = 2; k <= finiteOrders; ++k)
+            if (candidate[k]) highestCandidate = k;
+        if (highestCandidate <= upperBoundOrders) break;
+    }
     if (highestCandidate > exactCount) {
         // A candidate beyond the exact sums: sum its coefficients exactly now.
         projectionSums(x.data(), w.data(), padded, highestCandidate, a.data());

@@ -202,7 +202,7 @@ TEST(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             for (double v : a) finite = finite && std::isfinite(v);
             if (finite) {
                 const std::vector<LikelihoodBounds> bounds = screenLikelihoods(
-                    x.data(), w.data(), n, 0.0, 1.0, a.data(), aError.data(), K, screeningGrid());
+                    x.data(), w.data(), n, 0.0, 1.0, a.data(), aError.data(), K, K / 2, screeningGrid());
                 for (int k = 2; k <= K; ++k) {
                     const double exact = node->likelihoods[k - 1];
                     EXPECT_LE(bounds[k].low, exact) << kind.name << ", n = " << n << ", order " << k;
