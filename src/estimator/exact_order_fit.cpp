@@ -19,7 +19,8 @@ bool positionsAreFinite(const double *data, const IntervalNode *node) {
 
 }  // namespace
 
-void fitOrderExactly(IntervalNode *node, const double *data, const double *rawProjections, int k) {
+void fitOrderExactly(IntervalNode *node, const double *data, const double *rawProjections, int k,
+                     bool positiveOnGrid) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
     double *c = new double[k];
@@ -30,7 +31,7 @@ void fitOrderExactly(IntervalNode *node, const double *data, const double *rawPr
     if (k == 1) {
         // Clenshaw of order 1 is x * 0 - 0 + c0 = c0 at every (finite) grid point.
         if (!(c[0] > vMin)) vMin = c[0];
-    } else {
+    } else if (!positiveOnGrid) {
         std::unique_ptr<double[]> gridValues(new double[nGrid]);
         coeffsToEst2(nGrid, 0, c, k, gridValues.get());
         for (int i = 0; i < nGrid; ++i)

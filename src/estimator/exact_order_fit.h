@@ -10,8 +10,11 @@
 namespace pwpoly {
 
 // Sets node->coeffs[k-1] (a new array of the raw projections a[0 .. k-1],
-// then corrected and normalised) and node->likelihoods[k-1].
-void fitOrderExactly(IntervalNode *node, const double *data, const double *rawProjections, int k);
+// then corrected and normalised) and node->likelihoods[k-1]. With
+// positiveOnGrid (known from the screening bounds) the grid is not evaluated:
+// its minimum would be positive, which leaves the fit uncorrected.
+void fitOrderExactly(IntervalNode *node, const double *data, const double *rawProjections, int k,
+                     bool positiveOnGrid = false);
 
 }  // namespace pwpoly
 

@@ -72,7 +72,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
                                                 const double *aError, int K,
                                                 int upperBoundOrders,
                                                 const std::vector<double> &grid) {
-    std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0});
+    std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0, false});
     if (K < 2 || n < 1) return bounds;
     const double width = right - left;
     const double count = n;
@@ -156,6 +156,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
         const double vMinEstimate = std::min(gridMinima[k - 1], atMinusOne[k]);
         const double vLow = std::min(gridMinima[k - 1] - eGrid, atMinusOne[k] - eEnd);
         const double vHigh = std::min(gridMinima[k - 1] + eGrid, atMinusOne[k] + eEnd);
+        bounds[k].positiveOnGrid = vLow > 0;
 
         // Correction factor G in [gLow, gHigh]; G = 1 exactly when surely uncorrected.
         double gLow = 1, gHigh = 1;

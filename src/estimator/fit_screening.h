@@ -14,6 +14,9 @@ struct LikelihoodBounds {
     double low;
     double high;
     double estimate;
+    // Every grid value of the order's raw series, as the fitting rule
+    // evaluates it, is surely positive: the fit needs no correction.
+    bool positiveOnGrid;
 };
 
 // The grid points 1 .. nGrid-1 of the fitting rule's grid (x = -1 is treated

@@ -145,7 +145,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     for (int upperBoundOrders : {std::min(finiteOrders, upperBoundsFirst), finiteOrders}) {
         bounds = screenLikelihoods(x.data(), w.data(), n, L, R, a.data(), aError.data(),
                                    finiteOrders, upperBoundOrders, grid);
-        bounds[1] = {node->likelihoods[0], node->likelihoods[0], node->likelihoods[0]};
+        bounds[1] = {node->likelihoods[0], node->likelihoods[0], node->likelihoods[0], false};
         candidate = selectCandidateOrders(bounds, range);
         highestCandidate = 1;
         for (int k = 2; k <= finiteOrders; ++k)
@@ -163,7 +163,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     w.shrink_to_fit();
     for (int k = 2; k <= finiteOrders; ++k) {
         if (candidate[k])
-            fitOrderExactly(node, data, a.data(), k);
+            fitOrderExactly(node, data, a.data(), k, bounds[k].positiveOnGrid);
         else
             node->likelihoods[k - 1] = bounds[k].estimate;
     }

@@ -1,6 +1,7 @@
 // The fast fitting path against the straightforward form: identical bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chebyshev.h"
 #include "constants.h"
 #include "fit_kernels.h"
 #include "fit_screening.h"
@@ -203,10 +205,20 @@ TEST(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             if (finite) {
                 const std::vector<LikelihoodBounds> bounds = screenLikelihoods(
                     x.data(), w.data(), n, 0.0, 1.0, a.data(), aError.data(), K, K / 2, screeningGrid());
+                std::vector<double> exactA(K), gridValues(nGrid);
+                projectionSums(x.data(), w.data(), padded, K, exactA.data());
+                for (int m = 0; m < K; ++m) exactA[m] = exactA[m] * ((2 / PI) / n);
+                exactA[0] = exactA[0] * 0.5;
                 for (int k = 2; k <= K; ++k) {
                     const double exact = node->likelihoods[k - 1];
                     EXPECT_LE(bounds[k].low, exact) << kind.name << ", n = " << n << ", order " << k;
                     EXPECT_GE(bounds[k].high, exact) << kind.name << ", n = " << n << ", order " << k;
+                    if (bounds[k].positiveOnGrid) {
+                        // The claim that lets the exact fit skip its grid.
+                        coeffsToEst2(nGrid, 0, exactA.data(), k, gridValues.data());
+                        EXPECT_GT(*std::min_element(gridValues.begin(), gridValues.end()), 0.0)
+                            << kind.name << ", n = " << n << ", order " << k;
+                    }
                 }
             }
             freeTree(node);
