@@ -29,6 +29,12 @@ struct ObservationPoints {
     }
 };
 
+struct MappedPositions {
+    const double *x;
+    double at(int i) const { return x[i]; }
+    v4d at4(int i) const { return load(x + i); }
+};
+
 inline double clenshawAt(double x, const double *c, int order) {
     double b = 0, b1 = 0, b2 = 0;
     for (int r = order - 1; r >= 1; --r) {
@@ -126,7 +132,18 @@ void forwardAtObservations(const double *y, int n, double left, double right, co
     forwardOver(ObservationPoints{y, left, right}, n, c, order, out);
 }
 
+PWPOLY_KERNEL
+void clenshawAtMapped(const double *x, int n, const double *c, int order, double *out) {
+    clenshawOver(MappedPositions{x}, n, c, order, out);
+}
+
 }  // namespace
+
+void clenshawAtPositions(const double *x, int n, const double *coefficients, int order,
+                         double *out) {
+    if (n <= 0) return;
+    clenshawAtMapped(x, n, coefficients, order, out);
+}
 
 void coeffsToEst2(int nPoints, int offset, const double *coefficients, int order, double *out) {
     if (nPoints <= 0) return;

@@ -27,6 +27,11 @@ void coeffsToEst(int nPoints, int offset, const double *coefficients, int order,
 void coeffsToEval2(const double *data, const IntervalNode *node, int order, double *out);
 void coeffsToEval(const double *data, const IntervalNode *node, int order, double *out);
 
+// Clenshaw's recurrence at positions already mapped (by mappedPoint, so the
+// values equal coeffsToEval2's bit for bit), writing out[0 .. n-1].
+void clenshawAtPositions(const double *x, int n, const double *coefficients, int order,
+                         double *out);
+
 // The grid position of point i of n, and the mapped position of an
 // observation y in [left, right], formed exactly as the evaluators form them.
 inline double gridPoint(int i, int n) { return (static_cast<double>(i) / n) * 2 - 1; }

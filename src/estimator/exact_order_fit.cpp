@@ -9,18 +9,20 @@
 namespace pwpoly {
 namespace {
 
-bool positionsAreFinite(const double *data, const IntervalNode *node) {
-    for (int j = 0; j < node->nObs; ++j)
-        if (!std::isfinite(mappedPoint(data[node->firstObs + j], node->leftInterval,
-                                       node->rightInterval)))
-            return false;
+bool positionsAreFinite(const double *data, const IntervalNode *node, const double *positions) {
+    for (int j = 0; j < node->nObs; ++j) {
+        const double x = positions ? positions[j]
+                                   : mappedPoint(data[node->firstObs + j], node->leftInterval,
+                                                 node->rightInterval);
+        if (!std::isfinite(x)) return false;
+    }
     return true;
 }
 
 }  // namespace
 
 void fitOrderExactly(IntervalNode *node, const double *data, const double *rawProjections, int k,
-                     bool positiveOnGrid) {
+                     bool positiveOnGrid, const double *positions) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
     double *c = new double[k];
@@ -53,7 +55,7 @@ void fitOrderExactly(IntervalNode *node, const double *data, const double *rawPr
     }
 
     double likelihood = 0;
-    if (k == 1 && positionsAreFinite(data, node)) {
+    if (k == 1 && positionsAreFinite(data, node, positions)) {
         // Order 1 is c0 at every finite position (x * 0 - 0 + c0; a zero's sign
         // is lost to the floor): the same logarithm subtracted n times.
         double v = c[0];
@@ -62,7 +64,10 @@ void fitOrderExactly(IntervalNode *node, const double *data, const double *rawPr
         for (int j = 0; j < n; ++j) likelihood = likelihood - term;
     } else {
         std::unique_ptr<double[]> fitted(new double[static_cast<size_t>(n)]);
-        coeffsToEval2(data, node, k, fitted.get());
+        if (positions)
+            clenshawAtPositions(positions, n, c, k, fitted.get());
+        else
+            coeffsToEval2(data, node, k, fitted.get());
         for (int j = 0; j < n; ++j) {
             double v = fitted[j];
             if (v < realmin) v = realmin;

@@ -12,9 +12,10 @@ namespace pwpoly {
 // Sets node->coeffs[k-1] (a new array of the raw projections a[0 .. k-1],
 // then corrected and normalised) and node->likelihoods[k-1]. With
 // positiveOnGrid (known from the screening bounds) the grid is not evaluated:
-// its minimum would be positive, which leaves the fit uncorrected.
+// its minimum would be positive, which leaves the fit uncorrected. positions,
+// when given, are the node's observations already mapped by mappedPoint.
 void fitOrderExactly(IntervalNode *node, const double *data, const double *rawProjections, int k,
-                     bool positiveOnGrid = false);
+                     bool positiveOnGrid = false, const double *positions = nullptr);
 
 }  // namespace pwpoly
 

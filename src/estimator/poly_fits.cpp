@@ -118,18 +118,18 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     }
 
     if (coverage == FitCoverage::EveryOrder) {
-        for (int k = 1; k <= K; ++k) fitOrderExactly(node, data, a.data(), k);
+        for (int k = 1; k <= K; ++k) fitOrderExactly(node, data, a.data(), k, false, x.data());
         return;
     }
 
-    fitOrderExactly(node, data, a.data(), 1);
+    fitOrderExactly(node, data, a.data(), 1, false, x.data());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int k = std::max(2, finiteOrders + 1); k <= K; ++k) node->likelihoods[k - 1] = nan;
     if (!inside) {
         // A position outside [-1, 1] has a NaN weight, or weight 0 with Chebyshev
         // values that overflow by order 3: at most order 2 is finite, and it is
         // fitted as it stands, without screening.
-        for (int k = 2; k <= finiteOrders; ++k) fitOrderExactly(node, data, a.data(), k);
+        for (int k = 2; k <= finiteOrders; ++k) fitOrderExactly(node, data, a.data(), k, false, x.data());
         return;
     }
     if (finiteOrders < 2) return;
@@ -157,13 +157,11 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
         projectionSums(x.data(), w.data(), padded, highestCandidate, a.data());
         scaleRawSums(highestCandidate);
     }
-    x.clear();
-    x.shrink_to_fit();
     w.clear();
     w.shrink_to_fit();
     for (int k = 2; k <= finiteOrders; ++k) {
         if (candidate[k])
-            fitOrderExactly(node, data, a.data(), k, bounds[k].positiveOnGrid);
+            fitOrderExactly(node, data, a.data(), k, bounds[k].positiveOnGrid, x.data());
         else
             node->likelihoods[k - 1] = bounds[k].estimate;
     }
