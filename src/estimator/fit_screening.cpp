@@ -98,6 +98,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
     // bound, the few near or at the ends of the node with the bound of x = +-1.
     const double weightCut = 64 + 8 * std::sqrt(count);
     std::vector<double> inner, outer;
+    inner.reserve(n);
     double innerWeight = 1;
     for (int j = 0; j < n; ++j) {
         if (w[j] > 0 && w[j] <= weightCut) {
@@ -224,17 +225,19 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
         if (plan[k].usable) top = std::max(top, plan[k].top);
     const int e = top > 0 ? -(std::ilogb(top) + 1) : 0;
     const double floorScaled = std::ldexp(1.0, -60);
+    // Multiplying by a power of two is ldexp, to the bit.
+    const double up = std::ldexp(1.0, e), down = std::ldexp(1.0, -e);
     for (int k = 2; k <= K; ++k) {
         OrderPlan &p = plan[k];
         if (!p.usable) continue;
-        shiftInner[k - 1] = std::ldexp((p.beta + p.deltaInner) / p.alpha, e);
-        shiftOuter[k - 1] = std::ldexp((p.beta + p.deltaOuter) / p.alpha, e);
-        floorInner[k - 1] = std::max(floorScaled, std::ldexp(p.deltaInner / p.alpha, e));
-        floorOuter[k - 1] = std::max(floorScaled, std::ldexp(p.deltaOuter / p.alpha, e));
-        const double topScaled = std::ldexp(p.top, e);
+        shiftInner[k - 1] = (p.beta + p.deltaInner) / p.alpha * up;
+        shiftOuter[k - 1] = (p.beta + p.deltaOuter) / p.alpha * up;
+        floorInner[k - 1] = std::max(floorScaled, p.deltaInner / p.alpha * up);
+        floorOuter[k - 1] = std::max(floorScaled, p.deltaOuter / p.alpha * up);
+        const double topScaled = p.top * up;
         p.usable = !(floorInner[k - 1] > 0.125 * topScaled || floorOuter[k - 1] > 0.125 * topScaled) &&
                    // Each floor, unscaled, must stay above realmin for the lower bound to hold.
-                   std::ldexp(floorScaled, -e) * p.alpha >= 1e-290;
+                   floorScaled * down * p.alpha >= 1e-290;
     }
     for (int k = 1; k <= K; ++k) {
         if (plan[k].usable) continue;
@@ -243,7 +246,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
         floorInner[k - 1] = floorOuter[k - 1] = 1;
     }
     std::vector<double> scaledA(K);
-    for (int m = 0; m < K; ++m) scaledA[m] = std::ldexp(a[m], e);
+    for (int m = 0; m < K; ++m) scaledA[m] = a[m] * up;
 
     std::vector<double> logInner(K, 0.0), logOuter(K, 0.0), minInner(K, inf), minOuter(K, inf);
     screenObservations(inner.data(), static_cast<int>(inner.size()), scaledA.data(),
@@ -262,7 +265,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
         const double logAlpha = std::log(p.alpha);
         const double sumLog = logInner[k - 1] + logOuter[k - 1] + count * (logAlpha - e * ln2);
         const double estimate = -sumLog;
-        auto unscaled = [&](double scaledValue) { return std::ldexp(scaledValue, -e) * p.alpha; };
+        auto unscaled = [&](double scaledValue) { return scaledValue * down * p.alpha; };
         // Rounding of the exact likelihood's own sum and of the screening's products.
         // Without the minima (high orders) a value may have been clamped.
         const bool clamped = k > upperBoundOrders ||
