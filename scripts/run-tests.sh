@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: the normal build
 # (build/), a bounded differential fuzz run of the fast fits against the
 # straightforward form (build-fuzz/, clang), and the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/).
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/), there with
+# the plain screening kernels, so that both kinds meet the comparison tests.
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,6 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 bash scripts/run-fuzz.sh "${1:-60}"
 
-cmake -S . -B build-sanitize -DPWPOLY_SANITIZE=ON -DPWPOLY_BUILD_OCTAVE=ON
+cmake -S . -B build-sanitize -DPWPOLY_SANITIZE=ON -DPWPOLY_FUSED_KERNELS=OFF -DPWPOLY_BUILD_OCTAVE=ON
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"

@@ -18,15 +18,17 @@ namespace pwpoly::lanes {
 typedef double v4d __attribute__((vector_size(32)));
 typedef long long v4i __attribute__((vector_size(32)));
 
-inline v4d load(const double *p) {
+// Internal linkage: files compiled for different instruction sets each keep
+// their own copies.
+static inline v4d load(const double *p) {
     v4d v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store(double *p, v4d v) { std::memcpy(p, &v, sizeof v); }
-inline v4d splat(double s) { return v4d{s, s, s, s}; }
-inline v4d minOf(v4d a, v4d b) { return a < b ? a : b; }
-inline v4d maxOf(v4d a, v4d b) { return a > b ? a : b; }
+static inline void store(double *p, v4d v) { std::memcpy(p, &v, sizeof v); }
+static inline v4d splat(double s) { return v4d{s, s, s, s}; }
+static inline v4d minOf(v4d a, v4d b) { return a < b ? a : b; }
+static inline v4d maxOf(v4d a, v4d b) { return a > b ? a : b; }
 
 }  // namespace pwpoly::lanes
 
