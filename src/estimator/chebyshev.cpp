@@ -10,11 +10,16 @@ namespace {
 
 using namespace lanes;
 
+// Every helper is inlined into the kernels below, so that it is compiled for
+// each of their instruction sets (a helper left out of line would run the
+// baseline code).
+#define PWPOLY_INLINE inline __attribute__((always_inline))
+
 // Where the points come from: the uniform grid, or a node's observations.
 struct GridPoints {
     int n;
     double at(int i) const { return gridPoint(i, n); }
-    v4d at4(int i) const {
+    PWPOLY_INLINE v4d at4(int i) const {
         const v4d index = {double(i), double(i + 1), double(i + 2), double(i + 3)};
         return (index / splat(n)) * splat(2) - splat(1);
     }
@@ -24,7 +29,7 @@ struct ObservationPoints {
     const double *y;
     double left, right;
     double at(int i) const { return mappedPoint(y[i], left, right); }
-    v4d at4(int i) const {
+    PWPOLY_INLINE v4d at4(int i) const {
         return ((load(y + i) - splat(left)) / splat(right - left)) * splat(2) - splat(1);
     }
 };
@@ -32,10 +37,10 @@ struct ObservationPoints {
 struct MappedPositions {
     const double *x;
     double at(int i) const { return x[i]; }
-    v4d at4(int i) const { return load(x + i); }
+    PWPOLY_INLINE v4d at4(int i) const { return load(x + i); }
 };
 
-inline double clenshawAt(double x, const double *c, int order) {
+PWPOLY_INLINE double clenshawAt(double x, const double *c, int order) {
     double b = 0, b1 = 0, b2 = 0;
     for (int r = order - 1; r >= 1; --r) {
         b = (x + x) * b1 - b2 + c[r];
@@ -45,7 +50,7 @@ inline double clenshawAt(double x, const double *c, int order) {
     return x * b - b2 + c[0];
 }
 
-inline v4d clenshawAt(v4d x, const double *c, int order) {
+PWPOLY_INLINE v4d clenshawAt(v4d x, const double *c, int order) {
     v4d b = splat(0), b1 = splat(0), b2 = splat(0);
     const v4d x2 = x + x;
     for (int r = order - 1; r >= 1; --r) {
@@ -56,7 +61,7 @@ inline v4d clenshawAt(v4d x, const double *c, int order) {
     return x * b - b2 + splat(c[0]);
 }
 
-inline double forwardAt(double x, const double *c, int order) {
+PWPOLY_INLINE double forwardAt(double x, const double *c, int order) {
     double sum = 0, t = 1, tPrev = 0;
     for (int k = 0; k < order; ++k) {
         sum = t * c[k] + sum;
@@ -67,7 +72,7 @@ inline double forwardAt(double x, const double *c, int order) {
     return sum;
 }
 
-inline v4d forwardAt(v4d x, const double *c, int order) {
+PWPOLY_INLINE v4d forwardAt(v4d x, const double *c, int order) {
     v4d sum = splat(0), t = splat(1), tPrev = splat(0);
     const v4d x2 = x + x;
     for (int k = 0; k < order; ++k) {
@@ -79,32 +84,41 @@ inline v4d forwardAt(v4d x, const double *c, int order) {
     return sum;
 }
 
-// Clenshaw at eight points, two independent chains for the pipeline.
-inline void clenshawAt8(v4d xa, v4d xb, const double *c, int order, double *out) {
-    v4d ba = splat(0), b1a = splat(0), b2a = splat(0);
-    v4d bb = splat(0), b1b = splat(0), b2b = splat(0);
-    const v4d x2a = xa + xa, x2b = xb + xb;
+// Clenshaw at sixteen points: four independent chains, enough to hide the
+// latency of each step's multiply, subtract and add.
+template <typename Points>
+PWPOLY_INLINE void clenshawAt16(const Points &points, int i, const double *c, int order, double *out) {
+    const v4d xa = points.at4(i), xb = points.at4(i + 4), xc = points.at4(i + 8),
+              xd = points.at4(i + 12);
+    const v4d x2a = xa + xa, x2b = xb + xb, x2c = xc + xc, x2d = xd + xd;
+    v4d ba = splat(0), b1a = splat(0), b2a = splat(0), bb = splat(0), b1b = splat(0), b2b = splat(0);
+    v4d bc = splat(0), b1c = splat(0), b2c = splat(0), bd = splat(0), b1d = splat(0), b2d = splat(0);
     for (int r = order - 1; r >= 1; --r) {
         const v4d cr = splat(c[r]);
         ba = x2a * b1a - b2a + cr;
         bb = x2b * b1b - b2b + cr;
-        b2a = b1a, b1a = ba;
-        b2b = b1b, b1b = bb;
+        bc = x2c * b1c - b2c + cr;
+        bd = x2d * b1d - b2d + cr;
+        b2a = b1a, b1a = ba, b2b = b1b, b1b = bb;
+        b2c = b1c, b1c = bc, b2d = b1d, b1d = bd;
     }
-    store(out, xa * ba - b2a + splat(c[0]));
-    store(out + 4, xb * bb - b2b + splat(c[0]));
+    const v4d c0 = splat(c[0]);
+    store(out + i, xa * ba - b2a + c0);
+    store(out + i + 4, xb * bb - b2b + c0);
+    store(out + i + 8, xc * bc - b2c + c0);
+    store(out + i + 12, xd * bd - b2d + c0);
 }
 
 template <typename Points>
-void clenshawOver(const Points &points, int n, const double *c, int order, double *out) {
+PWPOLY_INLINE void clenshawOver(const Points &points, int n, const double *c, int order, double *out) {
     int i = 0;
-    for (; i + 8 <= n; i += 8) clenshawAt8(points.at4(i), points.at4(i + 4), c, order, out + i);
+    for (; i + 16 <= n; i += 16) clenshawAt16(points, i, c, order, out);
     for (; i + 4 <= n; i += 4) store(out + i, clenshawAt(points.at4(i), c, order));
     for (; i < n; ++i) out[i] = clenshawAt(points.at(i), c, order);
 }
 
 template <typename Points>
-void forwardOver(const Points &points, int n, const double *c, int order, double *out) {
+PWPOLY_INLINE void forwardOver(const Points &points, int n, const double *c, int order, double *out) {
     int i = 0;
     for (; i + 4 <= n; i += 4) store(out + i, forwardAt(points.at4(i), c, order));
     for (; i < n; ++i) out[i] = forwardAt(points.at(i), c, order);
