@@ -196,17 +196,18 @@ void BM_MultiplyAddDependentChain(benchmark::State &state) {
 }
 
 void BM_MultiplyAddIndependent(benchmark::State &state) {
-    std::vector<double> y(4096, 0.5);
+    // Eight chains in registers, interleaved: the throughput of a scalar
+    // multiply-add rather than its latency.
+    double x[8] = {0.5, 0.51, 0.52, 0.53, 0.54, 0.55, 0.56, 0.57};
     double a = 0.999999, b = 1e-7;
     benchmark::DoNotOptimize(a);
     benchmark::DoNotOptimize(b);
-    const int rounds = opsPerIteration / static_cast<int>(y.size());
     for (auto _ : state) {
-        for (int r = 0; r < rounds; ++r) {
-            for (double &v : y) v = v * a + b;  // independent lanes, as the compiler vectorises them
-            benchmark::ClobberMemory();
+        for (int i = 0; i < opsPerIteration; i += 8) {
+            x[0] = x[0] * a + b, x[1] = x[1] * a + b, x[2] = x[2] * a + b, x[3] = x[3] * a + b;
+            x[4] = x[4] * a + b, x[5] = x[5] * a + b, x[6] = x[6] * a + b, x[7] = x[7] * a + b;
         }
-        benchmark::DoNotOptimize(y.data());
+        for (double &v : x) benchmark::DoNotOptimize(v);
     }
     state.counters["ops"] = opsPerIteration;
 }

@@ -97,17 +97,19 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
     // Observations: those with a moderate weight vectorised together with one
     // bound, the few near or at the ends of the node with the bound of x = +-1.
     const double weightCut = 64 + 8 * std::sqrt(count);
-    std::vector<double> inner, outer;
-    inner.reserve(n);
+    std::vector<double> inner(n), outer;
+    size_t nInnerPoints = 0;
     double innerWeight = 1;
     for (int j = 0; j < n; ++j) {
-        if (w[j] > 0 && w[j] <= weightCut) {
-            inner.push_back(x[j]);
-            innerWeight = std::max(innerWeight, w[j]);
+        const double weight = w[j];
+        if (weight > 0 && weight <= weightCut) {
+            inner[nInnerPoints++] = x[j];
+            if (weight > innerWeight) innerWeight = weight;
         } else {
             outer.push_back(x[j]);
         }
     }
+    inner.resize(nInnerPoints);
     innerWeight *= 1 + 1e-6;  // w carries the rounding of 1 - x^2, relatively large near the cut
 
     const GrowthSums atEnds = growthSums(a, aError, K, inf);
