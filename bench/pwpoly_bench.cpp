@@ -212,6 +212,23 @@ void BM_MultiplyAddIndependent(benchmark::State &state) {
     state.counters["ops"] = opsPerIteration;
 }
 
+// One observation's weight as the fitting rule forms it: (1 - x^2)^(-0.5) by
+// std::pow, once per observation and tree level.
+void BM_ObservationWeight(benchmark::State &state) {
+    std::vector<double> x(4096);
+    std::mt19937_64 rng(8);
+    std::uniform_real_distribution<double> u(-0.999, 0.999);
+    for (double &v : x) v = u(rng);
+    const int rounds = opsPerIteration / static_cast<int>(x.size());
+    for (auto _ : state) {
+        double sum = 0;
+        for (int r = 0; r < rounds; ++r)
+            for (double v : x) sum += std::pow(1 - std::pow(v, 2), -0.5);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ops"] = opsPerIteration;
+}
+
 void BM_StdLog(benchmark::State &state) {
     std::vector<double> x(4096);
     std::mt19937_64 rng(7);
@@ -240,6 +257,8 @@ BENCHMARK(BM_MultiplyAddIndependent)->Unit(benchmark::kMicrosecond)->Repetitions
     ->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_StdLog)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
     ->UseRealTime();
+BENCHMARK(BM_ObservationWeight)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->UseRealTime();
 
 // Keeps the medians of every benchmark for the summary.
 class MedianCollector : public benchmark::ConsoleReporter {
@@ -316,7 +335,8 @@ void printSummary(const MedianCollector &collected) {
     std::printf("\n| reference operation | ns per operation |\n| --- | --- |\n");
     const char *refs[][2] = {{"BM_MultiplyAddDependentChain/", "multiply-add, dependent chain"},
                              {"BM_MultiplyAddIndependent/", "multiply-add, independent loop"},
-                             {"BM_StdLog/", "std::log"}};
+                             {"BM_StdLog/", "std::log"},
+                             {"BM_ObservationWeight/", "observation weight, std::pow(1 - x^2, -0.5)"}};
     for (const auto &ref : refs) {
         const MedianCollector::Median *m = find(ref[0]);
         if (m) std::printf("| %s | %.3f |\n", ref[1], m->seconds / m->counters.at("ops") * 1e9);
