@@ -109,8 +109,55 @@ PWPOLY_INLINE void clenshawAt16(const Points &points, int i, const double *c, in
     store(out + i + 12, xd * bd - b2d + c0);
 }
 
+// Which NaN a sum or product of two NaNs keeps depends on the operand order
+// the compiler picks (x86 keeps the first); the straightforward form of these
+// loops, as g++ compiles it, keeps the left operand's as the expressions are
+// written. Two different NaNs only meet where a coefficient is NaN (a NaN
+// position makes every later value that position's NaN), so those series are
+// evaluated with the left operand's NaN chosen explicitly.
+PWPOLY_INLINE double leftNaNSum(double a, double b) { return a != a ? a : a + b; }
+PWPOLY_INLINE double leftNaNProduct(double a, double b) { return a != a ? a : a * b; }
+
+PWPOLY_INLINE bool anyNaN(const double *c, int order) {
+    for (int r = 0; r < order; ++r)
+        if (c[r] != c[r]) return true;
+    return false;
+}
+
+template <typename Points>
+PWPOLY_INLINE void clenshawWithNaNs(const Points &points, int n, const double *c, int order,
+                                    double *out) {
+    for (int i = 0; i < n; ++i) {
+        const double x = points.at(i);
+        double b = 0, b1 = 0, b2 = 0;
+        for (int r = order - 1; r >= 1; --r) {
+            b = leftNaNSum((x + x) * b1 - b2, c[r]);
+            b2 = b1;
+            b1 = b;
+        }
+        out[i] = leftNaNSum(x * b - b2, c[0]);
+    }
+}
+
+template <typename Points>
+PWPOLY_INLINE void forwardWithNaNs(const Points &points, int n, const double *c, int order,
+                                   double *out) {
+    for (int i = 0; i < n; ++i) {
+        const double x = points.at(i);
+        double sum = 0, t = 1, tPrev = 0;
+        for (int k = 0; k < order; ++k) {
+            sum = leftNaNSum(leftNaNProduct(t, c[k]), sum);
+            const double next = k == 0 ? x : (x + x) * t - tPrev;
+            tPrev = t;
+            t = next;
+        }
+        out[i] = sum;
+    }
+}
+
 template <typename Points>
 PWPOLY_INLINE void clenshawOver(const Points &points, int n, const double *c, int order, double *out) {
+    if (anyNaN(c, order)) return clenshawWithNaNs(points, n, c, order, out);
     int i = 0;
     for (; i + 16 <= n; i += 16) clenshawAt16(points, i, c, order, out);
     for (; i + 4 <= n; i += 4) store(out + i, clenshawAt(points.at4(i), c, order));
@@ -119,6 +166,7 @@ PWPOLY_INLINE void clenshawOver(const Points &points, int n, const double *c, in
 
 template <typename Points>
 PWPOLY_INLINE void forwardOver(const Points &points, int n, const double *c, int order, double *out) {
+    if (anyNaN(c, order)) return forwardWithNaNs(points, n, c, order, out);
     int i = 0;
     for (; i + 4 <= n; i += 4) store(out + i, forwardAt(points.at4(i), c, order));
     for (; i < n; ++i) out[i] = forwardAt(points.at(i), c, order);
