@@ -26,6 +26,7 @@
 
 #include "call_defaults.h"
 #include "interval_tree.h"
+#include "pipeline.h"
 #include "pwpolydensity.h"
 #include "straightforward_fits.h"
 
@@ -82,6 +83,34 @@ double countPairs(const Case &c) {
     }
     pwpoly::freeTree(root);
     return pairs;
+}
+
+// The standard-library calls the exact arithmetic makes in a call, counted on
+// the fitted tree: one pow per observation of every node with two orders or
+// more (its weight), one log per observation for every exactly fitted order
+// above 1, and one for each node's order 1.
+struct LibraryCalls {
+    double pow = 0, log = 0;
+};
+
+LibraryCalls countLibraryCalls(const Case &c) {
+    const std::vector<double> &data = sample(c.n);
+    pwpoly::IntervalNode *root = new pwpoly::IntervalNode();
+    pwpoly::DensityEstGrowTree(root, data.data(), c.n, c.orders(), c.bins());
+    LibraryCalls calls;
+    std::vector<const pwpoly::IntervalNode *> stack = {root};
+    while (!stack.empty()) {
+        const pwpoly::IntervalNode *node = stack.back();
+        stack.pop_back();
+        calls.log += 1;
+        if (node->maxPolyOrder >= 2) calls.pow += node->nObs;
+        for (int k = 2; k <= node->maxPolyOrder; ++k)
+            if (node->coeffs[k - 1]) calls.log += node->nObs;
+        if (node->leftChild) stack.push_back(node->leftChild);
+        if (node->rightChild) stack.push_back(node->rightChild);
+    }
+    pwpoly::freeTree(root);
+    return calls;
 }
 
 void setPairCounters(benchmark::State &state, const Case &c) {
@@ -340,6 +369,25 @@ void printSummary(const MedianCollector &collected) {
     for (const auto &ref : refs) {
         const MedianCollector::Median *m = find(ref[0]);
         if (m) std::printf("| %s | %.3f |\n", ref[1], m->seconds / m->counters.at("ops") * 1e9);
+    }
+
+    // What those calls alone cost, at the measured price of each.
+    const MedianCollector::Median *logCost = find("BM_StdLog/");
+    const MedianCollector::Median *powCost = find("BM_ObservationWeight/");
+    if (!logCost || !powCost) return;
+    const double perLog = logCost->seconds / logCost->counters.at("ops");
+    const double perPow = powCost->seconds / powCost->counters.at("ops");
+    std::printf("\n| case | pow calls | log calls | their time | share of the fast call |\n");
+    std::printf("| --- | --- | --- | --- | --- |\n");
+    for (int i = 0; i < 4; ++i) {
+        const std::string arg = std::to_string(i);
+        const MedianCollector::Median *fast = find("BM_Fast/" + arg);
+        if (!fast) fast = find("BM_FastOwnProcess/" + arg);
+        if (!fast) continue;
+        const LibraryCalls calls = countLibraryCalls(cases[i]);
+        const double t = calls.pow * perPow + calls.log * perLog;
+        std::printf("| %s | %.3g | %.3g | %s | %.0f%% |\n", caseName(cases[i]).c_str(), calls.pow,
+                    calls.log, seconds(t).c_str(), 100 * t / fast->seconds);
     }
 }
 
