@@ -23,8 +23,10 @@ const char *const usage =
     "Loads the MEX module (default: pwPolyDensity.mexa64 beside this program)\n"
     "into the stand-in host and calls it as out = pwPolyDensity(data, nBins,\n"
     "penalty, maxPolyOrder), data being the column of numbers read from FILE\n"
-    "(standard input when FILE is absent or '-'). Prints one line per element\n"
-    "of out: the position i/nBins and the value, with 17 significant digits.\n"
+    "(standard input when FILE is absent or '-'; read as pwpoly-density reads\n"
+    "them, except that 'nan' and 'inf' are passed on, as a host would pass\n"
+    "them). Prints one line per element of out: the position i/nBins and the\n"
+    "value, with 17 significant digits.\n"
     "An error that ends the call is printed on standard error (exit status 1).\n"
     "\n"
     "Options:\n"
@@ -108,12 +110,15 @@ int main(int argc, char **argv) {
     const bool fromStdin = !path || std::strcmp(path, "-") == 0;
     const std::string source = fromStdin ? "standard input" : path;
     bool read = false;
+    // The module accepts NaN and infinite data; so does its stand-in host.
+    pwpoly::ReaderRules rules;
+    rules.acceptNonFinite = true;
     if (fromStdin) {
-        read = pwpoly::readObservations(std::cin, data, error);
+        read = pwpoly::readObservations(std::cin, data, error, rules);
     } else {
         std::ifstream file(path);
         if (!file) return fail("cannot open '" + source + "': " + std::strerror(errno));
-        read = pwpoly::readObservations(file, data, error);
+        read = pwpoly::readObservations(file, data, error, rules);
     }
     if (!read) return fail(source + ": " + error);
     if (data.size() > static_cast<std::size_t>(INT_MAX)) return fail("too many observations");

@@ -1,7 +1,7 @@
 # Runs pwpoly-density on left_heavy_sample.txt with one point, no penalty and
 # one order per piece: the root splits into [0, 0.5] (8 observations,
 # constant 16) and [0.5, 1] (1 observation, constant 2), and the one output
-# point, which the right half receives, is 2 * (1.0 / 9).
+# point, which the right half receives at its lower end 0.5, is 2 * (1.0 / 9).
 # Invoked as: cmake -DTOOL=<pwpoly-density> -P cli_dump_tree_test.cmake
 set(sample ${CMAKE_CURRENT_LIST_DIR}/left_heavy_sample.txt)
 set(arguments --bins 1 --penalty 0 --max-order 1)
@@ -17,7 +17,7 @@ string(CONCAT expectedDump
   "${tab}Chebyshev polynomial coefficients:${tab}16.000000${tab}\n"
   "Interval [0.500000,1.000000], polynomial order = 1\n"
   "${tab}Chebyshev polynomial coefficients:${tab}2.000000${tab}\n")
-set(expectedEstimate "0 0.22222222222222221\n")
+set(expectedEstimate "0.5 0.22222222222222221\n")
 
 set(failures "")
 if(NOT status EQUAL 0)

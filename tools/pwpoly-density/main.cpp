@@ -3,18 +3,20 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "gateway/call_defaults.h"
 #include "observation_reader.h"
+#include "output_positions.h"
 #include "pipeline.h"
-#include "pwpolydensity.h"
+#include "support_mapping.h"
 #include "tree_dump.h"
 
 namespace {
@@ -23,143 +25,212 @@ const char *const usage =
     "Usage: pwpoly-density [options] [FILE]\n"
     "\n"
     "Estimates the probability density of the observations in FILE (or standard\n"
-    "input when FILE is absent or '-'): numbers in [0, 1], sorted ascending, one\n"
-    "per line or separated by any white space. Prints one line per output point:\n"
-    "its position i/nBins and the density there, both with 17 significant digits.\n"
+    "input when FILE is absent or '-'): numbers separated by white space, any\n"
+    "number per line; text from '#' to the end of a line is a comment. Prints one\n"
+    "line per output point: its position and the density there, both with 17\n"
+    "significant digits.\n"
     "\n"
-    "Options:\n"
-    "  --bins N       number of output points (default: the largest power of two\n"
-    "                 not above the number of observations)\n"
-    "  --penalty P    complexity penalty per polynomial coefficient, P >= 0\n"
-    "                 (default: 0.5 * ln(number of observations))\n"
-    "  --max-order K  highest polynomial order per piece (default: the number of\n"
-    "                 observations; K <= 1 gives a piecewise constant estimate)\n"
-    "  --dump-tree    also print the pieces of the pruned tree to standard error,\n"
-    "                 one record per piece from left to right: its interval and\n"
-    "                 order, then its Chebyshev coefficients c0, c1, ... on the\n"
-    "                 interval mapped onto [-1, 1] (before the division by the\n"
-    "                 number of observations); the estimate still goes to\n"
-    "                 standard output\n"
-    "  --help         print this text\n"
+    "Without --support the numbers must lie in [0, 1], sorted ascending, and are\n"
+    "estimated as they are (the printed values are the library's own). With\n"
+    "--support they may be any finite values in any order: they are sorted and\n"
+    "mapped onto [0, 1] by u = (x - lo) / (hi - lo), and the positions and the\n"
+    "density are printed in data units.\n"
     "\n"
-    "For an N that is a power of two, the value on line i is the density at i/N.\n"
-    "For other N, each piece evaluates on its own share of the N points: a piece\n"
-    "over [L, R] that receives p points evaluates at L + j*(R-L)/p, j = 0..p-1,\n"
-    "so the printed position i/N is then only the index scaled to [0, 1).\n";
-
-bool parseInt(const char *text, int &value) {
-    char *end = nullptr;
-    errno = 0;
-    const long parsed = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
-        return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
-
-bool parseDouble(const char *text, double &value) {
-    char *end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return end != text && *end == '\0' && !std::isnan(value);
-}
+    "Options (--name=value works as well as --name value):\n"
+    "  --bins N         number of output points (default: the largest power of two\n"
+    "                   not above the number of observations)\n"
+    "  --penalty P      complexity penalty per polynomial coefficient, P >= 0\n"
+    "                   (default: 0.5 * ln(number of observations))\n"
+    "  --max-order K    highest polynomial order per piece (default: the number of\n"
+    "                   observations; K <= 1 gives a piecewise constant estimate)\n"
+    "  --support LO HI  the data's support [LO, HI] (--support=LO,HI); a value\n"
+    "                   outside it is an error\n"
+    "  --support auto   the data's range widened by 5 % of it on each side\n"
+    "  --support positive  [0, max + 5 % of max]; a negative value is an error\n"
+    "  --support unit   [0, 1]; a value outside it is an error\n"
+    "  --allow-nan      exit with status 0 even when the estimate has NaN values\n"
+    "  --dump-tree      also print the pieces of the pruned tree to standard error,\n"
+    "                   one record per piece from left to right: its interval and\n"
+    "                   order, then its Chebyshev coefficients c0, c1, ... on the\n"
+    "                   interval mapped onto [-1, 1] (on [0, 1] and before the\n"
+    "                   division by the number of observations); the estimate\n"
+    "                   still goes to standard output\n"
+    "  --version        print the version\n"
+    "  --help           print this text\n"
+    "\n"
+    "Positions: a piece over [L, R] of [0, 1] that receives p of the N points\n"
+    "evaluates at L + j*(R-L)/p, j = 0..p-1; a split gives its lower half\n"
+    "floor(p/2) points and its upper half the rest. The printed position is that\n"
+    "point (mapped into data units with --support); for an N that is a power of\n"
+    "two it is mostly i/N.\n"
+    "\n"
+    "Exit status: 0 for a usable estimate; 1 when the printed estimate has NaN\n"
+    "values (a warning says why; 0 with --allow-nan); 2 for an error, reported on\n"
+    "standard error in one line, with nothing printed.\n";
 
 int fail(const std::string &message) {
     std::fprintf(stderr, "pwpoly-density: %s\n", message.c_str());
     return 2;
 }
 
-// --dump-tree: called with the pruned tree before it is released.
-void dumpPieces(const pwpoly::IntervalNode *root, void *stream) {
-    pwpoly::printTree(root, *static_cast<std::ostream *>(stream));
+// Needs no memory: for the moments when there is none.
+int failOutOfMemory(const char *when) {
+    std::fprintf(stderr, "pwpoly-density: out of memory%s\n", when);
+    return 2;
+}
+
+struct Inspection {
+    double *positions;
+    int nBins;
+    std::ostream *dump;  // null without --dump-tree
+};
+
+// Sees the pruned tree before it is released: the positions of the points
+// and, with --dump-tree, its pieces.
+void inspectTree(const pwpoly::IntervalNode *root, void *context) {
+    const Inspection &inspection = *static_cast<const Inspection *>(context);
+    pwpoly::outputPositions(root, inspection.positions, inspection.nBins, 0);
+    if (inspection.dump) pwpoly::printTree(root, *inspection.dump);
+}
+
+bool read(const pwpoly::ToolOptions &options, const std::string &source,
+          std::vector<double> &data, std::string &error) {
+    if (!options.path || std::strcmp(options.path, "-") == 0)
+        return pwpoly::readObservations(std::cin, data, error);
+    std::ifstream file(options.path);
+    if (!file) {
+        error = "cannot open '" + source + "': " + std::strerror(errno);
+        return false;
+    }
+    if (!pwpoly::readObservations(file, data, error)) {
+        error = source + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+// What values outside [0, 1] did to this estimate: an observation outside
+// the nodes that hold it has the weight (1 - x^2)^(-0.5) of a negative base,
+// NaN, so every fit of such a node with more than one order is NaN; when the
+// pruning cannot avoid them all, the root keeps its NaN order-1 fit (its NaN
+// half-integral leaves it unscaled) and the whole estimate is NaN. Otherwise
+// only single-order pieces hold them, constants that count them as if they
+// lay inside.
+void warnOutsideUnitInterval(long outside, bool estimateHasNaN) {
+    if (estimateHasNaN)
+        std::fprintf(stderr,
+                     "pwpoly-density: warning: %ld observation(s) lie outside [0, 1]: the weight "
+                     "(1 - x^2)^(-0.5) of such a value is NaN in every node that holds it, the "
+                     "root included, so their fits are NaN and so is the whole estimate (--support "
+                     "maps raw data onto [0, 1])\n",
+                     outside);
+    else
+        std::fprintf(stderr,
+                     "pwpoly-density: warning: %ld observation(s) lie outside [0, 1]: they are "
+                     "counted in the outermost piece, a constant, as if they lay inside it "
+                     "(--support maps raw data onto [0, 1])\n",
+                     outside);
+}
+
+int run(int argc, char **argv) {
+    pwpoly::ToolOptions options;
+    std::string error;
+    if (!pwpoly::parseCommandLine(argc, argv, options, error)) return fail(error);
+    if (options.help) {
+        std::fputs(usage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : fail("cannot write the output");
+    }
+    if (options.version) {
+        std::printf("pwpoly-density %s\n", PWPOLY_TOOL_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : fail("cannot write the output");
+    }
+
+    const bool fromStdin = !options.path || std::strcmp(options.path, "-") == 0;
+    const std::string source = fromStdin ? "standard input" : options.path;
+    std::vector<double> data;
+    try {
+        if (!read(options, source, data, error))
+            return fail(fromStdin ? source + ": " + error : error);
+    } catch (const std::bad_alloc &) {
+        return failOutOfMemory(" while reading the observations");
+    }
+    if (data.empty()) return fail(source + ": no observations read");
+    if (data.size() > static_cast<size_t>(INT_MAX)) return fail("too many observations");
+    const int nData = static_cast<int>(data.size());
+
+    const bool mapped = options.support.kind != pwpoly::SupportKind::None;
+    pwpoly::Support support = {0, 1};
+    long outsideUnitInterval = 0;
+    if (mapped) {
+        if (!pwpoly::mapOntoUnitInterval(data, options.support, support, error)) return fail(error);
+    } else {
+        for (int i = 1; i < nData; ++i) {
+            if (!(data[i - 1] <= data[i])) {
+                std::fprintf(stderr,
+                             "pwpoly-density: warning: observation %d is below its predecessor; "
+                             "the estimator assumes sorted data\n",
+                             i + 1);
+                break;
+            }
+        }
+        for (double v : data)
+            if (v < 0 || v > 1) ++outsideUnitInterval;
+    }
+
+    const int nBins = options.haveBins ? options.nBins : pwpoly::defaultBinCount(nData);
+    const double penalty = options.havePenalty ? options.penalty : pwpoly::defaultPenalty(nData);
+    const int maxPolyOrder =
+        options.haveOrder ? options.maxPolyOrder : pwpoly::defaultMaxPolyOrder(nData);
+    if (penalty < 0) return fail("The penalty must be positive.");
+
+    std::vector<double> out, positions;
+    try {
+        out.resize(static_cast<size_t>(nBins));
+        positions.resize(static_cast<size_t>(nBins));
+    } catch (const std::bad_alloc &) {
+        return failOutOfMemory(" for the output points");
+    }
+    Inspection inspection = {positions.data(), nBins, options.dumpTree ? &std::cerr : nullptr};
+    const pwpoly::TreeInspector inspector = {inspectTree, &inspection};
+    try {
+        pwpoly::computeDensityOrThrow(data.data(), nData, out.data(), nBins, penalty,
+                                      maxPolyOrder, &inspector);
+    } catch (const std::bad_alloc &) {
+        return failOutOfMemory(" while estimating");
+    }
+
+    long nanCount = 0;
+    for (double v : out)
+        if (std::isnan(v)) ++nanCount;
+    if (outsideUnitInterval > 0) warnOutsideUnitInterval(outsideUnitInterval, nanCount > 0);
+
+    if (mapped) {
+        const double width = support.hi - support.lo;
+        for (int i = 0; i < nBins; ++i) {
+            out[i] = out[i] / width;
+            positions[i] = support.lo + width * positions[i];
+        }
+    }
+    for (int i = 0; i < nBins; ++i) std::printf("%.17g %.17g\n", positions[i], out[i]);
+    if (std::fflush(stdout) != 0) return fail("cannot write the output");
+
+    if (nanCount > 0) {
+        std::fprintf(stderr, "pwpoly-density: warning: the estimate is NaN at %ld of %d points%s\n",
+                     nanCount, nBins,
+                     options.allowNan ? "" : "; exit status 1 (--allow-nan accepts it)");
+        if (!options.allowNan) return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    bool haveBins = false, havePenalty = false, haveOrder = false, dumpTree = false;
-    int nBins = 0, maxPolyOrder = 0;
-    double penalty = 0;
-    const char *path = nullptr;
-
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool takesValue = arg == "--bins" || arg == "--penalty" || arg == "--max-order";
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (arg == "--dump-tree") {
-            dumpTree = true;
-        } else if (takesValue) {
-            if (i + 1 >= argc) return fail(arg + " needs a value");
-            const char *value = argv[++i];
-            if (arg == "--bins") {
-                if (!parseInt(value, nBins) || nBins < 0)
-                    return fail("--bins needs a non-negative integer, got '" + std::string(value) + "'");
-                haveBins = true;
-            } else if (arg == "--penalty") {
-                if (!parseDouble(value, penalty))
-                    return fail("--penalty needs a number, got '" + std::string(value) + "'");
-                havePenalty = true;
-            } else {
-                if (!parseInt(value, maxPolyOrder))
-                    return fail("--max-order needs an integer, got '" + std::string(value) + "'");
-                haveOrder = true;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-            return fail("unknown option '" + arg + "' (see --help)");
-        } else if (path) {
-            return fail("only one input file may be given");
-        } else {
-            path = argv[i];
-        }
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        return failOutOfMemory("");
+    } catch (const std::exception &e) {
+        return fail(std::string("internal error: ") + e.what());
     }
-
-    std::vector<double> data;
-    std::string error;
-    const bool fromStdin = !path || std::strcmp(path, "-") == 0;
-    const std::string source = fromStdin ? "standard input" : path;
-    if (fromStdin) {
-        if (!pwpoly::readObservations(std::cin, data, error)) return fail(source + ": " + error);
-    } else {
-        std::ifstream file(path);
-        if (!file) return fail("cannot open '" + source + "': " + std::strerror(errno));
-        if (!pwpoly::readObservations(file, data, error)) return fail(source + ": " + error);
-    }
-    if (data.empty()) return fail(source + ": no observations read");
-    if (data.size() > static_cast<size_t>(INT_MAX)) return fail("too many observations");
-
-    const int nData = static_cast<int>(data.size());
-    if (!haveBins) nBins = pwpoly::defaultBinCount(nData);
-    if (!havePenalty) penalty = pwpoly::defaultPenalty(nData);
-    if (!haveOrder) maxPolyOrder = pwpoly::defaultMaxPolyOrder(nData);
-    if (penalty < 0) return fail("The penalty must be positive.");
-
-    for (int i = 1; i < nData; ++i) {
-        if (!(data[i - 1] <= data[i])) {
-            std::fprintf(stderr,
-                         "pwpoly-density: warning: observation %d is below its predecessor; the "
-                         "estimator assumes sorted data\n",
-                         i + 1);
-            break;
-        }
-    }
-
-    std::vector<double> out(static_cast<size_t>(nBins));
-    if (dumpTree) {
-        const pwpoly::TreeInspector inspector = {dumpPieces, &std::cerr};
-        try {
-            pwpoly::computeDensityOrThrow(data.data(), nData, out.data(), nBins, penalty,
-                                          maxPolyOrder, &inspector);
-        } catch (const std::bad_alloc &) {
-            return fail("out of memory");
-        }
-    } else if (computeDensityChecked(data.data(), nData, out.data(), nBins, penalty,
-                                     maxPolyOrder) != PWPOLY_OK) {
-        return fail("out of memory");
-    }
-    for (int i = 0; i < nBins; ++i)
-        std::printf("%.17g %.17g\n", static_cast<double>(i) / nBins, out[static_cast<size_t>(i)]);
-    return std::fflush(stdout) == 0 ? 0 : fail("cannot write the output");
 }

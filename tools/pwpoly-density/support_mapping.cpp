@@ -1,0 +1,80 @@
+#include "support_mapping.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace pwpoly {
+
+std::string shortestText(double value) {
+    char text[64];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+namespace {
+
+// An observation exactly at an end of a node adds no weight to the
+// projections, and the data's own extremes would be the ends of the root:
+// the 5 % margin keeps every observation strictly inside.
+Support automaticSupport(double a, double b) {
+    double r = b - a;
+    if (r == 0) r = std::max(1.0, std::fabs(a));
+    const double lo = a - 0.05 * r;
+    const double hi = b + 0.05 * r;
+    return {lo, hi};
+}
+
+}  // namespace
+
+bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, Support &support,
+                         std::string &error) {
+    std::sort(x.begin(), x.end());
+    const double a = x.front(), b = x.back();
+    switch (choice.kind) {
+    case SupportKind::Auto:
+        support = automaticSupport(a, b);
+        break;
+    case SupportKind::Positive:
+        if (!(b > 0)) {
+            error = "--support positive needs a largest observation above 0, got " +
+                    shortestText(b);
+            return false;
+        }
+        support = {0, b + 0.05 * b};
+        break;
+    case SupportKind::Unit:
+        support = {0, 1};
+        break;
+    case SupportKind::Given:
+    case SupportKind::None:
+        support = {choice.lo, choice.hi};
+        break;
+    }
+    const double lo = support.lo, hi = support.hi;
+    if (!(std::isfinite(lo) && std::isfinite(hi) && lo < hi)) {
+        error = choice.kind == SupportKind::Auto
+                    ? "the range of the data is too wide to map onto [0, 1] in double precision"
+                    : "the support must be two finite values lo < hi";
+        return false;
+    }
+    // Finite ends whose distance overflows would map every value onto 0.
+    if (!std::isfinite(hi - lo)) {
+        error = choice.kind == SupportKind::Auto
+                    ? "the range of the data is too wide to map onto [0, 1] in double precision"
+                    : "the support [" + shortestText(lo) + ", " + shortestText(hi) +
+                          "] is too wide: hi - lo overflows";
+        return false;
+    }
+    const long outside =
+        std::count_if(x.begin(), x.end(), [lo, hi](double v) { return v < lo || v > hi; });
+    if (outside > 0) {
+        error = std::to_string(outside) + " observation(s) lie outside the support [" +
+                shortestText(lo) + ", " + shortestText(hi) + "]";
+        return false;
+    }
+    for (double &v : x) v = (v - lo) / (hi - lo);
+    return true;
+}
+
+}  // namespace pwpoly

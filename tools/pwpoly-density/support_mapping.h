@@ -1,0 +1,42 @@
+// The tool's mapping of raw data onto [0, 1] and of the estimate back into
+// data units, the same as the front ends': sort, choose the support [lo, hi],
+// u = (x - lo) / (hi - lo); positions lo + (hi - lo) * t, density f / (hi - lo).
+#ifndef PWPOLY_TOOLS_SUPPORT_MAPPING_H
+#define PWPOLY_TOOLS_SUPPORT_MAPPING_H
+
+#include <string>
+#include <vector>
+
+namespace pwpoly {
+
+enum class SupportKind {
+    None,      // the data is taken as it is, expected in [0, 1]
+    Auto,      // the data's range widened by 5 % of it on each side
+    Positive,  // [0, max + 5 % of max]
+    Unit,      // [0, 1]
+    Given,     // [lo, hi] as given
+};
+
+struct SupportChoice {
+    SupportKind kind = SupportKind::None;
+    double lo = 0;  // for Given
+    double hi = 1;
+};
+
+struct Support {
+    double lo;
+    double hi;
+};
+
+// Sorts x ascending, chooses the support, checks that it is usable and holds
+// every value, and replaces x by the unit positions u. kind must not be None.
+// On failure returns false with a one-line error and leaves x sorted.
+bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, Support &support,
+                         std::string &error);
+
+// The shortest text that reads back as the same double.
+std::string shortestText(double value);
+
+}  // namespace pwpoly
+
+#endif
