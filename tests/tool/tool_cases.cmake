@@ -1,0 +1,241 @@
+# The cases of pwpoly-density from the shell (keys: run_tool_case.cmake).
+# CMake strings: write \\n for the shell's \n; a value must not hold a ';'.
+
+set(sample "\"$SOURCE/data/sample.txt\"")
+set(leftHeavy "\"$SOURCE/tests/diagnostics/left_heavy_sample.txt\"")
+# 200 values evenly inside [0, 1] and one at 1.5, past the rightmost leaf.
+set(oneAtOnePointFive "(seq 0.0025 0.005 0.9975 && echo 1.5)")
+set(nanEverywhere "^([^ \n]+ -?nan\n)+$")
+
+# --- What the tool reads -------------------------------------------------
+
+pwpoly_tool_case(NanTokenIsRefusedNamingItsLine
+  INPUT "printf '0.1\\nnan\\n0.3\\n'"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: standard input: line 2: not a finite number: 'nan' \\(NaN and infinite values are not observations\\)\n$")
+
+# strtod reads every spelling; the line count includes comments and blanks.
+pwpoly_tool_case(InfinityTokensOfAnyCaseAndSignAreRefused
+  INPUT "printf '# x\\n\\n0.1 0.2 -Infinity\\n'"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: standard input: line 3: not a finite number: '-Infinity' ")
+
+pwpoly_tool_case(InfTokenInAFileIsRefusedNamingFileAndLine
+  INPUT "printf '0.5\\nINF\\n' > \"$WORK/inf.txt\""
+  ARGS "\"$WORK/inf.txt\""
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: [^\n]*/inf.txt: line 2: not a finite number: 'INF' ")
+
+pwpoly_tool_case(NumberBeyondTheRangeOfDoubleIsRefused
+  INPUT "printf '0.1\\n1e400\\n'"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: standard input: line 2: beyond the range of double: '1e400'\n$")
+
+pwpoly_tool_case(WordIsNotANumber
+  INPUT "printf '0.1\\n0.2 0.3x\\n'"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: standard input: line 2: not a number: '0.3x'\n$")
+
+# strtod would stop at the NUL and read "0.2", hiding "0.3".
+pwpoly_tool_case(NulByteInsideALineIsAnErrorNamingTheLine
+  INPUT "printf '0.1\\n0.2\\0000.3\\n'"
+  ARGS "--bins 1 --max-order 1 --dump-tree"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: standard input: line 2: contains a NUL byte \\(not a text file\\?\\)\n$")
+
+pwpoly_tool_case(LeadingByteOrderMarkIsSkipped
+  INPUT "printf '\\357\\273\\2770.1\\n0.3\\n0.35\\n'"
+  ARGS "--bins 4"
+  STATUS 0 STDERR "^$"
+  SAME_AS "printf '0.1\\n0.3\\n0.35\\n' | \"$TOOL\" --bins 4")
+
+# Only at the start: elsewhere the mark is three bytes of a bad token,
+# shown escaped so that the message stays one line of plain text.
+pwpoly_tool_case(ByteOrderMarkAfterTheStartIsABadTokenShownEscaped
+  INPUT "printf '0.1\\n\\357\\273\\2770.2\\033\\n'"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: standard input: line 2: not a number: '\\\\xEF\\\\xBB\\\\xBF0.2\\\\x1B'\n$")
+
+# A 10 MB garbage line gives a message of a few dozen characters.
+pwpoly_tool_case(LongBadTokenIsQuotedCutToAFewDozenCharacters
+  INPUT "head -c 10000000 /dev/zero | tr '\\0' x"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: standard input: line 1: not a number: 'x+\\.\\.\\.' \\(10000000 bytes\\)\n$")
+
+pwpoly_tool_case(CommentsAndBlankLinesAreSkipped
+  INPUT "printf '# a sample\\n\\n  0.25 0.3  # two values\\n\\t\\r\\n0.5\\r\\n0.75#\\n'"
+  ARGS "--bins 4"
+  STATUS 0 STDERR "^$"
+  SAME_AS "printf '0.25\\n0.3\\n0.5\\n0.75\\n' | \"$TOOL\" --bins 4")
+
+pwpoly_tool_case(InputOfOnlyCommentsIsAnError
+  INPUT "printf '# nothing\\n\\n'"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: standard input: no observations read\n$")
+
+pwpoly_tool_case(DirectoryIsAnErrorThatSaysWhy
+  ARGS "\"$SOURCE\""
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: [^\n]*: read error after line 0: Is a directory\n$")
+
+# --- Memory: one line and status 2, wherever it runs out -----------------
+
+pwpoly_tool_case(OutOfMemoryForTheOutputIsOneLineAndStatus2
+  ARGS "--bins 2000000000 ${sample}"
+  LIMIT 1000000
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: out of memory for the output points\n$")
+
+pwpoly_tool_case(OutOfMemoryWhileReadingIsOneLineAndStatus2
+  INPUT "yes 0.5"
+  LIMIT 100000
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: out of memory while reading the observations\n$")
+
+# A million observations and as many points fit in the limit; the tree of
+# two million nodes does not.
+pwpoly_tool_case(OutOfMemoryWhileEstimatingIsOneLineAndStatus2
+  INPUT "awk 'BEGIN { while (i < 1000000) printf \"%.7f\\n\", (i++ + 0.5) / 1000000 }'"
+  ARGS "--bins 1048576 --max-order 1"
+  LIMIT 150000
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: out of memory while estimating\n$")
+
+# --- Values outside [0, 1] without --support ------------------------------
+
+pwpoly_tool_case(OneValueOutsideTheUnitIntervalMakesTheWholeEstimateNaNAndExitsWith1
+  INPUT "${oneAtOnePointFive}"
+  STATUS 1 STDOUT "${nanEverywhere}"
+  STDERR "^pwpoly-density: warning: 1 observation\\(s\\) lie outside \\[0, 1\\]: the weight \\(1 - x\\^2\\)\\^\\(-0.5\\) of such a value is NaN in every node that holds it, the root included, so their fits are NaN and so is the whole estimate \\(--support maps raw data onto \\[0, 1\\]\\)\npwpoly-density: warning: the estimate is NaN at 128 of 128 points. exit status 1 \\(--allow-nan accepts it\\)\n$")
+
+pwpoly_tool_case(AllowNanAcceptsANaNEstimate
+  INPUT "${oneAtOnePointFive}"
+  ARGS "--allow-nan"
+  STATUS 0 STDOUT "${nanEverywhere}"
+  STDERR "\npwpoly-density: warning: the estimate is NaN at 128 of 128 points\n$")
+
+# With single-order pieces the value at 1.5 counts in the rightmost piece
+# [255/256, 1] exactly as a value inside it would.
+pwpoly_tool_case(ValueOutsideTheUnitIntervalInAConstantPieceCountsAsIfInside
+  INPUT "${oneAtOnePointFive}"
+  ARGS "--max-order 1"
+  STATUS 0
+  STDERR "^pwpoly-density: warning: 1 observation\\(s\\) lie outside \\[0, 1\\]: they are counted in the outermost piece, a constant, as if they lay inside it \\(--support maps raw data onto \\[0, 1\\]\\)\n$"
+  SAME_AS "(seq 0.0025 0.005 0.9975 && echo 0.999) | \"$TOOL\" --max-order 1")
+
+# --- --support: raw data in data units -------------------------------------
+
+pwpoly_tool_case(SupportUnitGivesTheLibrarysValuesBitForBit
+  ARGS "--support unit ${sample}"
+  STATUS 0 STDERR "^$"
+  SAME_AS "\"$TOOL\" \"$SOURCE/data/sample.txt\"")
+
+# The sample stretched onto [3, 13] and shuffled: the tool must print what an
+# independent mapping (awk, in double precision) and the unit estimate give.
+set(raw "awk '{ printf \"%.17g\\n\", 3 + 10 * $1 }' ${sample} | sort -g -r")
+set(unitEstimate
+  "x=\"$WORK/raw.txt\" && ${raw} | sort -g > \"$x\" && set -- $(awk 'NR == 1 { a = $1 } { b = $1 } END { r = b - a\n printf \"%.17g %.17g\", a - 0.05 * r, b + 0.05 * r }' \"$x\") && awk -v lo=$1 -v hi=$2 '{ printf \"%.17g\\n\", ($1 - lo) / (hi - lo) }' \"$x\" | \"$TOOL\" --bins 100 | awk -v lo=$1 -v hi=$2 '{ printf \"%.17g %.17g\\n\", lo + (hi - lo) * $1, $2 / (hi - lo) }'")
+pwpoly_tool_case(SupportAutoPrintsTheUnitEstimateInDataUnits
+  INPUT "${raw}"
+  ARGS "--support auto --bins 100"
+  STATUS 0 STDERR "^$"
+  SAME_AS "${unitEstimate}")
+
+pwpoly_tool_case(SupportAsNameEqualsValueWorksLikeTwoWords
+  INPUT "${raw}"
+  ARGS "--support=-2,20 --bins=100"
+  STATUS 0 STDERR "^$" STDOUT "^-2 "
+  SAME_AS "${raw} | \"$TOOL\" --support -2 20 --bins 100")
+
+# Equal values: a width of max(1, |a|) = 2 around them, so lo = 2 - 0.1.
+pwpoly_tool_case(SupportAutoOfEqualValuesWidensByTheirMagnitude
+  INPUT "printf '2\\n2\\n'"
+  ARGS "--support auto --bins 2"
+  STATUS 0 STDERR "^$"
+  STDOUT "^1.8999999999999999 [^\n]+\n2 [^\n]+\n$")
+
+pwpoly_tool_case(ValueOutsideAGivenSupportIsAnErrorThatCountsThem
+  INPUT "printf '2\\n12\\n-1\\n4\\n'"
+  ARGS "--support 0 10"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: 2 observation\\(s\\) lie outside the support \\[0, 10\\]\n$")
+
+pwpoly_tool_case(ValuesAtTheEndsOfAGivenSupportAreInside
+  INPUT "printf '0\\n10\\n5\\n'"
+  ARGS "--support 0 10 --bins 2"
+  STATUS 0 STDERR "^$"
+  STDOUT "^0 [^\n]+\n5 [^\n]+\n$")
+
+pwpoly_tool_case(SupportUnitRefusesValuesOutsideTheUnitInterval
+  INPUT "${oneAtOnePointFive}"
+  ARGS "--support unit"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: 1 observation\\(s\\) lie outside the support \\[0, 1\\]\n$")
+
+# 4 + 0.05 * 4 is the double 4.2.
+pwpoly_tool_case(SupportPositiveRefusesNegativeValues
+  INPUT "printf '2\\n-1\\n4\\n'"
+  ARGS "--support positive"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: 1 observation\\(s\\) lie outside the support \\[0, 4.2\\]\n$")
+
+pwpoly_tool_case(SupportPositiveStartsAtZero
+  INPUT "printf '2\\n1\\n4\\n'"
+  ARGS "--support positive --bins 2"
+  STATUS 0 STDERR "^$"
+  STDOUT "^0 [^\n]+\n2.1000000000000001 [^\n]+\n$")
+
+pwpoly_tool_case(SupportPositiveNeedsAValueAboveZero
+  INPUT "printf -- '-2\\n0\\n'"
+  ARGS "--support positive"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --support positive needs a largest observation above 0, got 0\n$")
+
+pwpoly_tool_case(SupportEndsInTheWrongOrderAreAnError
+  INPUT "printf '2\\n'"
+  ARGS "--support 3 1"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: the support must be two finite values lo < hi\n$")
+
+pwpoly_tool_case(InfiniteSupportEndIsAnError
+  INPUT "printf '2\\n'"
+  ARGS "--support=0,inf"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: the support must be two finite values lo < hi\n$")
+
+# Finite ends whose distance overflows would map every value onto 0.
+pwpoly_tool_case(SupportWhoseWidthOverflowsIsAnError
+  INPUT "printf '1e308\\n-1e308\\n'"
+  ARGS "--support auto"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: the range of the data is too wide to map onto \\[0, 1\\] in double precision\n$")
+
+# --- Positions and options ---------------------------------------------------
+
+# The root's halves keep constants 16 and 2 (x 1/9): of 5 points the lower
+# half takes 2 at 0 and 1/4, the upper half 3 at 1/2 + j/6.
+pwpoly_tool_case(PositionsAreWhereThePiecesEvaluateForFivePoints
+  ARGS "--bins 5 --penalty 0 --max-order 1 ${leftHeavy}"
+  STATUS 0 STDERR "^$"
+  STDOUT "^0 1.7777777777777777\n0.25 1.7777777777777777\n0.5 0.22222222222222221\n0.66666666666666663 0.22222222222222221\n0.83333333333333326 0.22222222222222221\n$")
+
+pwpoly_tool_case(NameEqualsValueWorksLikeNameValue
+  ARGS "--bins=5 --penalty=0 --max-order=3 ${sample}"
+  STATUS 0 STDERR "^$"
+  SAME_AS "\"$TOOL\" --bins 5 --penalty 0 --max-order 3 \"$SOURCE/data/sample.txt\"")
+
+pwpoly_tool_case(VersionPrintsTheProjectVersion
+  ARGS "--version"
+  STATUS 0 STDERR "^$"
+  STDOUT "^pwpoly-density ${PROJECT_VERSION}\n$")
+
+pwpoly_tool_case(FlagGivenAValueIsAnError
+  ARGS "--dump-tree=yes ${sample}"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: option '--dump-tree' takes no value\n$")
+
+pwpoly_tool_case(DoubleDashEndsTheOptions
+  INPUT "printf '0.25\\n0.75\\n' > \"$WORK/--bins\""
+  ARGS "--bins 2 -- \"$WORK/--bins\""
+  STATUS 0 STDERR "^$"
+  STDOUT "^0 [^\n]+\n0.5 [^\n]+\n$")
