@@ -30,8 +30,9 @@ const char *const usage =
     "line per output point: its position and the density there, both with 17\n"
     "significant digits.\n"
     "\n"
-    "Without --support the numbers must lie in [0, 1], sorted ascending, and are\n"
-    "estimated as they are (the printed values are the library's own). With\n"
+    "Without --support the numbers should lie in [0, 1], sorted ascending (a\n"
+    "warning says what other data did), and are estimated as they are: the\n"
+    "printed values are the library's own. With\n"
     "--support they may be any finite values in any order: they are sorted and\n"
     "mapped onto [0, 1] by u = (x - lo) / (hi - lo), and the positions and the\n"
     "density are printed in data units.\n"
@@ -82,14 +83,26 @@ int failOutOfMemory(const char *when) {
 struct Inspection {
     double *positions;
     int nBins;
-    std::ostream *dump;  // null without --dump-tree
+    std::ostream *dump;         // null without --dump-tree
+    bool keepsNaNPiece = false;  // set by inspectTree
 };
 
-// Sees the pruned tree before it is released: the positions of the points
-// and, with --dump-tree, its pieces.
+bool keepsNaNPiece(const pwpoly::IntervalNode *node) {
+    if (node->optPolyOrder == -1)
+        return keepsNaNPiece(node->leftChild) || keepsNaNPiece(node->rightChild);
+    const double *coefficients = node->coeffs[node->optPolyOrder - 1];
+    for (int j = 0; j < node->optPolyOrder; ++j)
+        if (std::isnan(coefficients[j])) return true;
+    return false;
+}
+
+// Sees the pruned tree before it is released: the positions of the points,
+// whether a kept piece is NaN (even where no point shows it) and, with
+// --dump-tree, the pieces.
 void inspectTree(const pwpoly::IntervalNode *root, void *context) {
-    const Inspection &inspection = *static_cast<const Inspection *>(context);
+    Inspection &inspection = *static_cast<Inspection *>(context);
     pwpoly::outputPositions(root, inspection.positions, inspection.nBins, 0);
+    inspection.keepsNaNPiece = keepsNaNPiece(root);
     if (inspection.dump) pwpoly::printTree(root, *inspection.dump);
 }
 
@@ -190,7 +203,10 @@ int run(int argc, char **argv) {
     } catch (const std::bad_alloc &) {
         return failOutOfMemory(" for the output points");
     }
-    Inspection inspection = {positions.data(), nBins, options.dumpTree ? &std::cerr : nullptr};
+    Inspection inspection;
+    inspection.positions = positions.data();
+    inspection.nBins = nBins;
+    inspection.dump = options.dumpTree ? &std::cerr : nullptr;
     const pwpoly::TreeInspector inspector = {inspectTree, &inspection};
     try {
         pwpoly::computeDensityOrThrow(data.data(), nData, out.data(), nBins, penalty,
@@ -202,7 +218,8 @@ int run(int argc, char **argv) {
     long nanCount = 0;
     for (double v : out)
         if (std::isnan(v)) ++nanCount;
-    if (outsideUnitInterval > 0) warnOutsideUnitInterval(outsideUnitInterval, nanCount > 0);
+    if (outsideUnitInterval > 0)
+        warnOutsideUnitInterval(outsideUnitInterval, inspection.keepsNaNPiece);
 
     if (mapped) {
         const double width = support.hi - support.lo;
