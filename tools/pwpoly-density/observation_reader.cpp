@@ -44,10 +44,10 @@ bool readObservations(std::istream &in, std::vector<double> &values, std::string
     long lineNumber = 0;
     while ((errno = 0, std::getline(in, line))) {
         ++lineNumber;
-        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        auto where = [lineNumber] { return "line " + std::to_string(lineNumber) + ": "; };
         // A NUL would end the number where strtod looks, hiding the rest of the token.
         if (line.find('\0') != std::string::npos) {
-            error = where + "contains a NUL byte (not a text file?)";
+            error = where() + "contains a NUL byte (not a text file?)";
             return false;
         }
         std::size_t i = lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -65,16 +65,16 @@ bool readObservations(std::istream &in, std::vector<double> &values, std::string
             errno = 0;
             const double value = std::strtod(begin, &end);
             if (end != line.c_str() + tokenEnd) {
-                error = where + "not a number: " + quoted(line, i, tokenEnd);
+                error = where() + "not a number: " + quoted(line, i, tokenEnd);
                 return false;
             }
             // Overflow to +-inf is refused; gradual underflow (ERANGE with a tiny value) is fine.
             if (errno == ERANGE && std::isinf(value)) {
-                error = where + "beyond the range of double: " + quoted(line, i, tokenEnd);
+                error = where() + "beyond the range of double: " + quoted(line, i, tokenEnd);
                 return false;
             }
             if (!std::isfinite(value) && !rules.acceptNonFinite) {
-                error = where + "not a finite number: " + quoted(line, i, tokenEnd) +
+                error = where() + "not a finite number: " + quoted(line, i, tokenEnd) +
                         " (NaN and infinite values are not observations)";
                 return false;
             }
