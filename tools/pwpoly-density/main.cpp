@@ -106,20 +106,22 @@ void inspectTree(const pwpoly::IntervalNode *root, void *context) {
     if (inspection.dump) pwpoly::printTree(root, *inspection.dump);
 }
 
-bool read(const pwpoly::ToolOptions &options, const std::string &source,
-          std::vector<double> &data, std::string &error) {
-    if (!options.path || std::strcmp(options.path, "-") == 0)
-        return pwpoly::readObservations(std::cin, data, error);
-    std::ifstream file(options.path);
-    if (!file) {
-        error = "cannot open '" + source + "': " + std::strerror(errno);
-        return false;
+// Reads FILE, or standard input for null or "-"; an error names the source.
+bool read(const char *path, const std::string &source, std::vector<double> &data,
+          std::string &error) {
+    bool read = false;
+    if (!path || std::strcmp(path, "-") == 0) {
+        read = pwpoly::readObservations(std::cin, data, error);
+    } else {
+        std::ifstream file(path);
+        if (!file) {
+            error = "cannot open '" + source + "': " + std::strerror(errno);
+            return false;
+        }
+        read = pwpoly::readObservations(file, data, error);
     }
-    if (!pwpoly::readObservations(file, data, error)) {
-        error = source + ": " + error;
-        return false;
-    }
-    return true;
+    if (!read) error = source + ": " + error;
+    return read;
 }
 
 // What values outside [0, 1] did to this estimate: an observation outside
@@ -162,8 +164,7 @@ int run(int argc, char **argv) {
     const std::string source = fromStdin ? "standard input" : options.path;
     std::vector<double> data;
     try {
-        if (!read(options, source, data, error))
-            return fail(fromStdin ? source + ": " + error : error);
+        if (!read(options.path, source, data, error)) return fail(error);
     } catch (const std::bad_alloc &) {
         return failOutOfMemory(" while reading the observations");
     }
