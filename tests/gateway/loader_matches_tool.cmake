@@ -48,3 +48,17 @@ execute_process(COMMAND "${LOADER}" --penalty -1 "${WORK}/sample.txt"
 if(result EQUAL 0 OR NOT err STREQUAL "Error using pwPolyDensity\nThe penalty must be positive.\n")
   message(FATAL_ERROR "negative penalty: status ${result}, stderr '${err}'")
 endif()
+
+# The loader reads as the tool does, but passes 'nan' and 'inf' on to the
+# module, which accepts them: an estimate, not a reading error.
+file(WRITE "${WORK}/with_nan.txt" "# a NaN among the values\n0.25\nnan\n0.75\n")
+execute_process(COMMAND "${LOADER}" --bins 2 "${WORK}/with_nan.txt"
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0 OR NOT out MATCHES "^0 [^\n]+\n0.5 [^\n]+\n$" OR NOT err STREQUAL "")
+  message(FATAL_ERROR "NaN data through the loader: status ${result}, stdout '${out}', stderr '${err}'")
+endif()
+execute_process(COMMAND "${TOOL}" --bins 2 "${WORK}/with_nan.txt"
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 2 OR NOT err MATCHES "line 3: not a finite number: 'nan'")
+  message(FATAL_ERROR "NaN data through the tool: status ${result}, stderr '${err}'")
+endif()

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,8 @@ int run(int argc, char **argv) {
         if (!read(options.path, source, data, error)) return fail(error);
     } catch (const std::bad_alloc &) {
         return failOutOfMemory(" while reading the observations");
+    } catch (const std::length_error &) {  // more doubles than a 32-bit address space holds
+        return failOutOfMemory(" while reading the observations");
     }
     if (data.empty()) return fail(source + ": no observations read");
     if (data.size() > static_cast<size_t>(INT_MAX)) return fail("too many observations");
@@ -202,6 +205,8 @@ int run(int argc, char **argv) {
         out.resize(static_cast<size_t>(nBins));
         positions.resize(static_cast<size_t>(nBins));
     } catch (const std::bad_alloc &) {
+        return failOutOfMemory(" for the output points");
+    } catch (const std::length_error &) {  // more doubles than a 32-bit address space holds
         return failOutOfMemory(" for the output points");
     }
     Inspection inspection;
