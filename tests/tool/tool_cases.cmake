@@ -239,3 +239,8 @@ pwpoly_tool_case(DoubleDashEndsTheOptions
   ARGS "--bins 2 -- \"$WORK/--bins\""
   STATUS 0 STDERR "^$"
   STDOUT "^0 [^\n]+\n0.5 [^\n]+\n$")
+
+pwpoly_tool_case(FullDiskIsAnErrorNotASilentlyShortOutput
+  ARGS "${sample} > /dev/full"
+  STATUS 2
+  STDERR "^pwpoly-density: cannot write the output\n$")
