@@ -299,7 +299,7 @@ function plotEstimate(xi, f, x, info)
   n = numel(x);
   rugX = [x'; x'; NaN(1, n)];
   rugY = repmat([-0.06; -0.01; NaN] * top, 1, n);
-  plot(ax, rugX(:), rugY(:), '-', 'Color', get(hLine, 'Color'));
+  plot(ax, rugX(:), rugY(:), '-', 'Color', 0.55 * get(hLine, 'Color') + 0.45 * [0.5 0.5 0.5]);
   if ~wasHeld
     hold(ax, 'off');
   end
