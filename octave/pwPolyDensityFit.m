@@ -74,8 +74,12 @@ function [f, xi, info] = pwPolyDensityFit(x, varargin)
 %                          2, ... in turn; F = (ACC / S) / (HI - LO).
 %                     Every G holds the same values as its OUT, so F still
 %                     integrates to 1; S = 1 gives the plain estimate bit for
-%                     bit. Near a hard edge of a given support the shifted
-%                     estimates blur the edge slightly.
+%                     bit. Shifts suits smooth densities with the 'auto'
+%                     support (8 to 16 shifts cut the integrated squared
+%                     error by about a third). With a given support the
+%                     wrap puts the edge inside the shifted estimates, which
+%                     blurs a hard edge, and a density that one polynomial
+%                     fits loses that fit: there S = 1 is clearly better.
 %
 %   The call to the module is OUT = pwPolyDensity(U, N, PENALTY, MAXPOLYORDER)
 %   with U = (sort(X) - LO) / (HI - LO) and [] for an option not given;
