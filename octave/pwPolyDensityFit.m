@@ -76,7 +76,7 @@ function [f, xi, info] = pwPolyDensityFit(x, varargin)
 %                     integrates to 1; S = 1 gives the plain estimate bit for
 %                     bit. Shifts suits smooth densities with the 'auto'
 %                     support (8 to 16 shifts cut the integrated squared
-%                     error by about a third). With a given support the
+%                     error by a third to a half). With a given support the
 %                     wrap puts the edge inside the shifted estimates, which
 %                     blurs a hard edge, and a density that one polynomial
 %                     fits loses that fit: there S = 1 is clearly better.
