@@ -106,6 +106,10 @@ function [f, xi, info] = pwPolyDensityFit(x, varargin)
 
   N = opts.numPoints;
   width = hi - lo;
+  if ~(width < Inf)
+    error('pwPolyDensityFit:badSupport', ...
+          'the support [%g, %g] is wider than the largest double', lo, hi);
+  end
   u = (x - lo) / width;
   n = numel(x);
 
@@ -484,6 +488,8 @@ end
 %!error id=pwPolyDensityFit:badSupport pwPolyDensityFit (1, 'Support', [NaN 3]);
 %!error id=pwPolyDensityFit:badSupport pwPolyDensityFit (1, 'Support', [0 1 2]);
 %!error id=pwPolyDensityFit:badSupport pwPolyDensityFit (1, 'Support', 'left');
+%!error <wider than the largest double> pwPolyDensityFit ([-1e308 1e308]);
+%!error <wider than the largest double> pwPolyDensityFit (1, 'Support', [-realmax realmax]);
 %!error id=pwPolyDensityFit:badNumPoints pwPolyDensityFit (1, 'NumPoints', 0);
 %!error id=pwPolyDensityFit:badNumPoints pwPolyDensityFit (1, 'NumPoints', 2.5);
 %!error id=pwPolyDensityFit:badNumPoints pwPolyDensityFit (1, 'NumPoints', NaN);
