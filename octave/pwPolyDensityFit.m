@@ -85,10 +85,20 @@ function [f, xi, info] = pwPolyDensityFit(x, varargin)
 %   with U = (sort(X) - LO) / (HI - LO) and [] for an option not given;
 %   F = OUT / (HI - LO).
 %
-%   Errors and warnings have identifiers pwPolyDensityFit:<what>:
-%     NaN values in X are dropped with the warning "dropped N NaN value(s)"
-%     (pwPolyDensityFit:droppedNaN); infinite values are an error, and so is
-%     X with no value left.
+%   Warnings and errors, by identifier (pwPolyDensityFit:...):
+%     droppedNaN        warning "dropped N NaN value(s)": NaN values of X
+%                       are left out
+%     numPointsRounded  warning: NumPoints was not a power of two
+%     infiniteData      "x has N infinite value(s)"
+%     noData            "no observations left after dropping NaN"
+%     badData           X is not a real numeric vector
+%     outsideSupport    "N observation(s) lie outside the support [LO, HI]"
+%     badSupport        an unknown or invalid 'Support', or one wider than
+%                       the largest double
+%     badNumPoints, badPenalty, badMaxPolyOrder, badShifts, badOption
+%                       an invalid option value, an unknown option name, or
+%                       names and values not in pairs
+%     noModule          the compiled module pwPolyDensity is not on the path
 %
 %   Example:
 %
