@@ -201,8 +201,8 @@ function opts = parseOptions(args)
     error('pwPolyDensityFit:badOption', 'options must come in Name, Value pairs');
   end
   for i = 1:2:numel(args)
-    name = args{i};
-    value = args{i+1};
+    name = textOf(args{i});
+    value = textOf(args{i+1});
     if ~ischar(name) || size(name, 1) ~= 1
       error('pwPolyDensityFit:badOption', 'option names must be strings');
     end
@@ -249,6 +249,13 @@ function opts = parseOptions(args)
     error('pwPolyDensityFit:badShifts', 'Shifts must be an integer from 1 to %d', maxShifts);
   end
   opts.shifts = double(S);
+end
+
+function v = textOf(v)
+  % MATLAB's string scalars ("auto") as character arrays ('auto').
+  if isa(v, 'string') && isscalar(v)
+    v = char(v);
+  end
 end
 
 function ok = isRealScalar(v)
