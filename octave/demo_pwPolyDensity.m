@@ -14,6 +14,8 @@
 %   PWPOLY_DEMO_DATA  the sample file (default: data/sample.txt of the checkout)
 %   PWPOLY_DEMO_PNG   the picture to write (default: build/pwPolyDensity-demo.png
 %                     of the checkout); "none" writes no picture
+%
+% See also pwPolyDensity, pwPolyDensityFit, demo_pwPolyDensityFit.
 
 here = fileparts (mfilename ('fullpath'));
 checkout = fileparts (here);

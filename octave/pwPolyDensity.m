@@ -83,3 +83,5 @@
 %
 %   The function is a compiled module: pwPolyDensity.mex in GNU Octave,
 %   pwPolyDensity.mexa64 in MATLAB on Linux. This file holds its help text.
+%
+%   See also pwPolyDensityFit, build_pwPolyDensity, pwPolyDensity_tests.

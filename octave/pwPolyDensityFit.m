@@ -1,0 +1,547 @@
+function [f, xi, info] = pwPolyDensityFit(x, varargin)
+%PWPOLYDENSITYFIT  Piecewise polynomial density estimate of data in its own units.
+%   [F, XI] = PWPOLYDENSITYFIT(X)
+%   [F, XI, INFO] = PWPOLYDENSITYFIT(X, Name, Value, ...)
+%   PWPOLYDENSITYFIT(X, ...) with no output plots the estimate over a rug of
+%   the observations.
+%
+%   Estimates the probability density of the observations X (any real
+%   vector, in any order and any range) with the piecewise polynomial
+%   estimator pwPolyDensity. X is sorted and its support [LO, HI] is mapped
+%   onto [0, 1]; the estimate is returned in the units of X: F integrates to
+%   1 over [LO, HI].
+%
+%   Outputs (columns of NumPoints rows):
+%
+%     F     the density at XI.
+%     XI    the positions XI(i) = LO + (HI - LO) * ((i-1) / NumPoints), the
+%           left ends of NumPoints equal cells of [LO, HI].
+%     INFO  a struct: support ([LO HI]), nUsed and nDropped (observations
+%           used, and NaN values dropped), nBins (the NumPoints passed to the
+%           module), penalty and maxPolyOrder (the values the module used:
+%           the given ones, else its defaults log(nUsed)*0.5 and nUsed),
+%           shifts and shiftCells (see 'Shifts').
+%
+%   Name-value options (names are case-insensitive):
+%
+%     'Support'       where the density lives:
+%                     'auto' (default) the data range widened by 5 % of its
+%                            width at each end: LO = min(X) - 0.05*R and
+%                            HI = max(X) + 0.05*R with R = max(X) - min(X)
+%                            (R = max(1, abs(min(X))) when all values are
+%                            equal). An observation exactly at the end of a
+%                            piece adds no weight to that piece's fit, and
+%                            the ends of the data range would be the ends of
+%                            the whole interval: the margin keeps every
+%                            observation strictly inside.
+%                     'positive' LO = 0, HI = max(X) + 0.05*max(X): for data
+%                            known to be >= 0, with a hard edge at 0.
+%                     'unit'     LO = 0, HI = 1.
+%                     [LO HI]    two finite values LO < HI.
+%                     With a given support ('positive', 'unit' or [LO HI])
+%                     an observation outside [LO, HI] is an error; values
+%                     equal to LO or HI are inside.
+%     'NumPoints'     number of output points, default 512. Only for a power
+%                     of two is every output at a known position, so another
+%                     value is rounded up to the next power of two, with a
+%                     warning.
+%     'Penalty'       the complexity penalty per polynomial coefficient;
+%                     larger values give simpler estimates. Default: the
+%                     module's own, 0.5*log(number of observations).
+%     'MaxPolyOrder'  the highest polynomial order of a piece, a positive
+%                     integer or Inf. Default: the module's own, the number
+%                     of observations.
+%     'Shifts'        S, default 1: the plain estimate. For S > 1, the mean of
+%                     S estimates whose split points are shifted: the dyadic
+%                     split points of the estimator can put small steps into
+%                     a smooth density, and the mean of shifted estimates
+%                     smooths them out. S must not exceed NumPoints/8 (nor
+%                     1024). Exactly, with N = NumPoints, c = N/8 and U the
+%                     sorted data mapped onto [0, 1]:
+%                       1. for k = 0, ..., S-1 the shift is m(k) = floor(k*c/S)
+%                          output cells, t = m(k)/N: the shifts are spread
+%                          evenly over the first eighth of the support;
+%                       2. the data is shifted around the circle: V = U + t,
+%                          the values with V > 1 become V - 1 and move, in
+%                          their order, to the front (so the upper end wraps
+%                          onto the lower one; with the 'auto' support both
+%                          lie in the empty margins);
+%                       3. OUT = pwPolyDensity(V, N, Penalty, MaxPolyOrder);
+%                          its point j is the point j - m(k) (modulo N) of
+%                          the unshifted grid, so G(i) = OUT(mod(i-1+m(k), N)+1)
+%                          brings it back onto XI without interpolation;
+%                       4. ACC = G for k = 0, then ACC = ACC + G for k = 1,
+%                          2, ... in turn; F = (ACC / S) / (HI - LO).
+%                     Every G holds the same values as its OUT, so F still
+%                     integrates to 1; S = 1 gives the plain estimate bit for
+%                     bit. Shifts suits smooth densities with the 'auto'
+%                     support (8 to 16 shifts cut the integrated squared
+%                     error by a third to a half). With a given support the
+%                     wrap puts the edge inside the shifted estimates, which
+%                     blurs a hard edge, and a density that one polynomial
+%                     fits loses that fit: there S = 1 is clearly better.
+%
+%   The call to the module is OUT = pwPolyDensity(U, N, PENALTY, MAXPOLYORDER)
+%   with U = (sort(X) - LO) / (HI - LO) and [] for an option not given;
+%   F = OUT / (HI - LO).
+%
+%   Warnings and errors, by identifier (pwPolyDensityFit:...):
+%     droppedNaN        warning "dropped N NaN value(s)": NaN values of X
+%                       are left out
+%     numPointsRounded  warning: NumPoints was not a power of two
+%     infiniteData      "x has N infinite value(s)"
+%     noData            "no observations left after dropping NaN"
+%     badData           X is not a real numeric vector
+%     outsideSupport    "N observation(s) lie outside the support [LO, HI]"
+%     badSupport        an unknown or invalid 'Support', or one wider than
+%                       the largest double
+%     badNumPoints, badPenalty, badMaxPolyOrder, badShifts, badOption
+%                       an invalid option value, an unknown option name, or
+%                       names and values not in pairs
+%     noModule          the compiled module pwPolyDensity is not on the path
+%
+%   Example:
+%
+%     x = [randn(700, 1); 4 + 0.5 * randn(300, 1)];   % any units, any order
+%     [f, xi] = pwPolyDensityFit(x);
+%     plot(xi, f)
+%     [f, xi, info] = pwPolyDensityFit(abs(x), 'Support', 'positive');
+%     pwPolyDensityFit(x, 'Shifts', 8)                 % plots the estimate
+%
+%   See also pwPolyDensity, build_pwPolyDensity, hist.
+
+  [x, nDropped] = cleanData(x);
+  opts = parseOptions(varargin);
+  [lo, hi] = supportOf(x, opts.support);
+
+  N = opts.numPoints;
+  width = hi - lo;
+  if ~(width < Inf)
+    error('pwPolyDensityFit:badSupport', ...
+          'the support [%g, %g] is wider than the largest double', lo, hi);
+  end
+  u = (x - lo) / width;
+  n = numel(x);
+
+  if isempty(opts.penalty)
+    penalty = log(n) * 0.5;
+  else
+    penalty = opts.penalty;
+  end
+  if isempty(opts.maxPolyOrder)
+    maxPolyOrder = n;
+  else
+    maxPolyOrder = opts.maxPolyOrder;
+  end
+
+  S = opts.shifts;
+  if S > 1
+    c = N / 8;
+    cells = floor(((0:S-1) * c) / S);
+  else
+    cells = 0;
+  end
+
+  if exist('pwPolyDensity') ~= 3 %#ok<EXIST> a compiled module, not its help file
+    error('pwPolyDensityFit:noModule', ...
+          'the compiled module pwPolyDensity is not on the path; build it with build_pwPolyDensity');
+  end
+
+  acc = pwPolyDensity(u, N, opts.penalty, opts.maxPolyOrder);
+  for k = 2:S
+    m = cells(k);
+    v = u + m / N;
+    wraps = v > 1;
+    % v - 1 is exact for 1 < v <= 2; the wrapped values are the smallest.
+    shifted = [v(wraps) - 1; v(~wraps)];
+    out = pwPolyDensity(shifted, N, opts.penalty, opts.maxPolyOrder);
+    acc = acc + out(mod((0:N-1)' + m, N) + 1);
+  end
+  density = (acc / S) / width;
+  positions = lo + width * ((0:N-1)' / N);
+
+  details = struct('support', [lo hi], 'nUsed', n, 'nDropped', nDropped, ...
+                   'nBins', N, 'penalty', penalty, 'maxPolyOrder', maxPolyOrder, ...
+                   'shifts', S, 'shiftCells', cells);
+
+  if nargout == 0
+    plotEstimate(positions, density, x, details);
+  else
+    f = density;
+    xi = positions;
+    info = details;
+  end
+end
+
+function [x, nDropped] = cleanData(x)
+  if ~(isnumeric(x) || islogical(x)) || ~isreal(x) || ~(isvector(x) || isempty(x))
+    error('pwPolyDensityFit:badData', 'x must be a real numeric vector');
+  end
+  x = full(double(x(:)));
+  nans = isnan(x);
+  nDropped = sum(nans);
+  if nDropped > 0
+    warning('pwPolyDensityFit:droppedNaN', 'dropped %d NaN value(s)', nDropped);
+    x = x(~nans);
+  end
+  nInf = sum(isinf(x));
+  if nInf > 0
+    error('pwPolyDensityFit:infiniteData', 'x has %d infinite value(s)', nInf);
+  end
+  if isempty(x)
+    error('pwPolyDensityFit:noData', 'no observations left after dropping NaN');
+  end
+  x = sort(x);
+end
+
+function opts = parseOptions(args)
+  opts = struct('support', 'auto', 'numPoints', 512, 'penalty', [], ...
+                'maxPolyOrder', [], 'shifts', 1);
+  if mod(numel(args), 2) ~= 0
+    error('pwPolyDensityFit:badOption', 'options must come in Name, Value pairs');
+  end
+  for i = 1:2:numel(args)
+    name = textOf(args{i});
+    value = textOf(args{i+1});
+    if ~ischar(name) || size(name, 1) ~= 1
+      error('pwPolyDensityFit:badOption', 'option names must be strings');
+    end
+    switch lower(name)
+      case 'support'
+        opts.support = value;
+      case 'numpoints'
+        opts.numPoints = value;
+      case 'penalty'
+        if ~isRealScalar(value) || isnan(value) || value < 0
+          error('pwPolyDensityFit:badPenalty', 'Penalty must be a real scalar >= 0');
+        end
+        opts.penalty = double(value);
+      case 'maxpolyorder'
+        if ~isRealScalar(value) || ~(value == Inf || (value >= 1 && value == fix(value) && value <= 2147483647))
+          error('pwPolyDensityFit:badMaxPolyOrder', 'MaxPolyOrder must be a positive integer or Inf');
+        end
+        opts.maxPolyOrder = double(value);
+      case 'shifts'
+        opts.shifts = value;
+      otherwise
+        error('pwPolyDensityFit:badOption', 'unknown option ''%s''', name);
+    end
+  end
+
+  N = opts.numPoints;
+  if ~isRealScalar(N) || ~(N >= 1 && N == fix(N) && N <= 1073741824)
+    error('pwPolyDensityFit:badNumPoints', 'NumPoints must be a positive integer, at most 1073741824');
+  end
+  N = double(N);
+  p = 1;
+  while p < N
+    p = 2 * p;
+  end
+  if p ~= N
+    warning('pwPolyDensityFit:numPointsRounded', 'NumPoints rounded up to the power of two %d', p);
+  end
+  opts.numPoints = p;
+
+  % Whole output cells, S of them distinct; k*c stays an exact double.
+  maxShifts = max(1, min(1024, p / 8));
+  S = opts.shifts;
+  if ~isRealScalar(S) || ~(S >= 1 && S == fix(S) && S <= maxShifts)
+    error('pwPolyDensityFit:badShifts', 'Shifts must be an integer from 1 to %d', maxShifts);
+  end
+  opts.shifts = double(S);
+end
+
+function v = textOf(v)
+  % MATLAB's string scalars ("auto") as character arrays ('auto').
+  if isa(v, 'string') && isscalar(v)
+    v = char(v);
+  end
+end
+
+function ok = isRealScalar(v)
+  ok = (isnumeric(v) || islogical(v)) && isreal(v) && isscalar(v);
+end
+
+function [lo, hi] = supportOf(x, support)
+  % x is sorted and finite.
+  a = x(1);
+  b = x(end);
+  if ischar(support) && size(support, 1) == 1
+    switch lower(support)
+      case 'auto'
+        r = b - a;
+        if r == 0
+          r = max(1, abs(a));
+        end
+        lo = a - 0.05 * r;
+        hi = b + 0.05 * r;
+        return;
+      case 'positive'
+        nBelow = sum(x < 0);
+        if nBelow > 0
+          error('pwPolyDensityFit:outsideSupport', ...
+                '%d observation(s) lie outside the support [0, Inf]', nBelow);
+        end
+        if b == 0
+          error('pwPolyDensityFit:badSupport', ...
+                'the support ''positive'' needs an observation above 0');
+        end
+        lo = 0;
+        hi = b + 0.05 * b;
+      case 'unit'
+        lo = 0;
+        hi = 1;
+      otherwise
+        error('pwPolyDensityFit:badSupport', ...
+              'Support must be ''auto'', ''positive'', ''unit'' or [lo hi]');
+    end
+  else
+    if ~isnumeric(support) || ~isreal(support) || numel(support) ~= 2 || ...
+       ~all(isfinite(support)) || ~(support(1) < support(2))
+      error('pwPolyDensityFit:badSupport', 'the support must be two finite values lo < hi');
+    end
+    lo = double(support(1));
+    hi = double(support(2));
+  end
+  nOutside = sum(x < lo | x > hi);
+  if nOutside > 0
+    error('pwPolyDensityFit:outsideSupport', ...
+          '%d observation(s) lie outside the support [%g, %g]', nOutside, lo, hi);
+  end
+end
+
+function plotEstimate(xi, f, x, info)
+  ax = newplot();
+  wasHeld = ishold(ax);
+  hLine = plot(ax, xi, f, '-', 'LineWidth', 1.5);
+  hold(ax, 'on');
+  % The rug: one short tick per observation below the curve, NaN-separated
+  % so that all of them are a single line object.
+  top = max(f);
+  if ~(top > 0)
+    top = 1;
+  end
+  n = numel(x);
+  rugX = [x'; x'; NaN(1, n)];
+  rugY = repmat([-0.06; -0.01; NaN] * top, 1, n);
+  plot(ax, rugX(:), rugY(:), '-', 'Color', 0.55 * get(hLine, 'Color') + 0.45 * [0.5 0.5 0.5]);
+  if ~wasHeld
+    hold(ax, 'off');
+  end
+  xlim(ax, info.support);
+  ylim(ax, [-0.08 * top, 1.1 * top]);
+  xlabel(ax, 'x');
+  ylabel(ax, 'density');
+  title(ax, sprintf('pwPolyDensityFit: %d observations, %d points', info.nUsed, info.nBins));
+end
+
+% Tests (Octave: test pwPolyDensityFit). The module must be on the path.
+
+%!shared x, n, lo, hi, u
+%! ## Normal quantiles in the order of a Kronecker sequence: unsorted, far
+%! ## outside [0, 1], with a smooth density.
+%! x = 3 + 20 * sqrt (2) * erfinv (2 * mod ((1:300)' * 0.6180339887, 1) - 1);
+%! n = numel (x);
+%! s = sort (x);
+%! r = s(end) - s(1);
+%! lo = s(1) - 0.05 * r;
+%! hi = s(end) + 0.05 * r;
+%! u = (s - lo) / (hi - lo);
+
+%!test
+%! ## Raw, unsorted row data with NaN: the module's estimate of the mapped
+%! ## data, divided by the width, to the last bit.
+%! raw = [x(1:100); NaN; x(101:200); NaN; NaN; x(201:end)]';
+%! warning ('off', 'pwPolyDensityFit:droppedNaN', 'local');
+%! [f, xi, info] = pwPolyDensityFit (raw);
+%! out = pwPolyDensity (u, 512);
+%! assert (size (f), [512 1]);
+%! assert (isequal (f, out / (hi - lo)));
+%! assert (isequal (xi, lo + (hi - lo) * ((0:511)' / 512)));
+%! assert (info.support, [lo hi]);
+%! assert ([info.nUsed, info.nDropped, info.nBins, info.maxPolyOrder, info.shifts], ...
+%!         [n, 3, 512, n, 1]);
+%! assert (info.penalty, log (n) * 0.5);
+%! ## f is a density in the units of x: its cell sum is the module's, about 1.
+%! assert (mean (f) * (hi - lo), mean (out), -4 * eps);
+%! assert (sum (f) * (hi - lo) / 512, 1, 0.01);
+
+%!test
+%! ## Supports: data, option, expected [lo hi] (why).
+%! cases = {
+%!   [2 2 2],        'auto',     [1.9 2.1]      % equal values: R = |a|
+%!   [0 0],          'auto',     [-0.05 0.05]   % equal zeros: R = 1
+%!   [-7 -7],        'auto',     [-7.35 -6.65]  % R = |a| for negative a
+%!   [0.5 3 1 0],    'positive', [0 3.15]       % 0 is inside
+%!   [0 0.5 1],      'unit',     [0 1]          % both ends inside
+%!   [-1 4 0],       [-1 4],     [-1 4]         % given ends inside
+%! };
+%! for i = 1:rows (cases)
+%!   [data, support, expected] = cases{i, :};
+%!   [f, xi, info] = pwPolyDensityFit (data, 'Support', support, 'NumPoints', 64);
+%!   assert (info.support, expected, 4 * eps (max (abs (expected))));
+%!   l = info.support(1);
+%!   w = info.support(2) - l;
+%!   assert (isequal (f, pwPolyDensity ((sort (data') - l) / w, 64) / w), true, support);
+%!   assert (xi(1), l);
+%! end
+
+%!test
+%! ## Penalty and MaxPolyOrder go to the module unchanged; Inf means no limit.
+%! [f, ~, info] = pwPolyDensityFit (x, 'Penalty', 20, 'MaxPolyOrder', 3, 'NumPoints', 256);
+%! assert (isequal (f, pwPolyDensity (u, 256, 20, 3) / (hi - lo)));
+%! assert ([info.penalty, info.maxPolyOrder, info.nBins], [20 3 256]);
+%! assert (! isequal (f, pwPolyDensityFit (x, 'NumPoints', 256)));
+%! f = pwPolyDensityFit (x, 'maxpolyorder', Inf, 'penalty', 0);
+%! assert (isequal (f, pwPolyDensity (u, 512, 0, Inf) / (hi - lo)));
+
+%!test
+%! ## NumPoints that is not a power of two is rounded up: every output then
+%! ## sits at a known position.
+%! warning ('off', 'pwPolyDensityFit:numPointsRounded', 'local');
+%! for k = [1 2 3 1000 1025]
+%!   p = 2 ^ ceil (log2 (k));
+%!   [f, xi, info] = pwPolyDensityFit (x, 'NumPoints', k);
+%!   assert (info.nBins, p);
+%!   assert (isequal (f, pwPolyDensity (u, p) / (hi - lo)));
+%!   assert (isequal (xi, lo + (hi - lo) * ((0:p-1)' / p)));
+%! end
+
+%!test
+%! ## Other numeric classes are taken as double values.
+%! assert (isequal (pwPolyDensityFit (int16 ([3 1 2 9])), pwPolyDensityFit ([3 1 2 9])));
+%! assert (isequal (pwPolyDensityFit (single ([0.5 0.25])), pwPolyDensityFit ([0.5 0.25])));
+
+%!test
+%! ## Shifts 1 is the plain estimate, bit for bit.
+%! assert (isequal (pwPolyDensityFit (x, 'Shifts', 1), pwPolyDensityFit (x)));
+
+%!test
+%! ## Shifts without wrap-around: data well inside a given support, so each
+%! ## shifted estimate is the module's on u + m/N, rotated back by m cells.
+%! data = 0.6 + 1.8 * (sin ((1:500)' * 2.3) + 1) / 2;
+%! N = 128;
+%! [f, ~, info] = pwPolyDensityFit (data, 'Support', [0 3], 'NumPoints', N, 'Shifts', 5);
+%! assert (info.shiftCells, [0 3 6 9 12]);            % floor (k * 16 / 5)
+%! v = sort (data) / 3;
+%! acc = pwPolyDensity (v, N);
+%! for m = info.shiftCells(2:end)
+%!   acc = acc + circshift (pwPolyDensity (v + m / N, N), -m);
+%! end
+%! assert (isequal (f, (acc / 5) / 3));
+
+%!test
+%! ## Shifts with wrap-around: the values pushed past 1 come back at the
+%! ## front, in their order; a small fixture spelled out by hand, then a
+%! ## sample with many values near the upper end.
+%! ## 0.9375 + 1/16 is exactly 1: the upper end, it stays.
+%! data = [0.5 0.97 0.1 0.99 0.3 0.9375];
+%! [f, ~, info] = pwPolyDensityFit (data, 'Support', 'unit', 'NumPoints', 16, 'Shifts', 2);
+%! assert (info.shiftCells, [0 1]);
+%! t = 1 / 16;
+%! shifted = [0.97 + t - 1, 0.99 + t - 1, 0.1 + t, 0.3 + t, 0.5 + t, 1]';
+%! g0 = pwPolyDensity ([0.1 0.3 0.5 0.9375 0.97 0.99]', 16);
+%! g1 = circshift (pwPolyDensity (shifted, 16), -1);
+%! assert (isequal (f, (g0 + g1) / 2));
+%! assert (mean (f), (mean (g0) + mean (g1)) / 2, -4 * eps);
+%! data = 0.2 + 0.8 * sqrt (mod ((1:400)' * 0.6180339887, 1));
+%! [f, ~, info] = pwPolyDensityFit (data, 'Support', 'unit', 'NumPoints', 64, 'Shifts', 4);
+%! assert (info.shiftCells, [0 2 4 6]);
+%! u = sort (data);
+%! acc = pwPolyDensity (u, 64);
+%! for m = info.shiftCells(2:end)
+%!   v = u + m / 64;
+%!   v(v > 1) -= 1;
+%!   acc = acc + circshift (pwPolyDensity (sort (v), 64), -m);
+%! end
+%! assert (isequal (f, acc / 4));
+
+%!test
+%! ## What Shifts is for: on normal quantiles, a perfectly smooth sample, the
+%! ## mean of shifted estimates is clearly closer to the normal density.
+%! p = ((1:3000)' - 0.5) / 3000;
+%! data = sqrt (2) * erfinv (2 * p - 1);
+%! [plain, xi] = pwPolyDensityFit (data);
+%! mean8 = pwPolyDensityFit (data, 'Shifts', 8);
+%! truth = exp (-xi .^ 2 / 2) / sqrt (2 * pi);
+%! assert (sum ((mean8 - truth) .^ 2) < 0.75 * sum ((plain - truth) .^ 2));
+
+%!test
+%! ## Called with no output it plots the estimate and a rug of the data.
+%! warning ('off', 'Octave:gnuplot-graphics', 'local');
+%! h = figure ('visible', 'off');
+%! unwind_protect
+%!   pwPolyDensityFit (x);
+%!   lines = findobj (h, 'type', 'line');
+%!   assert (numel (lines), 2);
+%!   [~, xi] = pwPolyDensityFit (x);
+%!   xdata = get (lines, 'xdata');
+%!   assert (any (cellfun (@(d) isequal (d(:), xi), xdata)));
+%!   rug = xdata{! cellfun (@(d) isequal (d(:), xi), xdata)};
+%!   assert (sort (rug(isfinite (rug)))', sort ([x; x]));
+%! unwind_protect_cleanup
+%!   close (h);
+%! end_unwind_protect
+
+%!warning <dropped 2 NaN value\(s\)> pwPolyDensityFit ([0.3 NaN 0.5 NaN 0.9]);
+%!warning id=pwPolyDensityFit:numPointsRounded pwPolyDensityFit ([1 2 3], 'NumPoints', 100);
+%!warning <rounded up to the power of two 128> pwPolyDensityFit ([1 2 3], 'NumPoints', 100);
+
+%!error <x has 2 infinite value\(s\)> pwPolyDensityFit ([1 Inf 2 -Inf]);
+%!error id=pwPolyDensityFit:infiniteData pwPolyDensityFit ([1 Inf NaN]);
+%!error <no observations left after dropping NaN> pwPolyDensityFit ([]);
+%!error id=pwPolyDensityFit:noData pwPolyDensityFit (NaN (3, 1));
+%!error id=pwPolyDensityFit:badData pwPolyDensityFit (ones (3));
+%!error id=pwPolyDensityFit:badData pwPolyDensityFit ([1 2i]);
+%!error id=pwPolyDensityFit:badData pwPolyDensityFit ('abc');
+%!error id=pwPolyDensityFit:badData pwPolyDensityFit ({1, 2});
+%!error <3 observation\(s\) lie outside the support \[0, 1\]> pwPolyDensityFit ([-0.1 0.5 1.2 2], 'Support', 'unit');
+%!error <1 observation\(s\) lie outside the support \[-1, 2.5\]> pwPolyDensityFit ([-1 2.5 2.6], 'Support', [-1 2.5]);
+%!error <2 observation\(s\) lie outside the support \[0, Inf\]> pwPolyDensityFit ([-1 2 -3], 'Support', 'positive');
+%!error id=pwPolyDensityFit:badSupport pwPolyDensityFit ([0 0], 'Support', 'positive');
+%!error <the support must be two finite values lo < hi> pwPolyDensityFit (1, 'Support', [1 1]);
+%!error id=pwPolyDensityFit:badSupport pwPolyDensityFit (1, 'Support', [2 0]);
+%!error id=pwPolyDensityFit:badSupport pwPolyDensityFit (1, 'Support', [0 Inf]);
+%!error id=pwPolyDensityFit:badSupport pwPolyDensityFit (1, 'Support', [NaN 3]);
+%!error id=pwPolyDensityFit:badSupport pwPolyDensityFit (1, 'Support', [0 1 2]);
+%!error id=pwPolyDensityFit:badSupport pwPolyDensityFit (1, 'Support', 'left');
+%!error <wider than the largest double> pwPolyDensityFit ([-1e308 1e308]);
+%!error <wider than the largest double> pwPolyDensityFit (1, 'Support', [-realmax realmax]);
+%!error id=pwPolyDensityFit:badNumPoints pwPolyDensityFit (1, 'NumPoints', 0);
+%!error id=pwPolyDensityFit:badNumPoints pwPolyDensityFit (1, 'NumPoints', 2.5);
+%!error id=pwPolyDensityFit:badNumPoints pwPolyDensityFit (1, 'NumPoints', NaN);
+%!error id=pwPolyDensityFit:badNumPoints pwPolyDensityFit (1, 'NumPoints', []);
+%!error id=pwPolyDensityFit:badNumPoints pwPolyDensityFit (1, 'NumPoints', 2^31);
+%!error id=pwPolyDensityFit:badPenalty pwPolyDensityFit (1, 'Penalty', -1);
+%!error id=pwPolyDensityFit:badPenalty pwPolyDensityFit (1, 'Penalty', NaN);
+%!error id=pwPolyDensityFit:badPenalty pwPolyDensityFit (1, 'Penalty', [1 2]);
+%!error id=pwPolyDensityFit:badMaxPolyOrder pwPolyDensityFit (1, 'MaxPolyOrder', 0);
+%!error id=pwPolyDensityFit:badMaxPolyOrder pwPolyDensityFit (1, 'MaxPolyOrder', 2.5);
+%!error <Shifts must be an integer from 1 to 64> pwPolyDensityFit (1, 'Shifts', 65);
+%!error id=pwPolyDensityFit:badShifts pwPolyDensityFit (1, 'Shifts', 0);
+%!error id=pwPolyDensityFit:badShifts pwPolyDensityFit (1, 'Shifts', 1.5);
+%!error <from 1 to 1> pwPolyDensityFit (1, 'Shifts', 2, 'NumPoints', 8);
+%!error id=pwPolyDensityFit:badOption pwPolyDensityFit (1, 'Bandwidth', 2);
+%!error id=pwPolyDensityFit:badOption pwPolyDensityFit (1, 'Support');
+%!error id=pwPolyDensityFit:badOption pwPolyDensityFit (1, 3, 4);
+
+%!demo
+%! ## A two-bump sample in its own units, with the estimate's rug.
+%! x = [randn(700, 1); 4 + 0.5 * randn(300, 1)];
+%! pwPolyDensityFit (x);
+%! title ('pwPolyDensityFit of 1000 observations of a two-bump mixture');
+
+%!demo
+%! ## Data with a hard edge at 0: 'positive' keeps the edge.
+%! x = -log (rand (2000, 1));
+%! [f, xi] = pwPolyDensityFit (x, 'Support', 'positive');
+%! plot (xi, f, xi, exp (-xi), '--');
+%! legend ('pwPolyDensityFit', 'Exp(1)');
+
+%!demo
+%! ## Shifts: the mean of 8 shifted estimates smooths the steps at split points.
+%! x = randn (1000, 1);
+%! [f1, xi] = pwPolyDensityFit (x);
+%! f8 = pwPolyDensityFit (x, 'Shifts', 8);
+%! plot (xi, f1, xi, f8, xi, exp (-xi .^ 2 / 2) / sqrt (2 * pi), 'k--');
+%! legend ('Shifts 1', 'Shifts 8', 'N(0, 1)');
