@@ -14,7 +14,13 @@ def as_observations(values, name):
     Any real array-like that is a vector: a scalar, a 1-D array, a row or a
     column; an empty array of any shape gives no observations.
     """
-    array = np.asarray(values)
+    try:
+        array = np.asarray(values)
+    except (TypeError, ValueError):
+        # Ragged nesting and the like: not a vector of numbers.
+        array = None
+    if array is None:
+        raise ValueError("%s must be a real numeric vector" % name)
     is_vector = array.ndim <= 1 or (array.ndim == 2 and min(array.shape) == 1) or array.size == 0
     if array.dtype.kind not in _REAL_KINDS or not is_vector:
         raise ValueError("%s must be a real numeric vector" % name)

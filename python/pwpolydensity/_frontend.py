@@ -20,11 +20,13 @@ class PwPolyDensityWarning(UserWarning):
 
 
 def _clean(x):
-    """Sorted finite observations, and the number of NaN values dropped."""
+    """The sorted finite observations; NaN values are dropped with a warning."""
     values = as_observations(x, "x")
     nans = np.isnan(values)
     n_dropped = int(np.count_nonzero(nans))
     if n_dropped > 0:
+        # stacklevel 3: the warning points at the caller of density().
+        warnings.warn("dropped %d NaN value(s)" % n_dropped, PwPolyDensityWarning, stacklevel=3)
         values = values[~nans]
     n_infinite = int(np.count_nonzero(np.isinf(values)))
     if n_infinite > 0:
@@ -32,7 +34,7 @@ def _clean(x):
     if values.size == 0:
         raise ValueError("no observations left after dropping NaN")
     # Stable, as Octave's sort: -0.0 and 0.0 keep their order.
-    return np.sort(values, kind="stable"), n_dropped
+    return np.sort(values, kind="stable")
 
 
 def _points(num_points):
@@ -154,9 +156,7 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
     Raises ValueError with a message that names the problem; warns with
     PwPolyDensityWarning.
     """
-    x, n_dropped = _clean(x)
-    if n_dropped > 0:
-        warnings.warn("dropped %d NaN value(s)" % n_dropped, PwPolyDensityWarning, stacklevel=2)
+    x = _clean(x)
     penalty_value = _penalty(penalty)
     order = _max_order(max_order)
     n_points, rounded = _points(num_points)
