@@ -7,7 +7,7 @@
 # one with the project's CMake build, as `pip install ./python` does.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/src/pwpolydensity)
-file(COPY ${PACKAGE_SOURCE}/pyproject.toml ${PACKAGE_SOURCE}/setup.py ${PACKAGE_SOURCE}/README.md
+file(COPY ${PACKAGE_SOURCE}/setup.py ${PACKAGE_SOURCE}/setup.cfg ${PACKAGE_SOURCE}/README.md
      DESTINATION ${WORK_DIR}/src)
 file(GLOB modules ${PACKAGE_SOURCE}/pwpolydensity/*.py)
 file(COPY ${modules} DESTINATION ${WORK_DIR}/src/pwpolydensity)
