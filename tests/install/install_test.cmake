@@ -3,7 +3,8 @@
 #                 every file is in place and the library's SONAME;
 #   find_package  build consumer.c as a CMake project that finds the package
 #                 in PREFIX, run it, and compare its output with REFERENCE's;
-#   pkg_config    the same with the compiler and pkg-config's flags.
+#   pkg_config    the same with the compiler and pkg-config's flags;
+#   octave        call the installed Octave module from its directory.
 # The consumers must print exactly what REFERENCE (consumer.c built in this
 # tree against the library as built) prints.
 
@@ -92,6 +93,12 @@ elseif(MODE STREQUAL "pkg_config")
   run_checked("compiling the pkg-config consumer" ${C_COMPILER} ${c_flags} ${CONSUMER_SOURCE}
     ${flags} -Wl,-rpath,${libdir} -o ${work}/consumer)
   expect_same_output_as_reference(${work}/consumer)
+
+elseif(MODE STREQUAL "octave")
+  set(dir ${PREFIX}/${OCTAVEDIR})
+  run_checked("octave-cli on the installed module" ${CMAKE_COMMAND} -E env PWPOLY_INSTALLED_OCTAVE_DIR=${dir}
+    ${OCTAVE_CLI} --no-gui --norc --no-history --quiet --path ${dir} ${OCTAVE_SCRIPT})
+  message(STATUS "Octave finds the module and its help in ${dir}")
 
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")
