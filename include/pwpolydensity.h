@@ -15,6 +15,17 @@
 #ifndef PWPOLYDENSITY_H
 #define PWPOLYDENSITY_H
 
+/* Version of the library this header belongs to; the same as the project's
+ * version, which a test checks. The shared library's SONAME carries the
+ * major number (libpwpolydensity.so.0). PWPOLY_VERSION is comparable as a
+ * number: MAJOR * 10000 + MINOR * 100 + PATCH. */
+#define PWPOLY_VERSION_MAJOR 0
+#define PWPOLY_VERSION_MINOR 1
+#define PWPOLY_VERSION_PATCH 0
+#define PWPOLY_VERSION_STRING "0.1.0"
+#define PWPOLY_VERSION \
+    (PWPOLY_VERSION_MAJOR * 10000 + PWPOLY_VERSION_MINOR * 100 + PWPOLY_VERSION_PATCH)
+
 #if defined(_WIN32)
 #define PWPOLY_API __declspec(dllexport)
 #else

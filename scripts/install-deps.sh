@@ -4,9 +4,12 @@
 set -euo pipefail
 
 # The build and its tests; Octave is the real host of the module, gnuplot
-# draws the demo's plot without a display.
+# draws the demo's plot without a display. pkgconf and the Python packages
+# (for /usr/bin/python3) serve the install test and the Python package's tests.
 packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev
-          octave liboctave-dev gnuplot-nox "$@")
+          octave liboctave-dev gnuplot-nox
+          pkgconf python3-numpy python3-pytest python3-pip python3-setuptools python3-wheel
+          python3-venv "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 # Environment:
 #   PWPOLY_FUZZ_BUILD_DIR   build directory, default build-fuzz/ in this checkout
 #   PWPOLY_FUZZ_JOBS        parallel fuzzing processes (libFuzzer -fork), default 1
+#   JOBS                    parallel compile jobs, default the number of cores
 #   PWPOLY_FUZZ_SANITIZE    1: build with AddressSanitizer and UBSan (slower), default 0
 #   PWPOLY_FUZZ_SKIP        known differences to look past while they are open,
 #                           e.g. huge-negative-penalty (see fuzz/README.md)
@@ -67,7 +68,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   cat "$build.configure.log" >&2
   exit 1
 }
-cmake --build "$build" --target pwpoly_fuzz_fast_vs_oracle -j"$(nproc 2>/dev/null || echo 2)"
+cmake --build "$build" --target pwpoly_fuzz_fast_vs_oracle -j"${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 fuzzer="$build/pwpoly_fuzz_fast_vs_oracle"
 corpus="$build/fuzz-corpus"

@@ -1,0 +1,192 @@
+"""density(): the estimate of raw data in its own units.
+
+Maps the data onto [0, 1] exactly as the Octave function pwPolyDensityFit
+does, step for step in the same double arithmetic, so that both give the same
+bits for the same data and options.
+"""
+import math
+import warnings
+
+import numpy as np
+
+from ._convert import as_observations, real_scalar, whole_number
+from ._library import INT32_MAX, compute_density
+
+MAX_NUM_POINTS = 2**30
+
+
+class PwPolyDensityWarning(UserWarning):
+    """Warnings of density(): dropped NaN values, a rounded num_points."""
+
+
+def _clean(x):
+    """The sorted finite observations; NaN values are dropped with a warning."""
+    values = as_observations(x, "x")
+    nans = np.isnan(values)
+    n_dropped = int(np.count_nonzero(nans))
+    if n_dropped > 0:
+        # stacklevel 3: the warning points at the caller of density().
+        warnings.warn("dropped %d NaN value(s)" % n_dropped, PwPolyDensityWarning, stacklevel=3)
+        values = values[~nans]
+    n_infinite = int(np.count_nonzero(np.isinf(values)))
+    if n_infinite > 0:
+        raise ValueError("x has %d infinite value(s)" % n_infinite)
+    if values.size == 0:
+        raise ValueError("no observations left after dropping NaN")
+    # Stable, as Octave's sort: -0.0 and 0.0 keep their order.
+    return np.sort(values, kind="stable")
+
+
+def _points(num_points):
+    """num_points rounded up to a power of two, and whether it was."""
+    requested = whole_number(num_points, 1, MAX_NUM_POINTS)
+    if requested is None:
+        raise ValueError("num_points must be a positive integer, at most %d" % MAX_NUM_POINTS)
+    rounded = 1
+    while rounded < requested:
+        rounded *= 2
+    return rounded, rounded != requested
+
+
+def _penalty(penalty):
+    if penalty is None:
+        return None
+    value = real_scalar(penalty)
+    if value is None or math.isnan(value) or value < 0:
+        raise ValueError("penalty must be a real scalar >= 0")
+    return value
+
+
+def _max_order(max_order):
+    if max_order is None:
+        return None
+    value = real_scalar(max_order)
+    if value == math.inf:
+        # No limit, as the Octave function's Inf.
+        return INT32_MAX
+    order = whole_number(max_order, 1, INT32_MAX)
+    if order is None:
+        raise ValueError("max_order must be a positive integer or inf")
+    return order
+
+
+def _shifts(shifts, n_points):
+    # Whole output cells, S of them distinct; k * c stays far below 2**53.
+    max_shifts = max(1, min(1024, n_points // 8))
+    count = whole_number(shifts, 1, max_shifts)
+    if count is None:
+        raise ValueError("shifts must be an integer from 1 to %d" % max_shifts)
+    return count
+
+
+def _support(x, support):
+    """[lo, hi] of the sorted finite observations x."""
+    a = float(x[0])
+    b = float(x[-1])
+    if isinstance(support, str):
+        kind = support.lower()
+        if kind == "auto":
+            r = b - a
+            if r == 0:
+                r = max(1.0, abs(a))
+            return a - 0.05 * r, b + 0.05 * r
+        if kind == "positive":
+            n_below = int(np.count_nonzero(x < 0))
+            if n_below > 0:
+                raise ValueError("%d observation(s) lie outside the support [0, Inf]" % n_below)
+            if b == 0:
+                raise ValueError("the support 'positive' needs an observation above 0")
+            lo, hi = 0.0, b + 0.05 * b
+        elif kind == "unit":
+            lo, hi = 0.0, 1.0
+        else:
+            raise ValueError("support must be 'auto', 'positive', 'unit' or (lo, hi)")
+    else:
+        try:
+            ends = np.asarray(support)
+        except Exception:
+            ends = None
+        if (ends is None or ends.dtype.kind not in "biuf" or ends.size != 2
+                or not np.all(np.isfinite(ends)) or not ends.flat[0] < ends.flat[1]):
+            raise ValueError("the support must be two finite values lo < hi")
+        lo, hi = float(ends.flat[0]), float(ends.flat[1])
+    n_outside = int(np.count_nonzero((x < lo) | (x > hi)))
+    if n_outside > 0:
+        raise ValueError("%d observation(s) lie outside the support [%g, %g]" % (n_outside, lo, hi))
+    return lo, hi
+
+
+def density(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1):
+    """Piecewise polynomial density estimate of x in the units of x.
+
+    x           the observations: any real numbers in any order (a list, any
+                numpy array or view, any real dtype). NaN values are dropped
+                with a warning; infinite values are an error.
+    support     where the density lives:
+                'auto'      the data range widened by 5 % of its width at each
+                            end, lo = min - 0.05 * r, hi = max + 0.05 * r with
+                            r = max - min (r = max(1, |min|) when all values
+                            are equal): every observation lies strictly inside,
+                            where it adds weight to the fits;
+                'positive'  lo = 0, hi = max + 0.05 * max, for data >= 0 with
+                            a hard edge at 0;
+                'unit'      lo = 0, hi = 1;
+                (lo, hi)    two finite values lo < hi.
+                With a given support, an observation outside [lo, hi] is an
+                error (the ends themselves are inside).
+    num_points  number of output points N, default 512; another value than a
+                power of two is rounded up to the next one, with a warning.
+    penalty     complexity penalty per polynomial coefficient, >= 0; larger
+                gives simpler estimates. Default 0.5 * ln(n) for n
+                observations used.
+    max_order   highest polynomial order of a piece, a positive integer or
+                math.inf (no limit). Default n.
+    shifts      S, default 1: the plain estimate. For S > 1 (at most N / 8 and
+                at most 1024), the mean of S estimates whose split points are
+                shifted by m_k = (k * N / 8) // S output cells, k = 0 .. S - 1,
+                the data wrapping around the ends of the support; each is
+                rotated back onto the common grid, without interpolation.
+                This smooths the small steps the dyadic split points can put
+                into a smooth density.
+
+    Returns (f, xi), two float64 arrays of N values: f[i] is the density at
+    xi[i] = lo + (hi - lo) * (i / N), the left ends of N equal cells of
+    [lo, hi]; f integrates to 1 over [lo, hi].
+
+    Raises ValueError with a message that names the problem; warns with
+    PwPolyDensityWarning.
+    """
+    x = _clean(x)
+    penalty_value = _penalty(penalty)
+    order = _max_order(max_order)
+    n_points, rounded = _points(num_points)
+    if rounded:
+        warnings.warn("num_points rounded up to the power of two %d" % n_points,
+                      PwPolyDensityWarning, stacklevel=2)
+    n_shifts = _shifts(shifts, n_points)
+    lo, hi = _support(x, support)
+
+    width = hi - lo
+    u = (x - lo) / width
+    n = u.size
+    # The Octave module's own defaults, from the count of observations used.
+    if penalty_value is None:
+        penalty_value = math.log(n) * 0.5
+    if order is None:
+        order = n
+
+    acc = compute_density(u, n_points, penalty_value, order)
+    if n_shifts > 1:
+        cells_per_eighth = n_points // 8
+        grid = np.arange(n_points)
+        for k in range(1, n_shifts):
+            m = (k * cells_per_eighth) // n_shifts
+            v = u + m / n_points
+            wraps = v > 1
+            # v - 1 is exact for 1 < v <= 2; the wrapped values are the smallest.
+            shifted = np.concatenate((v[wraps] - 1, v[~wraps]))
+            out = compute_density(shifted, n_points, penalty_value, order)
+            acc = acc + out[(grid + m) % n_points]
+    f = (acc / n_shifts) / width
+    xi = lo + width * (np.arange(n_points) / n_points)
+    return f, xi

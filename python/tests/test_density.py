@@ -1,0 +1,138 @@
+"""density: raw data mapped onto [0, 1], estimated by the library, and mapped
+back, with the bits of the library's estimate of the mapped data."""
+import math
+import warnings
+
+import numpy as np
+import pytest
+
+import pwpolydensity
+from conftest import bits
+
+
+def mapped_reference(library_density, x, lo, hi, n_points, penalty=None, max_order=None):
+    """The estimate by hand: sort, u = (x - lo) / (hi - lo), the library, then
+    f = out / (hi - lo) and xi = lo + (hi - lo) * (i / N), in Python floats."""
+    values = sorted(float(v) for v in x if not math.isnan(v))
+    width = hi - lo
+    u = [(v - lo) / width for v in values]
+    n = len(u)
+    penalty = math.log(n) * 0.5 if penalty is None else penalty
+    max_order = n if max_order is None else max_order
+    out = library_density(u, n_points, penalty, max_order)
+    return [value / width for value in out], [lo + width * (i / n_points) for i in range(n_points)]
+
+
+# Normal quantiles in the order of a Kronecker sequence: unsorted, far outside
+# [0, 1], with a smooth density.
+def kronecker_normal(n):
+    p = [((i * 0.6180339887) % 1) for i in range(1, n + 1)]
+    return [3 + 20 * math.sqrt(2) * _erfinv(2 * q - 1) for q in p]
+
+
+def _erfinv(y):
+    # Newton on math.erf; the sample only has to be fixed, not exact.
+    x = 0.0
+    for _ in range(60):
+        x -= (math.erf(x) - y) / (2 / math.sqrt(math.pi) * math.exp(-x * x))
+    return x
+
+
+X = kronecker_normal(300)
+X_LO = min(X) - 0.05 * (max(X) - min(X))
+X_HI = max(X) + 0.05 * (max(X) - min(X))
+
+SUPPORT_CASES = [
+    # x, options, lo, hi, N, why
+    (X, {}, X_LO, X_HI, 512, "defaults: the data range and 5 % of its width on each side"),
+    ([2, 2, 2], {}, 2 - 0.05 * 2, 2 + 0.05 * 2, 512, "equal values: r = |a|"),
+    ([0, 0], {}, 0 - 0.05, 0 + 0.05, 512, "equal zeros: r = 1"),
+    ([-7, -7], {}, -7 - 0.05 * 7, -7 + 0.05 * 7, 512, "equal negative values: r = |a|"),
+    ([0.5, 3, 1, 0], {"support": "positive"}, 0.0, 3 + 0.05 * 3, 64, "0 is inside 'positive'"),
+    ([0, 0.5, 1], {"support": "UNIT"}, 0.0, 1.0, 64, "both ends inside 'unit'; names in any case"),
+    ([-1, 4, 0], {"support": (-1, 4)}, -1.0, 4.0, 64, "given ends are inside"),
+    ([-1, 4, 0], {"support": np.array([-1.5, 4.25])}, -1.5, 4.25, 64, "given as an array"),
+]
+
+
+@pytest.mark.parametrize("x, options, lo, hi, n_points, why", SUPPORT_CASES)
+def test_the_estimate_is_the_librarys_on_the_mapped_data(library_density, x, options, lo, hi,
+                                                          n_points, why):
+    f, xi = pwpolydensity.density(x, num_points=n_points, **options)
+    expected_f, expected_xi = mapped_reference(library_density, x, lo, hi, n_points)
+    assert bits(f) == bits(expected_f), why
+    assert bits(xi) == bits(expected_xi), why
+
+
+def test_penalty_and_max_order_reach_the_library_unchanged(library_density):
+    f, _ = pwpolydensity.density(X, num_points=256, penalty=20, max_order=3)
+    expected, _ = mapped_reference(library_density, X, X_LO, X_HI, 256, 20.0, 3)
+    assert bits(f) == bits(expected)
+    plain, _ = pwpolydensity.density(X, num_points=256)
+    assert bits(plain) != bits(f)
+    # math.inf is no limit: the largest 32-bit order.
+    f, _ = pwpolydensity.density(X, penalty=0, max_order=math.inf)
+    expected, _ = mapped_reference(library_density, X, X_LO, X_HI, 512, 0.0, 2**31 - 1)
+    assert bits(f) == bits(expected)
+
+
+def test_the_estimate_integrates_to_one_over_the_support():
+    for x, options in [(X, {}), ([abs(v) for v in X], {"support": "positive"}), (X, {"shifts": 8})]:
+        f, xi = pwpolydensity.density(x, **options)
+        cell = xi[1] - xi[0]
+        assert abs(f.sum() * cell - 1) < 0.01, options
+
+
+def test_nan_values_are_dropped_with_a_warning_that_counts_them(library_density):
+    raw = X[:100] + [math.nan] + X[100:200] + [math.nan, math.nan] + X[200:]
+    with pytest.warns(pwpolydensity.PwPolyDensityWarning, match=r"^dropped 3 NaN value\(s\)$"):
+        f, xi = pwpolydensity.density(raw)
+    expected_f, expected_xi = mapped_reference(library_density, X, X_LO, X_HI, 512)
+    assert bits(f) == bits(expected_f) and bits(xi) == bits(expected_xi)
+
+
+@pytest.mark.parametrize("requested, rounded", [(1, 1), (3, 4), (100, 128), (1000, 1024), (1025, 2048)])
+def test_num_points_not_a_power_of_two_is_rounded_up_with_a_warning(library_density, requested,
+                                                                     rounded):
+    expected, _ = mapped_reference(library_density, X, X_LO, X_HI, rounded)
+    if requested == rounded:
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            f, xi = pwpolydensity.density(X, num_points=requested)
+    else:
+        message = r"^num_points rounded up to the power of two %d$" % rounded
+        with pytest.warns(pwpolydensity.PwPolyDensityWarning, match=message):
+            f, xi = pwpolydensity.density(X, num_points=requested)
+    assert len(f) == len(xi) == rounded
+    assert bits(f) == bits(expected)
+
+
+def test_any_real_input_is_taken_as_its_double_values():
+    reference = pwpolydensity.density(np.array(X))
+    wide = np.zeros((len(X), 3))
+    wide[:, 1] = X
+    small = [3, 1, 2, 9]
+    cases = [
+        (X, reference, "a list"),
+        (tuple(X), reference, "a tuple"),
+        (wide[:, 1], reference, "a strided column of a matrix"),
+        (np.array(X)[::-1], reference, "reversed, a negative stride"),
+        (np.array(X).reshape(-1, 1), reference, "a column"),
+        (np.array(X, dtype=">f8"), reference, "big-endian doubles"),
+        (np.array(small, dtype=np.int16), pwpolydensity.density([3.0, 1.0, 2.0, 9.0]), "int16"),
+        (np.array([0.5, 0.25], dtype=np.float32), pwpolydensity.density([0.5, 0.25]), "float32"),
+    ]
+    for x, (expected_f, expected_xi), why in cases:
+        f, xi = pwpolydensity.density(x)
+        assert bits(f) == bits(expected_f) and bits(xi) == bits(expected_xi), why
+
+
+def test_float32_data_gives_the_estimate_of_its_exact_double_values(library_density):
+    single = np.array(X, dtype=np.float32)
+    f, _ = pwpolydensity.density(single)
+    doubles = [float(v) for v in single]
+    lo = min(doubles) - 0.05 * (max(doubles) - min(doubles))
+    hi = max(doubles) + 0.05 * (max(doubles) - min(doubles))
+    expected, _ = mapped_reference(library_density, doubles, lo, hi, 512)
+    assert bits(f) == bits(expected)
+    assert not np.isnan(f).any()

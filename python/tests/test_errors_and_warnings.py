@@ -1,0 +1,77 @@
+"""density's refusals and warnings: the Octave function's messages, with the
+Python names of the options."""
+import math
+import warnings
+
+import numpy as np
+import pytest
+
+import pwpolydensity
+
+Warning = pwpolydensity.PwPolyDensityWarning
+
+
+@pytest.mark.parametrize("x, options, message", [
+    ([1, math.inf, 2, -math.inf], {}, r"x has 2 infinite value\(s\)"),
+    ([], {}, r"no observations left after dropping NaN"),
+    (np.ones((3, 3)), {}, r"x must be a real numeric vector"),
+    ([1, 2j], {}, r"x must be a real numeric vector"),
+    ("abc", {}, r"x must be a real numeric vector"),
+    ([[1, 2], [3]], {}, r"x must be a real numeric vector"),
+    ([1, None], {}, r"x must be a real numeric vector"),
+    ([-0.1, 0.5, 1.2, 2], {"support": "unit"}, r"3 observation\(s\) lie outside the support \[0, 1\]"),
+    ([-1, 2.5, 2.6], {"support": (-1, 2.5)}, r"1 observation\(s\) lie outside the support \[-1, 2\.5\]"),
+    ([-1, 2, -3], {"support": "positive"}, r"2 observation\(s\) lie outside the support \[0, Inf\]"),
+    ([0, 0], {"support": "positive"}, r"the support 'positive' needs an observation above 0"),
+    ([1], {"support": (1, 1)}, r"the support must be two finite values lo < hi"),
+    ([1], {"support": (2, 0)}, r"the support must be two finite values lo < hi"),
+    ([1], {"support": (0, math.inf)}, r"the support must be two finite values lo < hi"),
+    ([1], {"support": (math.nan, 3)}, r"the support must be two finite values lo < hi"),
+    ([1], {"support": (0, 1, 2)}, r"the support must be two finite values lo < hi"),
+    ([1], {"support": None}, r"the support must be two finite values lo < hi"),
+    ([1], {"support": "left"}, r"support must be 'auto', 'positive', 'unit' or \(lo, hi\)"),
+    ([1], {"num_points": 0}, r"num_points must be a positive integer, at most 1073741824"),
+    ([1], {"num_points": 2.5}, r"num_points must be a positive integer, at most 1073741824"),
+    ([1], {"num_points": math.nan}, r"num_points must be a positive integer, at most 1073741824"),
+    ([1], {"num_points": None}, r"num_points must be a positive integer, at most 1073741824"),
+    ([1], {"num_points": 2**31}, r"num_points must be a positive integer, at most 1073741824"),
+    ([1], {"penalty": -1}, r"penalty must be a real scalar >= 0"),
+    ([1], {"penalty": math.nan}, r"penalty must be a real scalar >= 0"),
+    ([1], {"penalty": [1, 2]}, r"penalty must be a real scalar >= 0"),
+    ([1], {"penalty": "2"}, r"penalty must be a real scalar >= 0"),
+    ([1], {"max_order": 0}, r"max_order must be a positive integer or inf"),
+    ([1], {"max_order": 2.5}, r"max_order must be a positive integer or inf"),
+    ([1], {"max_order": -math.inf}, r"max_order must be a positive integer or inf"),
+    ([1], {"shifts": 65}, r"shifts must be an integer from 1 to 64"),
+    ([1], {"shifts": 0}, r"shifts must be an integer from 1 to 64"),
+    ([1], {"shifts": 1.5}, r"shifts must be an integer from 1 to 64"),
+    ([1], {"shifts": 2, "num_points": 8}, r"shifts must be an integer from 1 to 1"),
+    ([1], {"shifts": 1025, "num_points": 2**20}, r"shifts must be an integer from 1 to 1024"),
+])
+def test_unusable_input_is_refused_with_a_message_that_names_it(x, options, message):
+    with pytest.raises(ValueError, match="^%s$" % message):
+        pwpolydensity.density(x, **options)
+
+
+def test_only_nan_is_no_data_after_the_warning_that_drops_it():
+    with pytest.warns(Warning, match=r"dropped 3 NaN value\(s\)"):
+        with pytest.raises(ValueError, match="no observations left after dropping NaN"):
+            pwpolydensity.density([math.nan] * 3)
+
+
+def test_infinite_values_are_refused_after_the_nan_warning():
+    with pytest.warns(Warning, match=r"dropped 1 NaN value\(s\)"):
+        with pytest.raises(ValueError, match=r"x has 1 infinite value\(s\)"):
+            pwpolydensity.density([1, math.inf, math.nan])
+
+
+def test_clean_input_gives_no_warning():
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        pwpolydensity.density([0.3, 0.1, 0.2], num_points=64, shifts=8, penalty=1, max_order=2)
+
+
+def test_warnings_point_at_the_callers_line():
+    with pytest.warns(Warning) as caught:
+        pwpolydensity.density([0.3, math.nan, 0.5], num_points=100)
+    assert [w.filename for w in caught] == [__file__, __file__]
