@@ -2,6 +2,7 @@
 // name a Windows x86 module exports it, _mexFunction. Windows modules have no
 // mexVersion. The module's imports of libmx.dll and libmex.dll resolve to the
 // stand-in's DLLs, which this process has loaded already.
+#define NOMINMAX
 #include <windows.h>
 
 #include "standin_harness.h"

@@ -1,6 +1,7 @@
 // pwpoly-standin-host: calls a MEX module through the stand-in host, as the
 // host's language would: out = pwPolyDensity(data, nBins, penalty, maxPolyOrder).
 #ifdef _WIN32
+#define NOMINMAX
 #include <windows.h>
 #else
 #include <unistd.h>

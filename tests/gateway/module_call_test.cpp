@@ -1,4 +1,5 @@
-// pwPolyDensity.mexa64 called through the stand-in host, as a host calls it.
+// The MEX module (pwPolyDensity.mexa64, or .mexw32 under Wine) called through
+// the stand-in host, as a host calls it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "mex.h"
 #include "pwpolydensity.h"
 #include "standin_harness.h"
+#include "straightforward_fits.h"
 
 namespace {
 
@@ -161,7 +164,7 @@ struct ValueCase {
     int refOrder;
 };
 
-TEST_F(ModuleCall, OutputEqualsComputeDensityBitForBit) {
+TEST_F(ModuleCall, OutputEqualsComputeDensityAndTheStraightforwardFormBitForBit) {
     const std::vector<double> s200 = sample(200), s37 = sample(37);
     const std::nullopt_t absent = std::nullopt;
     const std::vector<ValueCase> cases = {
@@ -188,6 +191,13 @@ TEST_F(ModuleCall, OutputEqualsComputeDensityBitForBit) {
         const std::vector<double> expected = reference(c.data, c.refBins, c.refPenalty, c.refOrder);
         EXPECT_EQ(sizesOf(result.outputs[0].get()), (std::vector<mwSize>{c.refBins, 1})) << c.why;
         EXPECT_TRUE(sameBits(valuesOf(result.outputs[0].get()), expected)) << c.why;
+        // The straightforward form, built by this build's compiler for this
+        // build's target: the module's fast fits give its bits.
+        std::vector<double> straightforward(static_cast<std::size_t>(c.refBins));
+        pwpoly::oracle::computeDensity(c.data.data(), static_cast<int>(c.data.size()),
+                                       straightforward.data(), c.refBins, c.refPenalty,
+                                       c.refOrder);
+        EXPECT_TRUE(sameBits(valuesOf(result.outputs[0].get()), straightforward)) << c.why;
     }
 }
 
@@ -272,9 +282,31 @@ TEST_F(ModuleCall, InputsAreLeftUnchanged) {
     EXPECT_TRUE(sameBits(valuesOf(inputs[3].get()), {4.5}));
 }
 
+#if PWPOLY_MODULE_HAS_MEX_VERSION
 TEST_F(ModuleCall, MexVersionAnswersMatlabR14Native) {
     ASSERT_NE(module.mexVersion, nullptr);
     EXPECT_STREQ(module.mexVersion(), "MATLAB R14 native");
+}
+#endif
+
+// The stand-in host itself: its error operation ends the call where the host
+// made it, and nothing after it in the caller runs.
+bool ranPastTheError = false;
+void entryThatFailsHalfway(int, mxArray *[], int, const mxArray *[]) {
+    mexErrMsgTxt("stopped here");
+    ranPastTheError = true;
+}
+
+TEST(StandinHost, ErrorOperationEndsTheCallWithoutReturningIntoTheCaller) {
+    for (int call = 0; call < 3; ++call) {  // and the host takes calls after it
+        ranPastTheError = false;
+        mxArray *slots[1] = {nullptr};
+        beginModuleCall();
+        EXPECT_FALSE(runModuleEntry(entryThatFailsHalfway, 1, slots, 0, nullptr));
+        EXPECT_EQ(finishModuleCall(nullptr, 0), 0u);
+        EXPECT_STREQ(callErrorMessage(), "stopped here");
+        EXPECT_FALSE(ranPastTheError);
+    }
 }
 
 }  // namespace
