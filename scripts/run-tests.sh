@@ -20,8 +20,8 @@ bash scripts/run-fuzz.sh "${1:-60}"
 
 # The Windows build (mingw-w64, build-mingw/): the module pwPolyDensity.mexw32,
 # the Windows stand-in host, the library and the host-free tests, run under
-# Wine with a prefix of its own in the build tree (about 2 minutes of tests,
-# most of them the estimator's and the fast fits' comparisons).
+# Wine with a prefix of its own in the build tree: about 2 minutes with the
+# build, most of it the estimator's, fast fits' and fuzz replay's comparisons.
 cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-w64-mingw32.cmake
 cmake --build build-mingw -j"$jobs"
 ctest --test-dir build-mingw --output-on-failure -j"$jobs" --timeout 900

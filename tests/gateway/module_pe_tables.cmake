@@ -3,7 +3,8 @@
 # the host's libmx.dll the three operations under their _700 names and the
 # rest plainly, from libmex.dll the error operation; no MAT-file library, and
 # no DLL of the C or C++ runtime, which is linked in.
-# Arguments: OBJDUMP, MODULE.
+# With KIND=library, the same for libpwpolydensity.dll: the C interface only.
+# Arguments: OBJDUMP, MODULE (the DLL to read), KIND (module or library).
 cmake_policy(VERSION 3.16)
 execute_process(COMMAND "${OBJDUMP}" -p "${MODULE}"
   RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE err)
@@ -49,13 +50,19 @@ macro(expect_set what actual expected)
   endif()
 endmacro()
 
-expect_set("exported names" "${exports}" "_mexFunction")
-expect_set("imports from libmx.dll" "${imports_libmx.dll}"
-  "mxCreateDoubleMatrix_700;mxGetDimensions_700;mxGetNumberOfDimensions_700;mxGetPr;mxGetNumberOfElements;mxGetN;mxIsDouble;mxIsComplex;mxIsSparse")
-expect_set("imports from libmex.dll" "${imports_libmex.dll}" "mexErrMsgTxt")
-# The host's two libraries and Windows' own: kernel32 and the system's C
-# runtime, msvcrt.dll.
-expect_set("DLLs imported from" "${libraries}" "libmx.dll;libmex.dll;kernel32.dll;msvcrt.dll")
+if(KIND STREQUAL "library")
+  # libpwpolydensity.dll: the C interface, and Windows' own DLLs only.
+  expect_set("exported names" "${exports}" "computeDensity;computeDensityChecked")
+  expect_set("DLLs imported from" "${libraries}" "kernel32.dll;msvcrt.dll")
+else()
+  expect_set("exported names" "${exports}" "_mexFunction")
+  expect_set("imports from libmx.dll" "${imports_libmx.dll}"
+    "mxCreateDoubleMatrix_700;mxGetDimensions_700;mxGetNumberOfDimensions_700;mxGetPr;mxGetNumberOfElements;mxGetN;mxIsDouble;mxIsComplex;mxIsSparse")
+  expect_set("imports from libmex.dll" "${imports_libmex.dll}" "mexErrMsgTxt")
+  # The host's two libraries and Windows' own: kernel32 and the system's C
+  # runtime, msvcrt.dll.
+  expect_set("DLLs imported from" "${libraries}" "libmx.dll;libmex.dll;kernel32.dll;msvcrt.dll")
+endif()
 
 if(failures)
   message(FATAL_ERROR "${MODULE}:\n${failures}")
