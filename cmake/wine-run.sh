@@ -14,7 +14,10 @@ if [ ! -e "$prefix.ready" ]; then
   (
     flock 9
     if [ ! -e "$prefix.ready" ]; then
-      wineboot --init >/dev/null 2>&1
+      if ! wineboot --init >/dev/null 2>&1; then
+        echo "wine-run.sh: wineboot could not make the Wine prefix $prefix" >&2
+        exit 1
+      fi
       wineserver --wait
       touch "$prefix.ready"
     fi
