@@ -2,6 +2,7 @@
 // the stand-in host, as a host calls it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "call_defaults.h"
 #include "mex.h"
 #include "pwpolydensity.h"
 #include "standin_harness.h"
@@ -198,6 +200,66 @@ TEST_F(ModuleCall, OutputEqualsComputeDensityAndTheStraightforwardFormBitForBit)
                                        straightforward.data(), c.refBins, c.refPenalty,
                                        c.refOrder);
         EXPECT_TRUE(sameBits(valuesOf(result.outputs[0].get()), straightforward)) << c.why;
+    }
+}
+
+// Samples of every kind the estimator meets: spread, clustered, tied,
+// lumped at the ends; from a fixed generator so every build sees the same.
+std::vector<double> generatedSample(int n, int kind, unsigned seed) {
+    std::vector<double> values(static_cast<std::size_t>(n));
+    unsigned state = seed * 2654435761u + 1u;
+    auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / 16777216.0;
+    };
+    for (double &v : values) {
+        const double u = uniform();
+        switch (kind) {
+        case 0: v = u; break;
+        case 1: v = 0.3 + 0.05 * (u - 0.5) * (uniform() + 0.2); break;
+        case 2: v = std::floor(u * 8) / 8; break;
+        default: v = u < 0.5 ? u * u * u : 1 - u * u * u; break;
+        }
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+TEST_F(ModuleCall, GeneratedCallsGiveTheBitsOfTheStraightforwardForm) {
+    struct Options {
+        std::optional<double> nBins, penalty, maxPolyOrder;
+    };
+    const std::nullopt_t absent = std::nullopt;
+    const Options options[] = {{absent, absent, absent}, {100, absent, absent},
+                               {absent, 0.0, absent},    {64, 2.5, 3},
+                               {16, 0.1, HUGE_VAL},      {absent, absent, 1}};
+    for (int n : {1, 2, 3, 7, 33, 100, 300}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const std::vector<double> data = generatedSample(n, kind, 131u * n + kind);
+            for (const Options &o : options) {
+                const int nBins = o.nBins ? static_cast<int>(*o.nBins)
+                                          : pwpoly::defaultBinCount(n);
+                const double penalty = o.penalty ? *o.penalty : pwpoly::defaultPenalty(n);
+                const int order = !o.maxPolyOrder ? pwpoly::defaultMaxPolyOrder(n)
+                                  : std::isinf(*o.maxPolyOrder) ? 2147483647
+                                                                : static_cast<int>(*o.maxPolyOrder);
+                std::vector<ArrayPtr> inputs;
+                inputs.push_back(makeColumn(data));
+                const std::optional<double> given[3] = {o.nBins, o.penalty, o.maxPolyOrder};
+                int last = 0;
+                for (int i = 0; i < 3; ++i)
+                    if (given[i]) last = i + 1;
+                for (int i = 0; i < last; ++i)
+                    inputs.push_back(given[i] ? makeScalar(*given[i]) : emptyArray());
+                const CallResult result = call(1, pointers(inputs));
+                ASSERT_FALSE(result.failed) << n << "/" << kind << ": " << result.error;
+                std::vector<double> expected(static_cast<std::size_t>(nBins));
+                pwpoly::oracle::computeDensity(data.data(), n, expected.data(), nBins, penalty, order);
+                EXPECT_TRUE(sameBits(valuesOf(result.outputs[0].get()), expected))
+                    << "n " << n << ", kind " << kind << ", nBins " << nBins << ", penalty "
+                    << penalty << ", maxPolyOrder " << order;
+            }
+        }
     }
 }
 
