@@ -20,7 +20,7 @@ namespace {
 bool runFile(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "pwpoly_fuzz_replay: cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "pwpoly_fuzz_replay: cannot read %s\n", path.string().c_str());
         return false;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

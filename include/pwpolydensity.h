@@ -27,7 +27,9 @@
     (PWPOLY_VERSION_MAJOR * 10000 + PWPOLY_VERSION_MINOR * 100 + PWPOLY_VERSION_PATCH)
 
 #if defined(_WIN32)
-#define PWPOLY_API __declspec(dllexport)
+/* libpwpolydensity.dll names its exports in its .def file, so that the same
+   objects linked into another DLL (the MEX module) export nothing there. */
+#define PWPOLY_API
 #else
 #define PWPOLY_API __attribute__((visibility("default")))
 #endif

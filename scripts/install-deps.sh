@@ -10,6 +10,9 @@ packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev
           octave liboctave-dev gnuplot-nox
           pkgconf python3-numpy python3-pytest python3-pip python3-setuptools python3-wheel
           python3-venv "$@")
+# The Windows build: mingw-w64 for 32-bit Windows, GoogleTest's sources to
+# build for it, and Wine with its 32-bit part to run the tests.
+packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32:i386)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,5 +23,9 @@ done
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
+# wine32 is an i386 package.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -qq
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

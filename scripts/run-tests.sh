@@ -3,7 +3,8 @@
 # (build/), a bounded differential fuzz run of the fast fits against the
 # straightforward form (build-fuzz/, clang), and the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/), there with
-# the plain screening kernels, so that both kinds meet the comparison tests.
+# the plain screening kernels, so that both kinds meet the comparison tests;
+# between them, the Windows build under Wine (build-mingw/).
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 60)
 # Environment: JOBS, parallel compile and test jobs (default: the number of
 # cores), also for the fuzz build.
@@ -23,6 +24,14 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 bash scripts/run-fuzz.sh "${1:-60}"
+
+# The Windows build (mingw-w64, build-mingw/): the module pwPolyDensity.mexw32,
+# the Windows stand-in host, the library and the host-free tests, run under
+# Wine with a prefix of its own in the build tree: about 2 minutes with the
+# build, most of it the estimator's, fast fits' and fuzz replay's comparisons.
+cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-w64-mingw32.cmake
+cmake --build build-mingw -j"$jobs"
+ctest --test-dir build-mingw --output-on-failure -j"$jobs" --timeout 900
 
 cmake -S . -B build-sanitize -DPWPOLY_SANITIZE=ON -DPWPOLY_FUSED_KERNELS=OFF -DPWPOLY_BUILD_OCTAVE=ON
 cmake --build build-sanitize -j"$jobs"

@@ -1,7 +1,5 @@
 #include "standin_harness.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -44,32 +42,6 @@ std::vector<double> valuesOf(const mxArray *array) {
     return std::vector<double>(values, values + mxGetNumberOfElements(array));
 }
 
-bool loadModule(const std::string &path, Module &module, std::string &error) {
-    // Bind everything at load time, as a host does, so a missing host
-    // operation shows here and not in the middle of a call.
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char *reason = dlerror();
-        error = reason ? reason : "dlopen failed";
-        return false;
-    }
-    void *entry = dlsym(handle, "mexFunction");
-    if (!entry) {
-        error = path + ": no mexFunction";
-        dlclose(handle);
-        return false;
-    }
-    module.handle = handle;
-    module.mexFunction = reinterpret_cast<MexFunction>(entry);
-    module.mexVersion = reinterpret_cast<MexVersion>(dlsym(handle, "mexVersion"));
-    return true;
-}
-
-void unloadModule(Module &module) {
-    if (module.handle) dlclose(module.handle);
-    module = Module{};
-}
-
 CallResult callModule(const Module &module, int nOutputs,
                       const std::vector<const mxArray *> &inputs) {
     CallResult result;
@@ -77,14 +49,10 @@ CallResult callModule(const Module &module, int nOutputs,
     std::vector<const mxArray *> arguments(inputs);
 
     beginModuleCall();
-    try {
-        module.mexFunction(nOutputs, slots.data(), static_cast<int>(arguments.size()),
-                           arguments.data());
-    } catch (const HostError &error) {
+    if (!runModuleEntry(module.mexFunction, nOutputs, slots.data(),
+                        static_cast<int>(arguments.size()), arguments.data())) {
         result.failed = true;
-        result.error = error.what();
-    }
-    if (result.failed) {
+        result.error = callErrorMessage();
         // The host discards whatever the failed call created, output slots included.
         result.arraysCreated = finishModuleCall(nullptr, 0);
         result.outputs.resize(slots.size());

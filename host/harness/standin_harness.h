@@ -1,6 +1,6 @@
-// The stand-in host as a C++ harness: load a MEX module with dlopen as a host
-// does, build input arrays, call mexFunction and catch the error that ends
-// a call. Used by the loader program and by the gateway's tests.
+// The stand-in host as a C++ harness: load a MEX module as a host does
+// (dlopen; LoadLibrary on Windows), build input arrays, call mexFunction and
+// catch the error that ends a call. Used by the loader program and by the gateway's tests.
 #ifndef PWPOLY_STANDIN_HARNESS_H
 #define PWPOLY_STANDIN_HARNESS_H
 

@@ -1,11 +1,13 @@
 /*
  * matrix.h: the array interface of the stand-in host, written for this
  * project from what the module needs of a MATLAB-like host. Declares only
- * what the module uses. The library behind it (libmx.so) defines every
- * operation at symbol version v7.0.
+ * what the module uses. The library behind it (libmx.so, libmx.dll) defines
+ * every operation; host_link_names.h decides the names a build binds.
  */
 #ifndef PWPOLY_STANDIN_MATRIX_H
 #define PWPOLY_STANDIN_MATRIX_H
+
+#include "host_link_names.h"
 
 #ifndef __cplusplus
 #include <stdbool.h>

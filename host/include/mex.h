@@ -1,7 +1,8 @@
 /*
  * mex.h: the module-facing interface of the stand-in host, written for this
  * project from what the module needs of a MATLAB-like host. The library
- * behind it (libmex.so) defines every operation at symbol version v7.0.
+ * behind it (libmex.so at symbol version v7.0, libmex.dll) defines every
+ * operation.
  */
 #ifndef PWPOLY_STANDIN_MEX_H
 #define PWPOLY_STANDIN_MEX_H
@@ -16,7 +17,8 @@ extern "C" {
 void mexFunction(int nOutputs, mxArray *outputs[], int nInputs, const mxArray *inputs[]);
 
 /* Ends the current call with `message` as its error; does not return. The
-   stand-in host unwinds to its caller with a C++ exception. */
+   stand-in host unwinds to its caller with a C++ exception (on Windows, with
+   a longjmp). */
 void mexErrMsgTxt(const char *message);
 
 /* printf-style output to the host's console (standard output). */

@@ -1,6 +1,11 @@
 // pwpoly-standin-host: calls a MEX module through the stand-in host, as the
 // host's language would: out = pwPolyDensity(data, nBins, penalty, maxPolyOrder).
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -17,10 +22,18 @@
 
 namespace {
 
+// The module file of this platform's host.
+#ifdef _WIN32
+const char *const moduleFileName = "pwPolyDensity.mexw32";
+#else
+const char *const moduleFileName = "pwPolyDensity.mexa64";
+#endif
+
 const char *const usage =
     "Usage: pwpoly-standin-host [options] [FILE]\n"
     "\n"
-    "Loads the MEX module (default: pwPolyDensity.mexa64 beside this program)\n"
+    "Loads the MEX module (default: pwPolyDensity.mexa64, on Windows\n"
+    "pwPolyDensity.mexw32, beside this program)\n"
     "into the stand-in host and calls it as out = pwPolyDensity(data, nBins,\n"
     "penalty, maxPolyOrder), data being the column of numbers read from FILE\n"
     "(standard input when FILE is absent or '-'; read as pwpoly-density reads\n"
@@ -36,7 +49,8 @@ const char *const usage =
     "                  X = [] passes an empty array, which selects the default;\n"
     "                  a later input given alone gets [] in the earlier places\n"
     "  --module PATH   the module file to load\n"
-    "  --version       print the module's mexVersion() and exit\n"
+    "  --version       print the module's mexVersion() and exit (Windows modules\n"
+    "                  have none)\n"
     "  --help          print this text\n";
 
 int fail(const std::string &message) {
@@ -45,11 +59,19 @@ int fail(const std::string &message) {
 }
 
 std::string besideThisProgram(const char *name) {
+#ifdef _WIN32
+    std::vector<char> path(32768, '\0');
+    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) return name;
+    std::string self(path.data(), length);
+    const std::size_t slash = self.find_last_of("\\/");
+#else
     std::vector<char> path(PATH_MAX + 1, '\0');
     const ssize_t length = readlink("/proc/self/exe", path.data(), PATH_MAX);
     if (length <= 0) return name;
     std::string self(path.data(), static_cast<std::size_t>(length));
     const std::size_t slash = self.rfind('/');
+#endif
     return slash == std::string::npos ? name : self.substr(0, slash + 1) + name;
 }
 
@@ -65,7 +87,7 @@ bool parseValue(const char *text, bool &empty, double &value) {
 
 int main(int argc, char **argv) {
     using namespace pwpoly::standin;
-    std::string modulePath = besideThisProgram("pwPolyDensity.mexa64");
+    std::string modulePath = besideThisProgram(moduleFileName);
     const char *path = nullptr;
     bool printVersion = false;
     // Inputs 2..4: given?, empty?, value.

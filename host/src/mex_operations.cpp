@@ -1,4 +1,4 @@
-// libmex.so of the stand-in host: the error and print operations.
+// libmex.so / libmex.dll of the stand-in host: the error and print operations.
 #include <cstdarg>
 #include <cstdio>
 
@@ -7,11 +7,9 @@
 
 extern "C" {
 
-// The call ends by unwinding to the host's catch around mexFunction; the
-// module is C/C++ built with unwind tables, so its frames unwind normally.
-void mexErrMsgTxt(const char *message) {
-    throw pwpoly::standin::HostError(message ? message : "");
-}
+// The call ends where the host called mexFunction (runModuleEntry), by the
+// means of this platform (see endCallWithError).
+void mexErrMsgTxt(const char *message) { pwpoly::standin::endCallWithError(nullptr, message); }
 
 int mexPrintf(const char *format, ...) {
     std::va_list arguments;

@@ -1,4 +1,4 @@
-// libmx.so of the stand-in host: N-dimensional arrays in column-major
+// libmx.so / libmx.dll of the stand-in host: N-dimensional arrays in column-major
 // storage and the array operations a module calls.
 #include <cstdint>
 #include <cstdio>
@@ -24,9 +24,6 @@ struct mxArray_tag {
 namespace pwpoly {
 namespace standin {
 
-HostError::HostError(const std::string &message) : std::runtime_error(message) {}
-HostError::~HostError() = default;
-
 namespace {
 
 // The host's state, as a real host has it: the memory limit and the arrays
@@ -47,7 +44,7 @@ std::size_t elementBytes(ArrayClass arrayClass) {
 }
 
 [[noreturn]] void fail(const char *operation, const char *what) {
-    throw HostError(std::string(operation) + ": " + what);
+    endCallWithError(operation, what);
 }
 
 mxArray *makeArray(const char *operation, ArrayClass arrayClass, bool complex, bool sparse,

@@ -8,11 +8,14 @@
 # prints as "nan" or "-nan". The host prints the dump on standard output
 # during the call, then the estimate: the root's constant 2 over 2 observations.
 # Invoked as: cmake -DHOST=<pwpoly-standin-host> -DMODULE=<debug module> -P ...
+# (with -DEMULATOR=<words|separated|by|bars> in a cross build, which runs HOST)
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(sample ${CMAKE_CURRENT_LIST_DIR}/two_low_observations.txt)
 execute_process(
-  COMMAND ${HOST} --module ${MODULE} --bins 2 --penalty 0 --max-order 1 ${sample}
+  COMMAND ${emulator} ${HOST} --module ${MODULE} --bins 2 --penalty 0 --max-order 1 ${sample}
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 
+string(REPLACE "\r\n" "\n" output "${output}")  # Windows programs' text mode
 string(ASCII 9 tab)
 string(REGEX REPLACE "${tab}-?nan\n" "${tab}NaN\n" normalised "${output}")
 string(CONCAT expected

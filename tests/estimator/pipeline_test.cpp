@@ -1,6 +1,11 @@
 #include "pipeline.h"
 
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "chebyshev.h"
@@ -231,19 +237,37 @@ TEST(ComputeDensity, OneCellPerSplitNodeAtTheFinestLevelIsEvaluatedAtTheMidpoint
     freeTree(root);
 }
 
+// The shared library opened as a C caller opens it (dlopen, or LoadLibrary).
+#ifdef _WIN32
+void *openLibrary(const char *path) { return reinterpret_cast<void *>(LoadLibraryA(path)); }
+void *findSymbol(void *library, const char *name) {
+    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void closeLibrary(void *library) { FreeLibrary(static_cast<HMODULE>(library)); }
+std::string openError() { return "LoadLibrary error " + std::to_string(GetLastError()); }
+#else
+void *openLibrary(const char *path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+void *findSymbol(void *library, const char *name) { return dlsym(library, name); }
+void closeLibrary(void *library) { dlclose(library); }
+std::string openError() {
+    const char *reason = dlerror();
+    return reason ? reason : "";
+}
+#endif
+
 TEST(SharedLibrary, ExportsComputeDensityUnderItsPlainNameWithTheSameResults) {
-    void *library = dlopen(PWPOLY_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
+    void *library = openLibrary(PWPOLY_SHARED_LIBRARY_PATH);
+    ASSERT_NE(library, nullptr) << openError();
     using Entry = void (*)(const double *, int, double *, int, double, int);
-    auto entry = reinterpret_cast<Entry>(dlsym(library, "computeDensity"));
-    ASSERT_NE(entry, nullptr) << dlerror();
-    EXPECT_EQ(dlsym(library, "fitPolysOnTree"), nullptr) << "internals stay hidden";
+    auto entry = reinterpret_cast<Entry>(findSymbol(library, "computeDensity"));
+    ASSERT_NE(entry, nullptr) << openError();
+    EXPECT_EQ(findSymbol(library, "fitPolysOnTree"), nullptr) << "internals stay hidden";
     const std::vector<double> data = evenlySpread(300);
     std::vector<double> viaLibrary(64), direct(64);
     entry(data.data(), 300, viaLibrary.data(), 64, 1.5, 300);
     computeDensity(data.data(), 300, direct.data(), 64, 1.5, 300);
     EXPECT_TRUE(sameBits(viaLibrary, direct));
-    dlclose(library);
+    closeLibrary(library);
 }
 
 }  // namespace

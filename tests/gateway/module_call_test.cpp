@@ -1,6 +1,8 @@
-// pwPolyDensity.mexa64 called through the stand-in host, as a host calls it.
+// The MEX module (pwPolyDensity.mexa64, or .mexw32 under Wine) called through
+// the stand-in host, as a host calls it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -9,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "call_defaults.h"
+#include "mex.h"
 #include "pwpolydensity.h"
 #include "standin_harness.h"
+#include "straightforward_fits.h"
 
 namespace {
 
@@ -161,7 +166,7 @@ struct ValueCase {
     int refOrder;
 };
 
-TEST_F(ModuleCall, OutputEqualsComputeDensityBitForBit) {
+TEST_F(ModuleCall, OutputEqualsComputeDensityAndTheStraightforwardFormBitForBit) {
     const std::vector<double> s200 = sample(200), s37 = sample(37);
     const std::nullopt_t absent = std::nullopt;
     const std::vector<ValueCase> cases = {
@@ -188,6 +193,73 @@ TEST_F(ModuleCall, OutputEqualsComputeDensityBitForBit) {
         const std::vector<double> expected = reference(c.data, c.refBins, c.refPenalty, c.refOrder);
         EXPECT_EQ(sizesOf(result.outputs[0].get()), (std::vector<mwSize>{c.refBins, 1})) << c.why;
         EXPECT_TRUE(sameBits(valuesOf(result.outputs[0].get()), expected)) << c.why;
+        // The straightforward form, built by this build's compiler for this
+        // build's target: the module's fast fits give its bits.
+        std::vector<double> straightforward(static_cast<std::size_t>(c.refBins));
+        pwpoly::oracle::computeDensity(c.data.data(), static_cast<int>(c.data.size()),
+                                       straightforward.data(), c.refBins, c.refPenalty,
+                                       c.refOrder);
+        EXPECT_TRUE(sameBits(valuesOf(result.outputs[0].get()), straightforward)) << c.why;
+    }
+}
+
+// Samples of every kind the estimator meets: spread, clustered, tied,
+// lumped at the ends; from a fixed generator so every build sees the same.
+std::vector<double> generatedSample(int n, int kind, unsigned seed) {
+    std::vector<double> values(static_cast<std::size_t>(n));
+    unsigned state = seed * 2654435761u + 1u;
+    auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / 16777216.0;
+    };
+    for (double &v : values) {
+        const double u = uniform();
+        switch (kind) {
+        case 0: v = u; break;
+        case 1: v = 0.3 + 0.05 * (u - 0.5) * (uniform() + 0.2); break;
+        case 2: v = std::floor(u * 8) / 8; break;
+        default: v = u < 0.5 ? u * u * u : 1 - u * u * u; break;
+        }
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+TEST_F(ModuleCall, GeneratedCallsGiveTheBitsOfTheStraightforwardForm) {
+    struct Options {
+        std::optional<double> nBins, penalty, maxPolyOrder;
+    };
+    const std::nullopt_t absent = std::nullopt;
+    const Options options[] = {{absent, absent, absent}, {100, absent, absent},
+                               {absent, 0.0, absent},    {64, 2.5, 3},
+                               {16, 0.1, HUGE_VAL},      {absent, absent, 1}};
+    for (int n : {1, 2, 3, 7, 33, 100, 300}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const std::vector<double> data = generatedSample(n, kind, 131u * n + kind);
+            for (const Options &o : options) {
+                const int nBins = o.nBins ? static_cast<int>(*o.nBins)
+                                          : pwpoly::defaultBinCount(n);
+                const double penalty = o.penalty ? *o.penalty : pwpoly::defaultPenalty(n);
+                const int order = !o.maxPolyOrder ? pwpoly::defaultMaxPolyOrder(n)
+                                  : std::isinf(*o.maxPolyOrder) ? 2147483647
+                                                                : static_cast<int>(*o.maxPolyOrder);
+                std::vector<ArrayPtr> inputs;
+                inputs.push_back(makeColumn(data));
+                const std::optional<double> given[3] = {o.nBins, o.penalty, o.maxPolyOrder};
+                int last = 0;
+                for (int i = 0; i < 3; ++i)
+                    if (given[i]) last = i + 1;
+                for (int i = 0; i < last; ++i)
+                    inputs.push_back(given[i] ? makeScalar(*given[i]) : emptyArray());
+                const CallResult result = call(1, pointers(inputs));
+                ASSERT_FALSE(result.failed) << n << "/" << kind << ": " << result.error;
+                std::vector<double> expected(static_cast<std::size_t>(nBins));
+                pwpoly::oracle::computeDensity(data.data(), n, expected.data(), nBins, penalty, order);
+                EXPECT_TRUE(sameBits(valuesOf(result.outputs[0].get()), expected))
+                    << "n " << n << ", kind " << kind << ", nBins " << nBins << ", penalty "
+                    << penalty << ", maxPolyOrder " << order;
+            }
+        }
     }
 }
 
@@ -272,9 +344,31 @@ TEST_F(ModuleCall, InputsAreLeftUnchanged) {
     EXPECT_TRUE(sameBits(valuesOf(inputs[3].get()), {4.5}));
 }
 
+#if PWPOLY_MODULE_HAS_MEX_VERSION
 TEST_F(ModuleCall, MexVersionAnswersMatlabR14Native) {
     ASSERT_NE(module.mexVersion, nullptr);
     EXPECT_STREQ(module.mexVersion(), "MATLAB R14 native");
+}
+#endif
+
+// The stand-in host itself: its error operation ends the call where the host
+// made it, and nothing after it in the caller runs.
+bool ranPastTheError = false;
+void entryThatFailsHalfway(int, mxArray *[], int, const mxArray *[]) {
+    mexErrMsgTxt("stopped here");
+    ranPastTheError = true;
+}
+
+TEST(StandinHost, ErrorOperationEndsTheCallWithoutReturningIntoTheCaller) {
+    for (int call = 0; call < 3; ++call) {  // and the host takes calls after it
+        ranPastTheError = false;
+        mxArray *slots[1] = {nullptr};
+        beginModuleCall();
+        EXPECT_FALSE(runModuleEntry(entryThatFailsHalfway, 1, slots, 0, nullptr));
+        EXPECT_EQ(finishModuleCall(nullptr, 0), 0u);
+        EXPECT_STREQ(callErrorMessage(), "stopped here");
+        EXPECT_FALSE(ranPastTheError);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+# The host operations that the gateway's object file leaves undefined, as
+# `nm -u` reads them: the names it binds for the build it was compiled for.
+# Arguments: NM, OBJECT, BUILD (for messages), EXPECTED (names separated by
+# '|'), STRIP_UNDERSCORE (ON where C names carry a leading '_').
+cmake_policy(VERSION 3.16)
+execute_process(COMMAND "${NM}" -u "${OBJECT}"
+  RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${NM} -u ${OBJECT}: ${err}")
+endif()
+string(REPLACE "\n" ";" lines "${text}")
+set(found "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "U ([^ ]+)$")
+    continue()
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  if(STRIP_UNDERSCORE)
+    string(REGEX REPLACE "^_" "" name "${name}")
+  endif()
+  if(name MATCHES "^(mx|mex|mat)[A-Z]")
+    list(APPEND found "${name}")
+  endif()
+endforeach()
+string(REPLACE "|" ";" expected "${EXPECTED}")
+list(SORT found)
+list(SORT expected)
+if(NOT "${found}" STREQUAL "${expected}")
+  message(FATAL_ERROR "${BUILD}: the gateway binds\n  ${found}\nexpected\n  ${expected}")
+endif()
