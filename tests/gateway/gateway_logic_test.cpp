@@ -242,7 +242,9 @@ TEST(GatewayLogic, SamplesBeyondA32BitCountAreRejected) {
 TEST(GatewayLogic, HostSizesWidenWithoutLosingTheirRange) {
     EXPECT_EQ(pwpoly::widenHostSize(std::int32_t(-5)), -5);
     EXPECT_EQ(pwpoly::widenHostSize(std::int64_t(1) << 40), HostCount(1) << 40);
-    EXPECT_EQ(pwpoly::widenHostSize(std::size_t(1) << 33), HostCount(1) << 33);
+    // A 64-bit build's size_t beyond 32 bits; a 32-bit build's largest size_t.
+    EXPECT_EQ(pwpoly::widenHostSize(std::numeric_limits<std::size_t>::max() / 2 + 1),
+              HostCount(std::numeric_limits<std::size_t>::max() / 2) + 1);
     EXPECT_EQ(pwpoly::widenHostSize(std::numeric_limits<std::uint64_t>::max()),
               std::numeric_limits<HostCount>::max());
 }
