@@ -7,6 +7,11 @@ set -euo pipefail
 # draws the demo's plot without a display.
 packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev
           octave liboctave-dev gnuplot-nox "$@")
+# The 32-bit x86 and PowerPC cross builds: their compilers, GoogleTest's
+# sources (built for the target), qemu-ppc to run the PowerPC tests, and the
+# i386 C and C++ runtime to run the 32-bit x86 tests natively.
+packages+=(g++-i686-linux-gnu g++-powerpc-linux-gnu qemu-user googletest
+           libc6:i386 libstdc++6:i386)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -17,5 +22,8 @@ done
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
+if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -qq
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

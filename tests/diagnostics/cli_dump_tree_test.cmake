@@ -2,13 +2,14 @@
 # one order per piece: the root splits into [0, 0.5] (8 observations,
 # constant 16) and [0.5, 1] (1 observation, constant 2), and the one output
 # point, which the right half receives, is 2 * (1.0 / 9).
-# Invoked as: cmake -DTOOL=<pwpoly-density> -P cli_dump_tree_test.cmake
+# Invoked as: cmake -DTOOL=<pwpoly-density> [-DEMULATOR=<emulator>] -P cli_dump_tree_test.cmake
+# (EMULATOR: a cross build's CMAKE_CROSSCOMPILING_EMULATOR, run before the tool.)
 set(sample ${CMAKE_CURRENT_LIST_DIR}/left_heavy_sample.txt)
 set(arguments --bins 1 --penalty 0 --max-order 1)
 
-execute_process(COMMAND ${TOOL} --dump-tree ${arguments} ${sample}
+execute_process(COMMAND ${EMULATOR} ${TOOL} --dump-tree ${arguments} ${sample}
   RESULT_VARIABLE status OUTPUT_VARIABLE estimate ERROR_VARIABLE dump)
-execute_process(COMMAND ${TOOL} ${arguments} ${sample}
+execute_process(COMMAND ${EMULATOR} ${TOOL} ${arguments} ${sample}
   RESULT_VARIABLE plainStatus OUTPUT_VARIABLE plainEstimate ERROR_VARIABLE plainDump)
 
 string(ASCII 9 tab)

@@ -68,21 +68,23 @@ struct Call {
 // bin counts, zero, default, huge, infinite, NaN and negative penalties,
 // order limits of 0, 1, small and the default.
 #if defined(PWPOLY_EMULATED_COMPARISON_CASES)
-// Under an emulator: samples up to 256 observations, the default order limit
-// up to 100 of them.
-const std::vector<int> comparisonSizes = {1, 2, 3, 5, 17, 64, 101, 256};
-constexpr int largestDefaultLimit = 100;
-const std::vector<int> treeComparisonSizes = {40, 333};
+// Under an emulator (some 80 times slower): samples up to 160 observations,
+// the default order limit up to 24 of them, at most 20 orders otherwise.
+const std::vector<int> comparisonSizes = {1, 2, 3, 5, 17, 64, 101, 160};
+constexpr int largestDefaultLimit = 24, reducedLimit = 20;
+const std::vector<int> treeComparisonSizes = {40, 150};
+constexpr int everyOrderSampleSize = 80;
 #else
 const std::vector<int> comparisonSizes = {1, 2, 3, 5, 17, 64, 101, 256, 700, 2000};
-constexpr int largestDefaultLimit = 300;
+constexpr int largestDefaultLimit = 300, reducedLimit = 40;
 const std::vector<int> treeComparisonSizes = {40, 333, 1500};
+constexpr int everyOrderSampleSize = 150;
 #endif
 
 std::vector<Call> callsFor(int n) {
     const double defaultPenalty = 0.5 * std::log(static_cast<double>(n));
     // The straightforward form costs ~ n^3 with the default limit: keep it small.
-    const int limit = n <= largestDefaultLimit ? n : 40;
+    const int limit = n <= largestDefaultLimit ? n : reducedLimit;
     return {
         {defaultBins(n), defaultPenalty, limit},
         {defaultBins(n), 0.0, limit},
@@ -179,11 +181,11 @@ TEST_P(FastFits, FittedTreeServesEveryPenaltyWithTheSameDecisionsCostsAndCoeffic
 TEST_P(FastFits, EveryOrderCoverageReproducesEveryFitOfTheStraightforwardForm) {
     for (const auto &kind : sampleKinds()) {
         std::mt19937_64 rng(99);
-        const std::vector<double> data = kind.make(150, rng);
+        const std::vector<double> data = kind.make(everyOrderSampleSize, rng);
         IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
-        addNode(0.0, 1.0, 150, 0, 1.0 / 16, data.data(), fast);
-        fitPolysOnTree(fast, 150, data.data(), FitCoverage::EveryOrder, level());
-        oracle::growAndFitTree(slow, data.data(), 150, 150, 16);
+        addNode(0.0, 1.0, everyOrderSampleSize, 0, 1.0 / 16, data.data(), fast);
+        fitPolysOnTree(fast, everyOrderSampleSize, data.data(), FitCoverage::EveryOrder, level());
+        oracle::growAndFitTree(slow, data.data(), everyOrderSampleSize, everyOrderSampleSize, 16);
         walkTogether(fast, slow, [&](const IntervalNode *f, const IntervalNode *s) {
             ASSERT_EQ(f->maxPolyOrder, s->maxPolyOrder);
             for (int k = 1; k <= f->maxPolyOrder; ++k) {

@@ -242,9 +242,11 @@ TEST(GatewayLogic, SamplesBeyondA32BitCountAreRejected) {
 TEST(GatewayLogic, HostSizesWidenWithoutLosingTheirRange) {
     EXPECT_EQ(pwpoly::widenHostSize(std::int32_t(-5)), -5);
     EXPECT_EQ(pwpoly::widenHostSize(std::int64_t(1) << 40), HostCount(1) << 40);
-    // A 64-bit build's size_t beyond 32 bits; a 32-bit build's largest size_t.
-    EXPECT_EQ(pwpoly::widenHostSize(std::numeric_limits<std::size_t>::max() / 2 + 1),
-              HostCount(std::numeric_limits<std::size_t>::max() / 2) + 1);
+    // A size_t beyond 32 bits where size_t has them; a 32-bit build's largest.
+    const std::size_t wide = sizeof(std::size_t) > 4
+                                 ? std::size_t(0x200000000ULL & std::numeric_limits<std::size_t>::max())
+                                 : std::numeric_limits<std::size_t>::max();
+    EXPECT_EQ(pwpoly::widenHostSize(wide), static_cast<HostCount>(wide));
     EXPECT_EQ(pwpoly::widenHostSize(std::numeric_limits<std::uint64_t>::max()),
               std::numeric_limits<HostCount>::max());
 }
