@@ -42,6 +42,34 @@ enum class NaNs { AnyNaN, SameBits };
     return ::testing::AssertionSuccess();
 }
 
+// The plain-array kernels, one function each (so that no test body holds
+// several of these large inlined loops).
+[[gnu::noinline]] int portableProjectionSums(const double *x, const double *w, int n,
+                                             int exactOrders, int K, double *sums) {
+    return kernels::projectionSumsBody<kernels::PlainOps>(x, w, n, exactOrders, K, sums);
+}
+[[gnu::noinline]] void portableGridMinima(const double *x, int n, const double *a, int K,
+                                          double *minima) {
+    kernels::screenSeriesMinimaBody<kernels::PlainOps>(x, n, a, K, minima);
+}
+[[gnu::noinline]] void portableObservationScreening(const double *x, int n, const double *a,
+                                                    const double *shift, const double *floor,
+                                                    int K, int minimaOrders, double *logSum,
+                                                    double *minY) {
+    kernels::screenObservationsBody<kernels::PlainOps>(x, n, a, shift, floor, K, minimaOrders,
+                                                       logSum, minY);
+}
+[[gnu::noinline]] void portableClenshawOnGrid(int n, const double *c, int order, double *out) {
+    chebyshev::clenshawOver(chebyshev::GridPoints{n}, n, c, order, out);
+}
+[[gnu::noinline]] void portableForwardOnGrid(int n, const double *c, int order, double *out) {
+    chebyshev::forwardOver(chebyshev::GridPoints{n}, n, c, order, out);
+}
+[[gnu::noinline]] void portableClenshawAt(const double *x, int n, const double *c, int order,
+                                          double *out) {
+    chebyshev::clenshawOver(chebyshev::MappedPositions{x}, n, c, order, out);
+}
+
 std::vector<double> positions(int n, std::mt19937_64 &rng, bool withSpecials) {
     std::uniform_real_distribution<double> u(-1, 1);
     std::vector<double> x(n);
@@ -67,8 +95,8 @@ TEST(PortableLanes, ProjectionSumsExactAndLooseMatchTheBaselineKernels) {
                 for (int j = 0; j < n; ++j)
                     w[j] = j % 13 == 0 ? 0.0 : std::pow(1 - std::pow(x[j], 2), -0.5);
                 std::vector<double> portable(K), built(K);
-                const int portableExact = kernels::projectionSumsBody<kernels::PlainOps>(
-                    x.data(), w.data(), n, exactOrders, K, portable.data());
+                const int portableExact =
+                    portableProjectionSums(x.data(), w.data(), n, exactOrders, K, portable.data());
                 const int builtExact = projectionSumsExactBelow(KernelLevel::Baseline, x.data(),
                                                                 w.data(), n, exactOrders, K, built.data());
                 EXPECT_EQ(portableExact, builtExact);
@@ -90,15 +118,14 @@ TEST(PortableLanes, ScreeningLoopsMatchTheBaselineKernels) {
             a[0] = 0.5;
 
             std::vector<double> portable(K), built(K);
-            kernels::screenSeriesMinimaBody<kernels::PlainOps>(x.data(), n, a.data(), K, portable.data());
+            portableGridMinima(x.data(), n, a.data(), K, portable.data());
             screenSeriesMinima(KernelLevel::Baseline, x.data(), n, a.data(), K, built.data());
             EXPECT_TRUE(sameBits(portable, built)) << "grid minima, n = " << n << ", K = " << K;
 
             std::vector<double> portableLog(K, 0.0), builtLog(K, 0.0), portableMin(K, inf),
                 builtMin(K, inf);
-            kernels::screenObservationsBody<kernels::PlainOps>(x.data(), n, a.data(), shift.data(),
-                                                               floor.data(), K, K / 2,
-                                                               portableLog.data(), portableMin.data());
+            portableObservationScreening(x.data(), n, a.data(), shift.data(), floor.data(), K, K / 2,
+                                         portableLog.data(), portableMin.data());
             screenObservations(KernelLevel::Baseline, x.data(), n, a.data(), shift.data(), floor.data(),
                                K, K / 2, builtLog.data(), builtMin.data());
             EXPECT_TRUE(sameBits(portableLog, builtLog)) << "log sums, n = " << n << ", K = " << K;
@@ -117,15 +144,14 @@ TEST(PortableLanes, ChebyshevEvaluatorsMatchTheBaselineKernels) {
             if (nanCoefficient) c[order / 2] = nan;
             for (int n : {1, 5, 19, 2000}) {
                 std::vector<double> portable(n), built(n);
-                chebyshev::clenshawOver(chebyshev::GridPoints{n}, n, c.data(), order, portable.data());
+                portableClenshawOnGrid(n, c.data(), order, portable.data());
                 coeffsToEst2(KernelLevel::Baseline, n, 0, c.data(), order, built.data());
                 EXPECT_TRUE(sameBits(portable, built)) << "Clenshaw on the grid, order " << order;
-                chebyshev::forwardOver(chebyshev::GridPoints{n}, n, c.data(), order, portable.data());
+                portableForwardOnGrid(n, c.data(), order, portable.data());
                 coeffsToEst(KernelLevel::Baseline, n, 0, c.data(), order, built.data());
                 EXPECT_TRUE(sameBits(portable, built)) << "forward on the grid, order " << order;
                 const std::vector<double> x = positions(n, rng, true);
-                chebyshev::clenshawOver(chebyshev::MappedPositions{x.data()}, n, c.data(), order,
-                                        portable.data());
+                portableClenshawAt(x.data(), n, c.data(), order, portable.data());
                 clenshawAtPositions(KernelLevel::Baseline, x.data(), n, c.data(), order, built.data());
                 EXPECT_TRUE(sameBits(portable, built)) << "Clenshaw at positions, order " << order;
             }
