@@ -23,7 +23,7 @@ cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 # The cross builds. The PowerPC suite runs whole, with its smaller comparison
-# tables under emulation: about 5 minutes on 15 cores, and each test is
+# tables under emulation: about 4 minutes with 6 jobs, and each test is
 # bounded by its CTest timeout (the i686 suite takes about a minute).
 cmake -S . -B build-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-linux-gnu.cmake
 cmake --build build-i686 -j"$jobs"
