@@ -1,5 +1,6 @@
 // Differential fuzz target: the fast fitting path against the straightforward
-// form of the fits, which must agree to the last bit.
+// form of the fits, which must agree to the last bit, at every kernel level
+// this machine runs (the straightforward form is computed once per input).
 //
 // The input bytes decode into a call (see decodeCall): up to 400 observations
 // built from raw doubles, coarse-grid and dyadic values, duplicates, clusters,
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_level.h"
 #include "pipeline.h"
 #include "poly_fits.h"
 #include "pruning.h"
@@ -98,6 +100,7 @@ struct Call {
     double penalty = 0;
     int maxPolyOrder = 0;
     std::vector<double> extraPenalties;  // pruned again on the fitted trees
+    const char *kernels = "";            // the kernel level of a tree comparison
 };
 
 // One draw of the smooth reference density 0.6 Beta(2, 6) + 0.4 Beta(9, 3).
@@ -307,6 +310,7 @@ Call decodeCall(const uint8_t *bytes, size_t size) {
 
 [[noreturn]] void reportDifference(const Call &call, const std::string &what) {
     std::fprintf(stderr, "\n=== fast path differs from the straightforward form: %s\n", what.c_str());
+    if (*call.kernels) std::fprintf(stderr, "kernel level: %s\n", call.kernels);
     std::fprintf(stderr, "nData = %zu, nBins = %d, penalty = %a (%.17g), maxPolyOrder = %d\n",
                  call.data.size(), call.nBins, call.penalty, call.penalty, call.maxPolyOrder);
     std::fprintf(stderr, "extra penalties:");
@@ -472,14 +476,17 @@ void comparePrunedTrees(const Call &call, const IntervalNode *fast, const Interv
     if (slow->rightChild) comparePrunedTrees(call, fast->rightChild, slow->rightChild, penalty, path + "R");
 }
 
-void estimateFromPrunedTree(const IntervalNode *root, const Call &call, std::vector<double> &out) {
+void estimateFromPrunedTree(const IntervalNode *root, const Call &call, std::vector<double> &out,
+                            pwpoly::KernelLevel level) {
     std::fill(out.begin(), out.end(), guardValue);
-    pwpoly::treeToEst(root, out.data(), call.nBins, 0, 0);
+    pwpoly::treeToEst(root, out.data(), call.nBins, 0, 0, level);
     const double factor = 1.0 / root->nObs;
     for (int i = 0; i < call.nBins; ++i) out[i] = factor * out[i];
 }
 
-void compareTrees(const Call &call) {
+// At one kernel level, against the straightforward tree `slow` (fitted once
+// for every level; each comparison prunes it again).
+void compareTrees(const Call &call, IntervalNode *slow, pwpoly::KernelLevel level) {
     const int n = static_cast<int>(call.data.size());
     const double *data = call.data.data();
     // The tree is fitted for the call's penalty, as computeDensity fits it.
@@ -488,10 +495,8 @@ void compareTrees(const Call &call) {
     const bool negativeToo = coverage != pwpoly::FitCoverage::NonNegativePenalties;
     const size_t outSize = std::max(call.nBins, 0) + guardCount;
 
-    IntervalNode *slow = new IntervalNode();
-    pwpoly::oracle::growAndFitTree(slow, data, n, call.maxPolyOrder, call.nBins);
     IntervalNode *fast = new IntervalNode();
-    pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins, coverage);
+    pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins, coverage, level);
     compareFittedTrees(call, fast, slow, false, negativeToo, "");
 
     std::vector<double> penalties = {call.penalty};
@@ -508,20 +513,21 @@ void compareTrees(const Call &call) {
         pwpoly::DensityEstPruneTree(slow, data, n, p, 0);
         // First the decisions: a chosen order without coefficients is reported, not read.
         comparePrunedTrees(call, fast, slow, p, "");
-        estimateFromPrunedTree(fast, call, outFast);
-        estimateFromPrunedTree(slow, call, outSlow);
-        char stage[96];
-        std::snprintf(stage, sizeof stage, "estimate from the fitted trees at penalty %a", p);
+        estimateFromPrunedTree(fast, call, outFast, level);
+        estimateFromPrunedTree(slow, call, outSlow, pwpoly::KernelLevel::Baseline);
+        char stage[128];
+        std::snprintf(stage, sizeof stage, "%s kernels: estimate from the fitted trees at penalty %a",
+                      pwpoly::kernelLevelName(level), p);
         compareOutputs(call, outFast, outSlow, stage);
     }
     pwpoly::freeTree(fast);
 
     // The debug dump's every-order fits.
     fast = new IntervalNode();
-    pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins, pwpoly::FitCoverage::EveryOrder);
+    pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins, pwpoly::FitCoverage::EveryOrder,
+                               level);
     compareFittedTrees(call, fast, slow, true, negativeToo, "");
     pwpoly::freeTree(fast);
-    pwpoly::freeTree(slow);
 }
 
 // PWPOLY_FUZZ_SKIP names known differences to look past while they are open,
@@ -559,11 +565,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     const size_t outSize = std::max(call.nBins, 0) + guardCount;
 
     std::vector<double> fast(outSize, guardValue), slow(outSize, guardValue);
-    computeDensity(call.data.data(), n, fast.data(), call.nBins, call.penalty, call.maxPolyOrder);
     pwpoly::oracle::computeDensity(call.data.data(), n, slow.data(), call.nBins, call.penalty,
                                    call.maxPolyOrder);
+    // The C entry, at the level it chooses, then every level by name.
+    computeDensity(call.data.data(), n, fast.data(), call.nBins, call.penalty, call.maxPolyOrder);
     compareOutputs(call, fast, slow, "computeDensity");
+    const std::vector<pwpoly::KernelLevel> levels = pwpoly::runnableKernelLevels();
+    for (pwpoly::KernelLevel level : levels) {
+        std::fill(fast.begin(), fast.end(), guardValue);
+        pwpoly::computeDensityOrThrow(call.data.data(), n, fast.data(), call.nBins, call.penalty,
+                                      call.maxPolyOrder, level);
+        const std::string stage = std::string("computeDensity, ") + pwpoly::kernelLevelName(level) + " kernels";
+        compareOutputs(call, fast, slow, stage.c_str());
+    }
 
-    if (straightforwardSteps(n, call.maxPolyOrder) <= treeCheckBudget) compareTrees(call);
+    if (straightforwardSteps(n, call.maxPolyOrder) <= treeCheckBudget) {
+        IntervalNode *slowTree = new IntervalNode();
+        pwpoly::oracle::growAndFitTree(slowTree, call.data.data(), n, call.maxPolyOrder, call.nBins);
+        for (pwpoly::KernelLevel level : levels) {
+            Call atLevel = call;
+            atLevel.kernels = pwpoly::kernelLevelName(level);
+            compareTrees(atLevel, slowTree, level);
+        }
+        pwpoly::freeTree(slowTree);
+    }
     return 0;
 }

@@ -13,6 +13,11 @@ packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev
 # The Windows build: mingw-w64 for 32-bit Windows, GoogleTest's sources to
 # build for it, and Wine with its 32-bit part to run the tests.
 packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32:i386)
+# The 32-bit x86 and PowerPC cross builds: their compilers, qemu-ppc to run
+# the PowerPC tests, and the i386 C and C++ runtime to run the 32-bit x86
+# tests natively.
+packages+=(g++-i686-linux-gnu g++-powerpc-linux-gnu qemu-user
+           libc6:i386 libstdc++6:i386)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,8 +28,8 @@ done
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
-# wine32 is an i386 package.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+# wine32 and the i386 runtime are i386 packages.
+if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 $sudo apt-get update -qq

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build
 # (build/), a bounded differential fuzz run of the fast fits against the
-# straightforward form (build-fuzz/, clang), and the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/), there with
-# the plain screening kernels, so that both kinds meet the comparison tests;
-# between them, the Windows build under Wine (build-mingw/).
+# straightforward form (build-fuzz/, clang), the Windows build under Wine
+# (build-mingw/), the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-sanitize/), and the 32-bit x86 Linux
+# (build-i686/, run natively) and big-endian PowerPC (build-ppc/, run under
+# qemu-ppc) cross builds with their host-free suites.
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 60)
 # Environment: JOBS, parallel compile and test jobs (default: the number of
 # cores), also for the fuzz build.
@@ -33,6 +34,17 @@ cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-w64-mingw
 cmake --build build-mingw -j"$jobs"
 ctest --test-dir build-mingw --output-on-failure -j"$jobs" --timeout 900
 
-cmake -S . -B build-sanitize -DPWPOLY_SANITIZE=ON -DPWPOLY_FUSED_KERNELS=OFF -DPWPOLY_BUILD_OCTAVE=ON
+cmake -S . -B build-sanitize -DPWPOLY_SANITIZE=ON -DPWPOLY_BUILD_OCTAVE=ON
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# The cross builds. The PowerPC suite runs whole, with its smaller comparison
+# tables under emulation: about 4 minutes with 6 jobs, and each test is
+# bounded by its CTest timeout (the i686 suite takes about a minute).
+cmake -S . -B build-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-linux-gnu.cmake
+cmake --build build-i686 -j"$jobs"
+ctest --test-dir build-i686 --output-on-failure -j"$jobs" --timeout 900
+
+cmake -S . -B build-ppc -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/powerpc-linux-gnu.cmake
+cmake --build build-ppc -j"$jobs"
+ctest --test-dir build-ppc --output-on-failure -j"$jobs" --timeout 1200

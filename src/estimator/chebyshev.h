@@ -14,6 +14,7 @@
 #define PWPOLY_ESTIMATOR_CHEBYSHEV_H
 
 #include "interval_tree.h"
+#include "kernel_level.h"
 
 namespace pwpoly {
 
@@ -27,10 +28,21 @@ void coeffsToEst(int nPoints, int offset, const double *coefficients, int order,
 void coeffsToEval2(const double *data, const IntervalNode *node, int order, double *out);
 void coeffsToEval(const double *data, const IntervalNode *node, int order, double *out);
 
+// The same four at a given kernel level (kernel_level.h); the forms above run
+// at bestKernelLevel(). Every level gives the same bits.
+void coeffsToEst2(KernelLevel level, int nPoints, int offset, const double *coefficients,
+                  int order, double *out);
+void coeffsToEst(KernelLevel level, int nPoints, int offset, const double *coefficients,
+                 int order, double *out);
+void coeffsToEval2(KernelLevel level, const double *data, const IntervalNode *node, int order,
+                   double *out);
+void coeffsToEval(KernelLevel level, const double *data, const IntervalNode *node, int order,
+                  double *out);
+
 // Clenshaw's recurrence at positions already mapped (by mappedPoint, so the
 // values equal coeffsToEval2's bit for bit), writing out[0 .. n-1].
-void clenshawAtPositions(const double *x, int n, const double *coefficients, int order,
-                         double *out);
+void clenshawAtPositions(KernelLevel level, const double *x, int n, const double *coefficients,
+                         int order, double *out);
 
 // The grid position of point i of n, and the mapped position of an
 // observation y in [left, right], formed exactly as the evaluators form them.

@@ -21,8 +21,9 @@ bool positionsAreFinite(const double *data, const IntervalNode *node, const doub
 
 }  // namespace
 
-void fitOrderExactly(IntervalNode *node, const double *data, const double *rawProjections, int k,
-                     bool positiveOnGrid, const double *positions) {
+void fitOrderExactly(KernelLevel level, IntervalNode *node, const double *data,
+                     const double *rawProjections, int k, bool positiveOnGrid,
+                     const double *positions) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
     double *c = new double[k];
@@ -35,7 +36,7 @@ void fitOrderExactly(IntervalNode *node, const double *data, const double *rawPr
         if (!(c[0] > vMin)) vMin = c[0];
     } else if (!positiveOnGrid) {
         std::unique_ptr<double[]> gridValues(new double[nGrid]);
-        coeffsToEst2(nGrid, 0, c, k, gridValues.get());
+        coeffsToEst2(level, nGrid, 0, c, k, gridValues.get());
         for (int i = 0; i < nGrid; ++i)
             if (!(gridValues[i] > vMin)) vMin = gridValues[i];
     }
@@ -65,9 +66,9 @@ void fitOrderExactly(IntervalNode *node, const double *data, const double *rawPr
     } else {
         std::unique_ptr<double[]> fitted(new double[static_cast<size_t>(n)]);
         if (positions)
-            clenshawAtPositions(positions, n, c, k, fitted.get());
+            clenshawAtPositions(level, positions, n, c, k, fitted.get());
         else
-            coeffsToEval2(data, node, k, fitted.get());
+            coeffsToEval2(level, data, node, k, fitted.get());
         for (int j = 0; j < n; ++j) {
             double v = fitted[j];
             if (v < realmin) v = realmin;

@@ -6,6 +6,7 @@
 #define PWPOLY_ESTIMATOR_EXACT_ORDER_FIT_H
 
 #include "interval_tree.h"
+#include "kernel_level.h"
 
 namespace pwpoly {
 
@@ -13,9 +14,11 @@ namespace pwpoly {
 // then corrected and normalised) and node->likelihoods[k-1]. With
 // positiveOnGrid (known from the screening bounds) the grid is not evaluated:
 // its minimum would be positive, which leaves the fit uncorrected. positions,
-// when given, are the node's observations already mapped by mappedPoint.
-void fitOrderExactly(IntervalNode *node, const double *data, const double *rawProjections, int k,
-                     bool positiveOnGrid = false, const double *positions = nullptr);
+// when given, are the node's observations already mapped by mappedPoint. The
+// evaluators run at the given kernel level.
+void fitOrderExactly(KernelLevel level, IntervalNode *node, const double *data,
+                     const double *rawProjections, int k, bool positiveOnGrid = false,
+                     const double *positions = nullptr);
 
 }  // namespace pwpoly
 

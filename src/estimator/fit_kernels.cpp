@@ -1,42 +1,24 @@
 #include "fit_kernels.h"
 
-#include "fused_kernels.h"
-#include "kernel_bodies.h"
+#include "level_kernels.h"
 
 namespace pwpoly {
-namespace {
 
-using kernels::PlainOps;
-
-PWPOLY_KERNEL
-int projectionSumsPlain(const double *x, const double *w, int n, int exactOrders, int K,
-                        double *sums) {
-    return kernels::projectionSumsBody<PlainOps>(x, w, n, exactOrders, K, sums);
+int projectionSumsExactBelow(KernelLevel level, const double *x, const double *w, int n,
+                             int exactOrders, int K, double *sums) {
+    switch (level) {
+        case KernelLevel::Avx2Fma:
+            return kernels::projectionSums<KernelLevel::Avx2Fma>(x, w, n, exactOrders, K, sums);
+        case KernelLevel::Avx2:
+            return kernels::projectionSums<KernelLevel::Avx2>(x, w, n, exactOrders, K, sums);
+        default:
+            return kernels::projectionSums<KernelLevel::Baseline>(x, w, n, exactOrders, K, sums);
+    }
 }
 
-PWPOLY_KERNEL
-void screenSeriesMinimaPlain(const double *x, int n, const double *a, int K, double *minima) {
-    kernels::screenSeriesMinimaBody<PlainOps>(x, n, a, K, minima);
-}
-
-PWPOLY_KERNEL
-void screenObservationsPlain(const double *x, int n, const double *a, const double *shift,
-                             const double *floor, int K, int minimaOrders, double *logSum,
-                             double *minY) {
-    kernels::screenObservationsBody<PlainOps>(x, n, a, shift, floor, K, minimaOrders, logSum,
-                                              minY);
-}
-
-}  // namespace
-
-int projectionSumsExactBelow(const double *x, const double *w, int n, int exactOrders, int K,
-                             double *sums) {
-    if (fusedKernelsAvailable()) return projectionSumsFused(x, w, n, exactOrders, K, sums);
-    return projectionSumsPlain(x, w, n, exactOrders, K, sums);
-}
-
-void projectionSums(const double *x, const double *w, int n, int K, double *sums) {
-    projectionSumsExactBelow(x, w, n, K, K, sums);
+void projectionSums(KernelLevel level, const double *x, const double *w, int n, int K,
+                    double *sums) {
+    projectionSumsExactBelow(level, x, w, n, K, K, sums);
 }
 
 double looseProjectionSumError(double weightSum, int n, int m) {
@@ -50,17 +32,32 @@ double looseProjectionSumError(double weightSum, int n, int m) {
     return 2.1 * u * n * terms;
 }
 
-void screenSeriesMinima(const double *x, int n, const double *a, int K, double *minima) {
-    if (fusedKernelsAvailable()) return screenSeriesMinimaFused(x, n, a, K, minima);
-    screenSeriesMinimaPlain(x, n, a, K, minima);
+void screenSeriesMinima(KernelLevel level, const double *x, int n, const double *a, int K,
+                        double *minima) {
+    switch (level) {
+        case KernelLevel::Avx2Fma:
+            return kernels::screenSeriesMinima<KernelLevel::Avx2Fma>(x, n, a, K, minima);
+        case KernelLevel::Avx2:
+            return kernels::screenSeriesMinima<KernelLevel::Avx2>(x, n, a, K, minima);
+        default:
+            return kernels::screenSeriesMinima<KernelLevel::Baseline>(x, n, a, K, minima);
+    }
 }
 
-void screenObservations(const double *x, int n, const double *a, const double *shift,
-                        const double *floor, int K, int minimaOrders, double *logSum,
-                        double *minY) {
-    if (fusedKernelsAvailable())
-        return screenObservationsFused(x, n, a, shift, floor, K, minimaOrders, logSum, minY);
-    screenObservationsPlain(x, n, a, shift, floor, K, minimaOrders, logSum, minY);
+void screenObservations(KernelLevel level, const double *x, int n, const double *a,
+                        const double *shift, const double *floor, int K, int minimaOrders,
+                        double *logSum, double *minY) {
+    switch (level) {
+        case KernelLevel::Avx2Fma:
+            return kernels::screenObservations<KernelLevel::Avx2Fma>(x, n, a, shift, floor, K,
+                                                                     minimaOrders, logSum, minY);
+        case KernelLevel::Avx2:
+            return kernels::screenObservations<KernelLevel::Avx2>(x, n, a, shift, floor, K,
+                                                                  minimaOrders, logSum, minY);
+        default:
+            return kernels::screenObservations<KernelLevel::Baseline>(x, n, a, shift, floor, K,
+                                                                      minimaOrders, logSum, minY);
+    }
 }
 
 }  // namespace pwpoly

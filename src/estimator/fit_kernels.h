@@ -1,11 +1,14 @@
 // Inner loops of the fast fitting path, over many observations and many
 // orders at once. The projection sums are exact: they give the same bits as
 // the one-order-at-a-time loop of the fitting rule. The screening loops only
-// estimate; their results are used together with error bounds.
+// estimate; their results are used together with error bounds. Each runs at
+// the kernel level its caller passes (kernel_level.h).
 #ifndef PWPOLY_ESTIMATOR_FIT_KERNELS_H
 #define PWPOLY_ESTIMATOR_FIT_KERNELS_H
 
 #include <cstdint>
+
+#include "kernel_level.h"
 
 namespace pwpoly {
 
@@ -13,14 +16,14 @@ namespace pwpoly {
 // each term and each addition rounded in that order, with T_0 = 1, T_1 = x and
 // T_(m+1) = (x + x)*T_m - T_(m-1). w[j] = 0 stands for an observation that is
 // left out of the sums (exactly: adding a zero product never changes a sum).
-void projectionSums(const double *x, const double *w, int n, int K, double *sums);
+void projectionSums(KernelLevel level, const double *x, const double *w, int n, int K, double *sums);
 
 // The same sums with only orders below exactOrders (rounded up to a whole
 // group) exact; the higher ones are summed in any order, within
 // looseProjectionSumError of the exact ones. For w >= 0 and x in [-1, 1].
 // Returns how many leading orders are exact.
-int projectionSumsExactBelow(const double *x, const double *w, int n, int exactOrders, int K,
-                              double *sums);
+int projectionSumsExactBelow(KernelLevel level, const double *x, const double *w, int n,
+                             int exactOrders, int K, double *sums);
 
 // Bound on |loose sum - exact sum| of order m over n observations whose
 // weights sum to weightSum (the exact order-0 sum).
@@ -33,7 +36,7 @@ struct ScreenLanes {
 
 // Grid screening: for k = 1 .. K, minima[k-1] = min over i of the incremental
 // series P_k(x[i]) = P_(k-1)(x[i]) + a[k-1]*T_(k-1)(x[i]), P_0 = 0.
-void screenSeriesMinima(const double *x, int n, const double *a, int K, double *minima);
+void screenSeriesMinima(KernelLevel level, const double *x, int n, const double *a, int K, double *minima);
 
 // Observation screening. For each order k = 1 .. K and each point, with the
 // incremental series P_k as above, y = max(P_k + shift[k-1], floor[k-1]);
@@ -41,9 +44,9 @@ void screenSeriesMinima(const double *x, int n, const double *a, int K, double *
 // plus an exponent sum) and, for the orders k <= minimaOrders, minY[k-1] =
 // min(minY[k-1], min y); the other minY mean nothing. The caller chooses a, shift and floor so that every y lies in
 // [2^-61, 2^2]; logSum and minY must be initialised.
-void screenObservations(const double *x, int n, const double *a, const double *shift,
-                        const double *floor, int K, int minimaOrders, double *logSum,
-                        double *minY);
+void screenObservations(KernelLevel level, const double *x, int n, const double *a,
+                        const double *shift, const double *floor, int K, int minimaOrders,
+                        double *logSum, double *minY);
 
 }  // namespace pwpoly
 

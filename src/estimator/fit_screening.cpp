@@ -67,8 +67,9 @@ std::vector<double> screeningGrid() {
     return grid;
 }
 
-std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w, int n,
-                                                double left, double right, const double *a,
+std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double *x,
+                                                const double *w, int n, double left,
+                                                double right, const double *a,
                                                 const double *aError, int K,
                                                 int upperBoundOrders,
                                                 const std::vector<double> &grid) {
@@ -81,7 +82,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
     // The grid: x = -1 on its own (U_m(-1) grows like m), the rest with
     // 1/sqrt(1 - x^2) at most 22.37 (at x = +-0.999).
     std::vector<double> gridMinima(K);
-    screenSeriesMinima(grid.data(), nGrid - 1, a, K, gridMinima.data());
+    screenSeriesMinima(level, grid.data(), nGrid - 1, a, K, gridMinima.data());
     std::vector<double> atMinusOne(K + 1);
     {
         double p = 0, tPrev = 0, t = 1;
@@ -251,10 +252,10 @@ std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w
     for (int m = 0; m < K; ++m) scaledA[m] = a[m] * up;
 
     std::vector<double> logInner(K, 0.0), logOuter(K, 0.0), minInner(K, inf), minOuter(K, inf);
-    screenObservations(inner.data(), static_cast<int>(inner.size()), scaledA.data(),
+    screenObservations(level, inner.data(), static_cast<int>(inner.size()), scaledA.data(),
                        shiftInner.data(), floorInner.data(), K, upperBoundOrders, logInner.data(),
                        minInner.data());
-    screenObservations(outer.data(), static_cast<int>(outer.size()), scaledA.data(),
+    screenObservations(level, outer.data(), static_cast<int>(outer.size()), scaledA.data(),
                        shiftOuter.data(), floorOuter.data(), K, upperBoundOrders, logOuter.data(),
                        minOuter.data());
 

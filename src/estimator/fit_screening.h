@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "kernel_level.h"
+
 namespace pwpoly {
 
 // An interval that holds an order's exact likelihood (the value the fitting
@@ -29,9 +31,11 @@ std::vector<double> screeningGrid();
 // projections a[0 .. K-1] (a[0] already halved; all finite), each within
 // aError[m] of the exact raw projection (0 where a[m] is exact). Only the
 // orders up to upperBoundOrders get an upper bound (the others high = +inf):
-// it costs one more operation per observation and order.
-std::vector<LikelihoodBounds> screenLikelihoods(const double *x, const double *w, int n,
-                                                double left, double right, const double *a,
+// it costs one more operation per observation and order. The screening loops
+// run at the given kernel level.
+std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double *x,
+                                                const double *w, int n, double left,
+                                                double right, const double *a,
                                                 const double *aError, int K,
                                                 int upperBoundOrders,
                                                 const std::vector<double> &grid);

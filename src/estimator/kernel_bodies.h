@@ -9,16 +9,16 @@
 #ifndef PWPOLY_ESTIMATOR_KERNEL_BODIES_H
 #define PWPOLY_ESTIMATOR_KERNEL_BODIES_H
 
-#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <type_traits>
-#include <vector>
 
 #include "vector_lanes.h"
 
 // Inlined into each caller, so that each is compiled for its own instruction set.
-#define PWPOLY_INLINE_BODY inline __attribute__((always_inline))
+#define PWPOLY_INLINE_BODY PWPOLY_ALWAYS_INLINE
 
 // An unnamed namespace: each file that includes this (each compiled for its own
 // instruction set) keeps its own copies.
@@ -26,6 +26,30 @@ namespace pwpoly::kernels {
 namespace {
 
 using namespace lanes;
+
+// Working storage of one call, filled with one value. A type of this file's
+// own (internal linkage) rather than a library container: an out-of-line
+// copy of a library template compiled in an AVX2 file could be the one the
+// linker keeps for every file, baseline ones included.
+template <class T>
+struct Scratch {
+    T *values;
+    Scratch(size_t n, T fill) : values(new T[n]) {
+        for (size_t i = 0; i < n; ++i) values[i] = fill;
+    }
+    explicit Scratch(size_t n) : values(new T[n]) {}
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    ~Scratch() { delete[] values; }
+    T &operator[](size_t i) { return values[i]; }
+    T *data() { return values; }
+};
+
+// std::min and std::max, for the same reason: b < a ? b : a and a < b ? b : a.
+template <class T>
+PWPOLY_INLINE_BODY T lesser(T a, T b) { return b < a ? b : a; }
+template <class T>
+PWPOLY_INLINE_BODY T greater(T a, T b) { return a < b ? b : a; }
 
 struct PlainOps {
     static v4d mulAdd(v4d a, v4d b, v4d c) { return a * b + c; }
@@ -40,6 +64,10 @@ constexpr int chunkPoints = 1024;
 // observation per lane) to sums (one order per lane), observation by
 // observation in ascending order.
 PWPOLY_INLINE_BODY v4d addColumns(v4d sums, v4d p0, v4d p1, v4d p2, v4d p3) {
+#if !PWPOLY_VECTOR_EXTENSION
+    for (int column = 0; column < 4; ++column) sums = sums + laneOfEach(column, p0, p1, p2, p3);
+    return sums;
+#else
 #if defined(__clang__)
 #define PWPOLY_LANES(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
 #else
@@ -53,6 +81,7 @@ PWPOLY_INLINE_BODY v4d addColumns(v4d sums, v4d p0, v4d p1, v4d p2, v4d p3) {
     sums = sums + PWPOLY_LANES(t1, t3, 2, 3, 6, 7);
 #undef PWPOLY_LANES
     return sums;
+#endif
 }
 
 // Moves a positive normal product's binary exponent into `exponents`,
@@ -93,12 +122,12 @@ PWPOLY_INLINE_BODY int projectionSumsBody(const double *x, const double *w, int 
     // is carried per observation through both.
     constexpr int exactGroup = 16, looseGroup = 8;
     const int vectorEnd = n & ~3;
-    std::vector<double> acc(static_cast<size_t>(K) + exactGroup, 0.0);
-    std::vector<double> laneSums((static_cast<size_t>(K) + looseGroup) * 4, 0.0);
-    std::vector<double> tPrev(chunkPoints), tCur(chunkPoints);
+    Scratch<double> acc(static_cast<size_t>(K) + exactGroup, 0.0);
+    Scratch<double> laneSums((static_cast<size_t>(K) + looseGroup) * 4, 0.0);
+    Scratch<double> tPrev(chunkPoints), tCur(chunkPoints);
     for (int start = 0; start < n; start += chunkPoints) {
-        const int end = std::min(n, start + chunkPoints);
-        const int vEnd = std::min(end, vectorEnd);
+        const int end = lesser(n, start + chunkPoints);
+        const int vEnd = lesser(end, vectorEnd);
         for (int j = start; j < end; ++j) {
             tPrev[j - start] = 1.0;
             tCur[j - start] = x[j];
@@ -205,8 +234,8 @@ PWPOLY_INLINE_BODY int projectionSumsBody(const double *x, const double *w, int 
     }
     int m = 2;
     for (; m < K && m < exactOrders; m += exactGroup)
-        for (int o = m; o < std::min(K, m + exactGroup); ++o) sums[o] = acc[o];
-    const int exactCount = std::min(K, m);
+        for (int o = m; o < lesser(K, m + exactGroup); ++o) sums[o] = acc[o];
+    const int exactCount = lesser(K, m);
     for (m = exactCount; m < K; ++m) {
         const double *lanes = &laneSums[static_cast<size_t>(m) * 4];
         sums[m] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
@@ -224,14 +253,14 @@ PWPOLY_INLINE_BODY void screenSeriesMinimaBody(const double *x, int n, const dou
         return;
     }
     const int groups = (K - 1 + 3) / 4;
-    std::vector<double> coef(static_cast<size_t>(groups) * 4 + 1, 0.0);
+    Scratch<double> coef(static_cast<size_t>(groups) * 4 + 1, 0.0);
     for (int k = 2; k <= K; ++k) coef[k - 2] = a[k - 1];
-    std::vector<double> lanes(static_cast<size_t>(groups) * 16, HUGE_VAL);
-    std::vector<double> tPrev(chunkPoints + 4), tCur(chunkPoints + 4), partial(chunkPoints + 4);
+    Scratch<double> lanes(static_cast<size_t>(groups) * 16, HUGE_VAL);
+    Scratch<double> tPrev(chunkPoints + 4), tCur(chunkPoints + 4), partial(chunkPoints + 4);
 
     const int vectorEnd = n & ~3;
     for (int start = 0; start < vectorEnd; start += chunkPoints) {
-        const int end = std::min(vectorEnd, start + chunkPoints);
+        const int end = lesser(vectorEnd, start + chunkPoints);
         for (int j = start; j < end; ++j) {
             tPrev[j - start] = 1.0;
             tCur[j - start] = x[j];
@@ -295,14 +324,14 @@ PWPOLY_INLINE_BODY void screenSeriesMinimaBody(const double *x, int n, const dou
     }
     for (int k = 2; k <= K; ++k) {
         const double *l = &lanes[(k - 2) * 4];
-        minima[k - 1] = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+        minima[k - 1] = lesser(lesser(l[0], l[1]), lesser(l[2], l[3]));
     }
     // Points past the last full vector, one at a time.
     for (int j = vectorEnd; j < n; ++j) {
         double tp = 1.0, tc = x[j], p = a[0];
         for (int k = 2; k <= K; ++k) {
             p = p + a[k - 1] * tc;
-            minima[k - 1] = std::min(minima[k - 1], p);
+            minima[k - 1] = lesser(minima[k - 1], p);
             const double tn = (x[j] + x[j]) * tc - tp;
             tp = tc;
             tc = tn;
@@ -332,20 +361,20 @@ PWPOLY_INLINE_BODY void screenObservationsBody(const double *x, int n, const dou
     const size_t padded = static_cast<size_t>(groups) * 4;
     // Per order: the series coefficient it adds and its three constants, padded
     // with harmless values for the orders past K in the last group.
-    std::vector<double> c(padded, 0.0), sh(padded, 1.0), fl(padded, 1.0);
+    Scratch<double> c(padded, 0.0), sh(padded, 1.0), fl(padded, 1.0);
     for (int k = 1; k <= K; ++k) {
         c[k - 1] = a[k - 1];
         sh[k - 1] = shift[k - 1];
         fl[k - 1] = floor[k - 1];
     }
-    std::vector<double> products(padded * 4, 1.0), minima(padded * 4, HUGE_VAL);
-    std::vector<long long> exponents(padded * 4, 0);
-    std::vector<double> tPrev(chunkPoints), tCur(chunkPoints), partial(chunkPoints);
+    Scratch<double> products(padded * 4, 1.0), minima(padded * 4, HUGE_VAL);
+    Scratch<long long> exponents(padded * 4, 0);
+    Scratch<double> tPrev(chunkPoints), tCur(chunkPoints), partial(chunkPoints);
 
     const int vectorEnd = n & ~3;
     constexpr int renormaliseEvery = 16;  // 16 values in [2^-61, 4] keep the product normal
     for (int start = 0; start < vectorEnd; start += chunkPoints) {
-        const int end = std::min(vectorEnd, start + chunkPoints);
+        const int end = lesser(vectorEnd, start + chunkPoints);
         for (int j = start; j < end; ++j) {
             tPrev[j - start] = x[j];  // so that the first step gives T_1 = 2x - x = x exactly
             tCur[j - start] = 1.0;
@@ -368,10 +397,10 @@ PWPOLY_INLINE_BODY void screenObservationsBody(const double *x, int n, const dou
                       s3 = splat(sh[k0 + 3]);
             const v4d f0 = splat(fl[k0]), f1 = splat(fl[k0 + 1]), f2 = splat(fl[k0 + 2]),
                       f3 = splat(fl[k0 + 3]);
-            auto screenBlocks = [&](auto trackMinimum) __attribute__((always_inline)) {
+            auto screenBlocks = [&](auto trackMinimum) PWPOLY_LAMBDA_ALWAYS_INLINE {
             constexpr bool track = decltype(trackMinimum)::value;
             for (int block = start; block < end; block += 4 * renormaliseEvery) {
-                const int blockEnd = std::min(end, block + 4 * renormaliseEvery);
+                const int blockEnd = lesser(end, block + 4 * renormaliseEvery);
                 int j = block;
                 // Two vectors of points per pass (a renormalisation block holds
                 // an even number): independent chains for the pipeline.
@@ -436,7 +465,7 @@ PWPOLY_INLINE_BODY void screenObservationsBody(const double *x, int n, const dou
         for (int lane = 0; lane < 4; ++lane) {
             const size_t i = static_cast<size_t>(k - 1) * 4 + lane;
             sum += std::log(products[i]) + static_cast<double>(exponents[i]) * ln2;
-            lowest = std::min(lowest, minima[i]);
+            lowest = lesser(lowest, minima[i]);
         }
         logSum[k - 1] += sum;
         minY[k - 1] = lowest;
@@ -446,9 +475,9 @@ PWPOLY_INLINE_BODY void screenObservationsBody(const double *x, int n, const dou
         double tp = x[j], tc = 1.0, p = 0.0;
         for (int k = 1; k <= K; ++k) {
             p = p + a[k - 1] * tc;
-            const double y = std::max(p + shift[k - 1], floor[k - 1]);
+            const double y = greater(p + shift[k - 1], floor[k - 1]);
             logSum[k - 1] += std::log(y);
-            if (k <= minimaOrders) minY[k - 1] = std::min(minY[k - 1], y);
+            if (k <= minimaOrders) minY[k - 1] = lesser(minY[k - 1], y);
             const double tn = (x[j] + x[j]) * tc - tp;
             tp = tc;
             tc = tn;

@@ -23,12 +23,17 @@ FitCoverage coverageForPenalty(double penalty, int nData, int maxPolyOrder) {
 }
 
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins, FitCoverage coverage) {
+                        int nBins, FitCoverage coverage, KernelLevel level) {
     const double a = 1.0 / nBins;
     const double b = 1.0 / nData;
     const double minWidth = a > b ? a : b;
     addNode(0.0, 1.0, nData, 0, minWidth, data, root);
-    fitPolysOnTree(root, maxPolyOrder, data, coverage);
+    fitPolysOnTree(root, maxPolyOrder, data, coverage, level);
+}
+
+void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
+                        int nBins, FitCoverage coverage) {
+    DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, bestKernelLevel());
 }
 
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
@@ -36,27 +41,38 @@ void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int m
     DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, FitCoverage::NonNegativePenalties);
 }
 
-void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth) {
+void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth,
+               KernelLevel level) {
     if (node->optPolyOrder != -1) {
-        coeffsToEst(nPoints, offset, node->coeffs[node->optPolyOrder - 1], node->optPolyOrder,
+        coeffsToEst(level, nPoints, offset, node->coeffs[node->optPolyOrder - 1], node->optPolyOrder,
                     out);
         return;
     }
     const int h = nPoints / 2;
-    treeToEst(node->leftChild, out, h, offset, depth + 1);
-    treeToEst(node->rightChild, out, nPoints - h, offset + h, depth + 1);
+    treeToEst(node->leftChild, out, h, offset, depth + 1, level);
+    treeToEst(node->rightChild, out, nPoints - h, offset + h, depth + 1, level);
+}
+
+void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth) {
+    treeToEst(node, out, nPoints, offset, depth, bestKernelLevel());
 }
 
 void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
                            int maxPolyOrder, const TreeInspector *inspector) {
+    computeDensityOrThrow(data, nData, out, nBins, penalty, maxPolyOrder, bestKernelLevel(),
+                          inspector);
+}
+
+void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
+                           int maxPolyOrder, KernelLevel level, const TreeInspector *inspector) {
     const FitCoverage coverage = inspector && inspector->needsEveryOrder
                                      ? FitCoverage::EveryOrder
                                      : coverageForPenalty(penalty, nData, maxPolyOrder);
     IntervalNode *root = new IntervalNode();
     try {
-        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage);
+        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, level);
         DensityEstPruneTree(root, data, nData, penalty, 0);
-        treeToEst(root, out, nBins, 0, 0);
+        treeToEst(root, out, nBins, 0, 0, level);
         if (inspector) inspector->inspect(root, inspector->context);
     } catch (...) {
         freeTree(root);

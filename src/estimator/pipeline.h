@@ -12,15 +12,20 @@ namespace pwpoly {
 // smallest splittable width max(1/nBins, 1/nData), then fits every node.
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
                         int nBins);
-// The same with the choice of which orders get exact fits.
+// The same with the choice of which orders get exact fits, and of the kernel
+// level (bestKernelLevel() where not given).
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
                         int nBins, FitCoverage coverage);
+void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
+                        int nBins, FitCoverage coverage, KernelLevel level);
 
 // Writes the pruned tree's pieces onto out[offset .. offset + nPoints - 1]: a
 // node that keeps its own fit evaluates it on its whole slice; a split node
 // gives its left child the first nPoints / 2 points and its right child the
 // rest. depth is only handed down.
 void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth);
+void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth,
+               KernelLevel level);
 
 // The orders a tree pruned with `penalty` needs fitted exactly: those of every
 // penalty >= 0 (and NaN or +inf); for a negative penalty those of every
@@ -39,6 +44,11 @@ struct TreeInspector {
 // allocated when memory runs out. A non-null inspector sees the pruned tree.
 void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
                            int maxPolyOrder, const TreeInspector *inspector = nullptr);
+// The same with every kernel at the given level, for the tests that compare
+// the levels; the form above runs at bestKernelLevel().
+void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
+                           int maxPolyOrder, KernelLevel level,
+                           const TreeInspector *inspector = nullptr);
 
 }  // namespace pwpoly
 

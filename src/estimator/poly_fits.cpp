@@ -70,7 +70,7 @@ void matchNaNOfTheLastNaNTerm(const double *x, const double *w, int n, int K, do
 }
 
 void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage,
-                      const std::vector<double> &grid) {
+                      const std::vector<double> &grid, KernelLevel level) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
 
@@ -93,7 +93,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     const bool screened = inside && coverage != FitCoverage::EveryOrder;
     std::vector<double> a(K), aError(K, 0.0);
     const int exactCount =
-        projectionSumsExactBelow(x.data(), w.data(), padded, screened ? exactOrdersFirst : K, K, a.data());
+        projectionSumsExactBelow(level, x.data(), w.data(), padded, screened ? exactOrdersFirst : K, K, a.data());
     matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, K, a.data());
     const double scale = (2 / PI) / n;
     const double weightSum = a[0];
@@ -118,18 +118,18 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     }
 
     if (coverage == FitCoverage::EveryOrder) {
-        for (int k = 1; k <= K; ++k) fitOrderExactly(node, data, a.data(), k, false, x.data());
+        for (int k = 1; k <= K; ++k) fitOrderExactly(level, node, data, a.data(), k, false, x.data());
         return;
     }
 
-    fitOrderExactly(node, data, a.data(), 1, false, x.data());
+    fitOrderExactly(level, node, data, a.data(), 1, false, x.data());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int k = std::max(2, finiteOrders + 1); k <= K; ++k) node->likelihoods[k - 1] = nan;
     if (!inside) {
         // A position outside [-1, 1] has a NaN weight, or weight 0 with Chebyshev
         // values that overflow by order 3: at most order 2 is finite, and it is
         // fitted as it stands, without screening.
-        for (int k = 2; k <= finiteOrders; ++k) fitOrderExactly(node, data, a.data(), k, false, x.data());
+        for (int k = 2; k <= finiteOrders; ++k) fitOrderExactly(level, node, data, a.data(), k, false, x.data());
         return;
     }
     if (finiteOrders < 2) return;
@@ -143,7 +143,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     std::vector<char> candidate;
     int highestCandidate = 1;
     for (int upperBoundOrders : {std::min(finiteOrders, upperBoundsFirst), finiteOrders}) {
-        bounds = screenLikelihoods(x.data(), w.data(), n, L, R, a.data(), aError.data(),
+        bounds = screenLikelihoods(level, x.data(), w.data(), n, L, R, a.data(), aError.data(),
                                    finiteOrders, upperBoundOrders, grid);
         bounds[1] = {node->likelihoods[0], node->likelihoods[0], node->likelihoods[0], false};
         candidate = selectCandidateOrders(bounds, range);
@@ -154,21 +154,21 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     }
     if (highestCandidate > exactCount) {
         // A candidate beyond the exact sums: sum its coefficients exactly now.
-        projectionSums(x.data(), w.data(), padded, highestCandidate, a.data());
+        projectionSums(level, x.data(), w.data(), padded, highestCandidate, a.data());
         scaleRawSums(highestCandidate);
     }
     w.clear();
     w.shrink_to_fit();
     for (int k = 2; k <= finiteOrders; ++k) {
         if (candidate[k])
-            fitOrderExactly(node, data, a.data(), k, bounds[k].positiveOnGrid, x.data());
+            fitOrderExactly(level, node, data, a.data(), k, bounds[k].positiveOnGrid, x.data());
         else
             node->likelihoods[k - 1] = bounds[k].estimate;
     }
 }
 
 void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
-             const std::vector<double> &grid) {
+             const std::vector<double> &grid, KernelLevel level) {
     int K = node->nObs < maxPolyOrder ? node->nObs : maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
@@ -178,17 +178,17 @@ void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCovera
     if (K == 1)
         fitSingleOrder(node);
     else
-        fitSeveralOrders(node, data, K, coverage, grid);
+        fitSeveralOrders(node, data, K, coverage, grid, level);
 
-    if (node->leftChild) fitTree(node->leftChild, maxPolyOrder, data, coverage, grid);
-    if (node->rightChild) fitTree(node->rightChild, maxPolyOrder, data, coverage, grid);
+    if (node->leftChild) fitTree(node->leftChild, maxPolyOrder, data, coverage, grid, level);
+    if (node->rightChild) fitTree(node->rightChild, maxPolyOrder, data, coverage, grid, level);
 }
 
 }  // namespace
 
 void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                    FitCoverage coverage) {
-    fitTree(node, maxPolyOrder, data, coverage, screeningGrid());
+                    FitCoverage coverage, KernelLevel level) {
+    fitTree(node, maxPolyOrder, data, coverage, screeningGrid(), level);
 }
 
 }  // namespace pwpoly

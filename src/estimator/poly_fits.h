@@ -3,6 +3,7 @@
 #define PWPOLY_ESTIMATOR_POLY_FITS_H
 
 #include "interval_tree.h"
+#include "kernel_level.h"
 
 namespace pwpoly {
 
@@ -30,8 +31,15 @@ enum class FitCoverage {
 // likelihoods are bracketed with rigorous error bounds, never fitted one by
 // one, so a node costs time linear in (observations + grid) x orders. The
 // orders that are fitted give the same bits as fitting every order would.
+//
+// Every kernel runs at `level`; the forms without it run at bestKernelLevel().
 void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                    FitCoverage coverage);
+                    FitCoverage coverage, KernelLevel level);
+
+inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                           FitCoverage coverage) {
+    fitPolysOnTree(node, maxPolyOrder, data, coverage, bestKernelLevel());
+}
 
 inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data) {
     fitPolysOnTree(node, maxPolyOrder, data, FitCoverage::NonNegativePenalties);

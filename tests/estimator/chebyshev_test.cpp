@@ -144,6 +144,9 @@ TEST(ChebyshevSeries, ObservationsAtTheEndsMapToPlusAndMinusOne) {
 }
 
 TEST(ChebyshevSeries, BothRecurrencesMatchTheCosineFormOfTheSeries) {
+#if defined(PWPOLY_TESTS_UNDER_QEMU_PPC)
+    GTEST_SKIP() << "glibc's cos executes mffscrni, which qemu-ppc does not emulate";
+#endif
     // The convention c0*T0 + ... + c(k-1)*T(k-1) with c0 at full weight,
     // checked against T_j(cos t) = cos(j t).
     std::mt19937_64 rng(11);

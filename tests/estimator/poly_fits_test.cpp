@@ -156,6 +156,9 @@ TEST(FitPolysOnTree, EveryFitIsNonNegativeOnTheGridAndIntegratesToItsCount) {
 }
 
 TEST(FitPolysOnTree, LikelihoodIsTheFlooredNegativeLogOfTheFitAtEachObservation) {
+#if defined(PWPOLY_TESTS_UNDER_QEMU_PPC)
+    GTEST_SKIP() << "glibc's cos executes mffscrni, which qemu-ppc does not emulate";
+#endif
     std::vector<double> data;
     for (int i = 0; i < 30; ++i) data.push_back(std::pow((i + 0.5) / 30, 2));
     IntervalNode *root = fittedTree(data, inf, 6);

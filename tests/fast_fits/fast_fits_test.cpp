@@ -1,4 +1,5 @@
-// The fast fitting path against the straightforward form: identical bits.
+// The fast fitting path against the straightforward form: identical bits, at
+// every kernel level this machine runs (each test is instantiated per level).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "constants.h"
 #include "fit_kernels.h"
 #include "fit_screening.h"
+#include "kernel_level.h"
 #include "pipeline.h"
 #include "poly_fits.h"
 #include "pruning.h"
@@ -43,6 +45,19 @@ int defaultBins(int n) {
     return static_cast<int>(std::pow(2.0, std::floor(std::log(static_cast<double>(n)) / std::log(2.0))));
 }
 
+// One instance of every test below per kernel level that runs here.
+class FastFits : public ::testing::TestWithParam<KernelLevel> {
+protected:
+    KernelLevel level() const { return GetParam(); }
+};
+
+}  // namespace
+
+// Test names and failure messages show the level by name.
+void PrintTo(KernelLevel level, std::ostream *os) { *os << kernelLevelName(level); }
+
+namespace {
+
 struct Call {
     int nBins;
     double penalty;
@@ -52,10 +67,24 @@ struct Call {
 // The parameter corners for a sample of n: default and odd and oversized
 // bin counts, zero, default, huge, infinite, NaN and negative penalties,
 // order limits of 0, 1, small and the default.
+#if defined(PWPOLY_EMULATED_COMPARISON_CASES)
+// Under an emulator (some 80 times slower): samples up to 160 observations,
+// the default order limit up to 24 of them, at most 20 orders otherwise.
+const std::vector<int> comparisonSizes = {1, 2, 3, 5, 17, 64, 101, 160};
+constexpr int largestDefaultLimit = 24, reducedLimit = 20;
+const std::vector<int> treeComparisonSizes = {40, 150};
+constexpr int everyOrderSampleSize = 80;
+#else
+const std::vector<int> comparisonSizes = {1, 2, 3, 5, 17, 64, 101, 256, 700, 2000};
+constexpr int largestDefaultLimit = 300, reducedLimit = 40;
+const std::vector<int> treeComparisonSizes = {40, 333, 1500};
+constexpr int everyOrderSampleSize = 150;
+#endif
+
 std::vector<Call> callsFor(int n) {
     const double defaultPenalty = 0.5 * std::log(static_cast<double>(n));
     // The straightforward form costs ~ n^3 with the default limit: keep it small.
-    const int limit = n <= 300 ? n : 40;
+    const int limit = n <= largestDefaultLimit ? n : reducedLimit;
     return {
         {defaultBins(n), defaultPenalty, limit},
         {defaultBins(n), 0.0, limit},
@@ -71,19 +100,18 @@ std::vector<Call> callsFor(int n) {
     };
 }
 
-TEST(FastFits, EstimateHasTheBitsOfTheStraightforwardFormOnEveryKindOfSample) {
-    const int sizes[] = {1, 2, 3, 5, 17, 64, 101, 256, 700, 2000};
+TEST_P(FastFits, EstimateHasTheBitsOfTheStraightforwardFormOnEveryKindOfSample) {
     int calls = 0;
     for (const auto &kind : sampleKinds()) {
-        for (int n : sizes) {
+        for (int n : comparisonSizes) {
             std::mt19937_64 rng(1000 + n);
             const std::vector<double> data = kind.make(n, rng);
             for (const Call &call : callsFor(n)) {
                 if (n >= 700 && call.maxPolyOrder > 40) continue;
                 const int slots = call.nBins > 0 ? call.nBins : 0;
                 std::vector<double> fast(slots, -1.0), slow(slots, -2.0);
-                computeDensity(data.data(), n, fast.data(), call.nBins, call.penalty,
-                               call.maxPolyOrder);
+                computeDensityOrThrow(data.data(), n, fast.data(), call.nBins, call.penalty,
+                                      call.maxPolyOrder, level());
                 oracle::computeDensity(data.data(), n, slow.data(), call.nBins, call.penalty,
                                        call.maxPolyOrder);
                 ++calls;
@@ -112,15 +140,16 @@ void walkTogether(const IntervalNode *a, const IntervalNode *b,
     walkTogether(a->rightChild, b->rightChild, visit);
 }
 
-TEST(FastFits, FittedTreeServesEveryPenaltyWithTheSameDecisionsCostsAndCoefficients) {
+TEST_P(FastFits, FittedTreeServesEveryPenaltyWithTheSameDecisionsCostsAndCoefficients) {
     const double penalties[] = {0.0, 1e-3, 0.3, 1.0, 3.2, 10.0, 80.0, 1e6, 1e300, inf, nan};
     for (const auto &kind : sampleKinds()) {
-        for (int n : {40, 333, 1500}) {
+        for (int n : treeComparisonSizes) {
             std::mt19937_64 rng(7 + n);
             const std::vector<double> data = kind.make(n, rng);
             const int limit = n <= 333 ? n : 60;
             IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
-            DensityEstGrowTree(fast, data.data(), n, limit, defaultBins(n));
+            DensityEstGrowTree(fast, data.data(), n, limit, defaultBins(n),
+                               FitCoverage::NonNegativePenalties, level());
             oracle::growAndFitTree(slow, data.data(), n, limit, defaultBins(n));
             for (double penalty : penalties) {
                 DensityEstPruneTree(fast, data.data(), n, penalty, 0);
@@ -149,14 +178,14 @@ TEST(FastFits, FittedTreeServesEveryPenaltyWithTheSameDecisionsCostsAndCoefficie
     }
 }
 
-TEST(FastFits, EveryOrderCoverageReproducesEveryFitOfTheStraightforwardForm) {
+TEST_P(FastFits, EveryOrderCoverageReproducesEveryFitOfTheStraightforwardForm) {
     for (const auto &kind : sampleKinds()) {
         std::mt19937_64 rng(99);
-        const std::vector<double> data = kind.make(150, rng);
+        const std::vector<double> data = kind.make(everyOrderSampleSize, rng);
         IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
-        addNode(0.0, 1.0, 150, 0, 1.0 / 16, data.data(), fast);
-        fitPolysOnTree(fast, 150, data.data(), FitCoverage::EveryOrder);
-        oracle::growAndFitTree(slow, data.data(), 150, 150, 16);
+        addNode(0.0, 1.0, everyOrderSampleSize, 0, 1.0 / 16, data.data(), fast);
+        fitPolysOnTree(fast, everyOrderSampleSize, data.data(), FitCoverage::EveryOrder, level());
+        oracle::growAndFitTree(slow, data.data(), everyOrderSampleSize, everyOrderSampleSize, 16);
         walkTogether(fast, slow, [&](const IntervalNode *f, const IntervalNode *s) {
             ASSERT_EQ(f->maxPolyOrder, s->maxPolyOrder);
             for (int k = 1; k <= f->maxPolyOrder; ++k) {
@@ -171,7 +200,7 @@ TEST(FastFits, EveryOrderCoverageReproducesEveryFitOfTheStraightforwardForm) {
     }
 }
 
-TEST(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
+TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
     // Single nodes of many shapes, every order bracketed by its bounds.
     for (const auto &kind : sampleKinds()) {
         for (int n : {6, 90, 900}) {
@@ -192,8 +221,8 @@ TEST(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             }
             // Only orders 0 and 1 summed exactly: the others carry their bound.
             std::vector<double> aError(K, 0.0);
-            const int exactCount = inside ? projectionSumsExactBelow(x.data(), w.data(), padded, 2, K, a.data())
-                                          : (projectionSums(x.data(), w.data(), padded, K, a.data()), K);
+            const int exactCount = inside ? projectionSumsExactBelow(level(), x.data(), w.data(), padded, 2, K, a.data())
+                                          : (projectionSums(level(), x.data(), w.data(), padded, K, a.data()), K);
             const double weightSum = a[0];
             for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
             a[0] = a[0] * 0.5;
@@ -204,9 +233,9 @@ TEST(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             for (double v : a) finite = finite && std::isfinite(v);
             if (finite) {
                 const std::vector<LikelihoodBounds> bounds = screenLikelihoods(
-                    x.data(), w.data(), n, 0.0, 1.0, a.data(), aError.data(), K, K / 2, screeningGrid());
+                    level(), x.data(), w.data(), n, 0.0, 1.0, a.data(), aError.data(), K, K / 2, screeningGrid());
                 std::vector<double> exactA(K), gridValues(nGrid);
-                projectionSums(x.data(), w.data(), padded, K, exactA.data());
+                projectionSums(level(), x.data(), w.data(), padded, K, exactA.data());
                 for (int m = 0; m < K; ++m) exactA[m] = exactA[m] * ((2 / PI) / n);
                 exactA[0] = exactA[0] * 0.5;
                 for (int k = 2; k <= K; ++k) {
@@ -215,7 +244,7 @@ TEST(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
                     EXPECT_GE(bounds[k].high, exact) << kind.name << ", n = " << n << ", order " << k;
                     if (bounds[k].positiveOnGrid) {
                         // The claim that lets the exact fit skip its grid.
-                        coeffsToEst2(nGrid, 0, exactA.data(), k, gridValues.data());
+                        coeffsToEst2(level(), nGrid, 0, exactA.data(), k, gridValues.data());
                         EXPECT_GT(*std::min_element(gridValues.begin(), gridValues.end()), 0.0)
                             << kind.name << ", n = " << n << ", order " << k;
                     }
@@ -226,7 +255,7 @@ TEST(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
     }
 }
 
-TEST(FastFits, ProjectionSumsEqualTheOneOrderAtATimeLoop) {
+TEST_P(FastFits, ProjectionSumsEqualTheOneOrderAtATimeLoop) {
     std::mt19937_64 rng(5);
     std::uniform_real_distribution<double> u(-1, 1);
     for (int n : {1, 3, 4, 7, 1029, 2500}) {
@@ -240,7 +269,7 @@ TEST(FastFits, ProjectionSumsEqualTheOneOrderAtATimeLoop) {
             if (n > 5) x[5] = 1.5;
             if (n > 6) w[6] = inf;
             std::vector<double> sums(K);
-            projectionSums(x.data(), w.data(), n, K, sums.data());
+            projectionSums(level(), x.data(), w.data(), n, K, sums.data());
             std::vector<double> t(n, 1.0), tPrev(n, 0.0);
             for (int m = 0; m < K; ++m) {
                 double s = 0;
@@ -256,7 +285,7 @@ TEST(FastFits, ProjectionSumsEqualTheOneOrderAtATimeLoop) {
     }
 }
 
-TEST(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBound) {
+TEST_P(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBound) {
     std::mt19937_64 rng(9);
     std::uniform_real_distribution<double> u(-1, 1);
     struct Case {
@@ -277,9 +306,9 @@ TEST(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBoun
             w[j] = s != 1 ? std::pow(1 - s, -0.5) : 0.0;
         }
         std::vector<double> exact(c.K), loose(c.K);
-        projectionSums(x.data(), w.data(), c.n, c.K, exact.data());
+        projectionSums(level(), x.data(), w.data(), c.n, c.K, exact.data());
         const int exactCount =
-            projectionSumsExactBelow(x.data(), w.data(), c.n, c.exactOrders, c.K, loose.data());
+            projectionSumsExactBelow(level(), x.data(), w.data(), c.n, c.exactOrders, c.K, loose.data());
         EXPECT_GE(exactCount, std::min(c.K, c.exactOrders)) << c.why;
         for (int m = 0; m < c.K; ++m) {
             if (m < exactCount)
@@ -291,12 +320,12 @@ TEST(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBoun
     }
 }
 
-TEST(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTheWinner) {
+TEST_P(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTheWinner) {
     std::mt19937_64 rng(12);
     const std::vector<double> data = testing::smoothMixture(3000, rng);
     IntervalNode *root = new IntervalNode();
     addNode(0.0, 1.0, 3000, 0, inf, data.data(), root);
-    fitPolysOnTree(root, 3000, data.data());
+    fitPolysOnTree(root, 3000, data.data(), FitCoverage::NonNegativePenalties, level());
     int materialised = 0;
     for (int k = 1; k <= root->maxPolyOrder; ++k) materialised += root->coeffs[k - 1] != nullptr;
     EXPECT_GE(materialised, 1);
@@ -308,6 +337,11 @@ TEST(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTheW
     }
     freeTree(root);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKernelLevel, FastFits, ::testing::ValuesIn(runnableKernelLevels()),
+                         [](const ::testing::TestParamInfo<KernelLevel> &info) {
+                             return std::string(kernelLevelName(info.param));
+                         });
 
 }  // namespace
 }  // namespace pwpoly

@@ -1,0 +1,68 @@
+// The definitions of one level's copy of the kernels (level_kernels.h).
+// Included once by each level's file, after it has defined
+//   thisLevel             the level it compiles,
+//   thisLevelInstructions whether it was given the level's instruction set,
+//   LooseOps              the multiply-add of the loose sums and screening.
+#ifndef PWPOLY_ESTIMATOR_LEVEL_KERNEL_DEFINITIONS_H
+#define PWPOLY_ESTIMATOR_LEVEL_KERNEL_DEFINITIONS_H
+
+#include "chebyshev_bodies.h"
+#include "kernel_bodies.h"
+#include "level_kernels.h"
+
+namespace pwpoly::kernels {
+
+template <>
+bool compiledForLevel<thisLevel>() {
+    return thisLevelInstructions;
+}
+
+template <>
+int projectionSums<thisLevel>(const double *x, const double *w, int n, int exactOrders, int K,
+                              double *sums) {
+    return projectionSumsBody<LooseOps>(x, w, n, exactOrders, K, sums);
+}
+
+template <>
+void screenSeriesMinima<thisLevel>(const double *x, int n, const double *a, int K,
+                                   double *minima) {
+    screenSeriesMinimaBody<LooseOps>(x, n, a, K, minima);
+}
+
+template <>
+void screenObservations<thisLevel>(const double *x, int n, const double *a, const double *shift,
+                                   const double *floor, int K, int minimaOrders, double *logSum,
+                                   double *minY) {
+    screenObservationsBody<LooseOps>(x, n, a, shift, floor, K, minimaOrders, logSum, minY);
+}
+
+template <>
+void clenshawOnGrid<thisLevel>(int nPoints, const double *c, int order, double *out) {
+    chebyshev::clenshawOver(chebyshev::GridPoints{nPoints}, nPoints, c, order, out);
+}
+
+template <>
+void forwardOnGrid<thisLevel>(int nPoints, const double *c, int order, double *out) {
+    chebyshev::forwardOver(chebyshev::GridPoints{nPoints}, nPoints, c, order, out);
+}
+
+template <>
+void clenshawAtObservations<thisLevel>(const double *y, int n, double left, double right,
+                                       const double *c, int order, double *out) {
+    chebyshev::clenshawOver(chebyshev::ObservationPoints{y, left, right}, n, c, order, out);
+}
+
+template <>
+void forwardAtObservations<thisLevel>(const double *y, int n, double left, double right,
+                                      const double *c, int order, double *out) {
+    chebyshev::forwardOver(chebyshev::ObservationPoints{y, left, right}, n, c, order, out);
+}
+
+template <>
+void clenshawAtMapped<thisLevel>(const double *x, int n, const double *c, int order, double *out) {
+    chebyshev::clenshawOver(chebyshev::MappedPositions{x}, n, c, order, out);
+}
+
+}  // namespace pwpoly::kernels
+
+#endif

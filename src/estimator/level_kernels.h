@@ -1,0 +1,44 @@
+// The fast path's inner loops, one copy per kernel level. Each level's copy
+// is compiled in a file of its own (kernels_baseline.cpp, kernels_avx2.cpp,
+// kernels_avx2_fma.cpp) with that level's instruction set; callers go through
+// fit_kernels.h and chebyshev.h, which take the level and pick the copy.
+#ifndef PWPOLY_ESTIMATOR_LEVEL_KERNELS_H
+#define PWPOLY_ESTIMATOR_LEVEL_KERNELS_H
+
+#include "kernel_level.h"
+
+namespace pwpoly::kernels {
+
+// True when the level's file was compiled with the level's instruction set
+// (otherwise its copy is baseline code).
+template <KernelLevel level>
+bool compiledForLevel();
+
+// The contracts of fit_kernels.h.
+template <KernelLevel level>
+int projectionSums(const double *x, const double *w, int n, int exactOrders, int K, double *sums);
+template <KernelLevel level>
+void screenSeriesMinima(const double *x, int n, const double *a, int K, double *minima);
+template <KernelLevel level>
+void screenObservations(const double *x, int n, const double *a, const double *shift,
+                        const double *floor, int K, int minimaOrders, double *logSum,
+                        double *minY);
+
+// The evaluators of chebyshev.h, for n >= 1 points: on the grid of nPoints,
+// at observations y mapped from [left, right], and at mapped positions x.
+template <KernelLevel level>
+void clenshawOnGrid(int nPoints, const double *c, int order, double *out);
+template <KernelLevel level>
+void forwardOnGrid(int nPoints, const double *c, int order, double *out);
+template <KernelLevel level>
+void clenshawAtObservations(const double *y, int n, double left, double right, const double *c,
+                            int order, double *out);
+template <KernelLevel level>
+void forwardAtObservations(const double *y, int n, double left, double right, const double *c,
+                           int order, double *out);
+template <KernelLevel level>
+void clenshawAtMapped(const double *x, int n, const double *c, int order, double *out);
+
+}  // namespace pwpoly::kernels
+
+#endif
