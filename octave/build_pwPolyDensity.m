@@ -27,10 +27,10 @@ function moduleFile = build_pwPolyDensity(outDir)
 %   no x87 80-bit arithmetic is used; never -ffast-math, -Ofast or
 %   -march=native. With Microsoft Visual C++ (COMPFLAGS and OPTIMFLAGS):
 %   /O2 /fp:precise, which contracts nothing. On x86-64 with gcc or clang
-%   the screening kernels with fused multiply-adds are compiled with -mavx2
-%   -mfma and chosen at run time where the processor has them; their values
-%   only ever enter error bounds, so the estimate has the same bits either
-%   way.
+%   the inner loops' AVX2 copy is compiled with -mavx2 and their fused
+%   multiply-add copy with -mavx2 -mfma, and the library chooses one at run
+%   time where the processor has them; fused values only ever enter error
+%   bounds, so the estimate has the same bits either way.
 %
 %   Example:
 %
@@ -111,11 +111,17 @@ function flags = arithmeticFlags(machine)
 end
 
 function flags = fileFlags(source, machine)
-  % The fused multiply-add kernels need the instructions enabled; every
-  % other file is built with the common flags only.
+  % The inner loops have one copy per instruction-set level, each in its own
+  % file that needs its instructions enabled on x86-64 (the library picks a
+  % copy at run time); every other file is built with the common flags only.
   flags = {};
   [~, name] = fileparts(source);
-  if strcmp(name, 'fit_kernels_fused') && ~isempty(regexp(machine, '^(x86_64|glnxa64$|maci64$|win64$)', 'once'))
+  if isempty(regexp(machine, '^(x86_64|glnxa64$|maci64$|win64$)', 'once'))
+    return;
+  end
+  if strcmp(name, 'kernels_avx2')
+    flags = {'-mavx2'};
+  elseif strcmp(name, 'kernels_avx2_fma')
     flags = {'-mavx2', '-mfma'};
   end
 end
