@@ -20,3 +20,7 @@ bash scripts/run-fuzz.sh "${1:-60}"
 cmake -S . -B build-sanitize -DPWPOLY_SANITIZE=ON -DPWPOLY_FUSED_KERNELS=OFF -DPWPOLY_BUILD_OCTAVE=ON
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# Threads: the threaded test and the library and module tests under
+# ThreadSanitizer (build-tsan-clang/; about a minute with a fresh build).
+bash scripts/run-tsan.sh
