@@ -16,6 +16,8 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 bash scripts/run-fuzz.sh "${1:-60}"
+# The gateway under fuzz for 45 s (clang, ASan + UBSan; about 2 minutes with its build).
+bash scripts/run-gateway-fuzz.sh 45
 
 cmake -S . -B build-sanitize -DPWPOLY_SANITIZE=ON -DPWPOLY_FUSED_KERNELS=OFF -DPWPOLY_BUILD_OCTAVE=ON
 cmake --build build-sanitize -j"$jobs"
