@@ -7,9 +7,10 @@
 # Usage: scripts/run-tsan.sh
 # Environment:
 #   PWPOLY_TSAN_COMPILERS   compilers to build with, any of "clang gcc"; default
-#                           clang (g++ builds of the instruction-set copies of
-#                           the kernels cannot be loaded under ThreadSanitizer:
-#                           their resolvers run before the sanitizer is up)
+#                           both. g++ is skipped, with a note, while the
+#                           estimator has g++ target_clones copies: their
+#                           ifunc resolvers run before ThreadSanitizer is up,
+#                           and the library crashes while loading.
 #   PWPOLY_TSAN_BUILD_DIR   prefix of the build directories, default build-tsan
 #                           (build-tsan-clang/, build-tsan-gcc/)
 set -euo pipefail
@@ -20,10 +21,16 @@ targets=(concurrent_calls_tests estimator_tests gateway_logic_tests gateway_modu
 tests='^(ConcurrentCalls|ComputeDensity|SharedLibrary|ModuleCall|GatewayLogic)\.'
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
 
-for compiler in ${PWPOLY_TSAN_COMPILERS:-clang}; do
+for compiler in ${PWPOLY_TSAN_COMPILERS:-clang gcc}; do
   case "$compiler" in
     clang) cc=clang cxx=clang++ ;;
-    gcc) cc=gcc cxx=g++ ;;
+    gcc)
+      if grep -rqsE '__attribute__ *\(\( *target_clones' "$root/src"; then
+        echo "run-tsan.sh: skipping g++: the estimator has target_clones copies, whose ifunc" \
+          "resolvers run before ThreadSanitizer is up"
+        continue
+      fi
+      cc=gcc cxx=g++ ;;
     *) echo "run-tsan.sh: unknown compiler '$compiler' (clang or gcc)" >&2; exit 2 ;;
   esac
   build="$prefix-$compiler"
