@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build
 # (build/), a bounded differential fuzz run of the fast fits against the
-# straightforward form (build-fuzz/, clang), and the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/), there with
-# the plain screening kernels, so that both kinds meet the comparison tests.
+# straightforward form (build-fuzz/, clang), a bounded fuzz run of the gateway
+# (build-fuzz-gateway/), the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-sanitize/), there with the plain screening
+# kernels, so that both kinds meet the comparison tests, and the threaded test
+# with the library and module tests under ThreadSanitizer (build-tsan-*/).
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,7 +1,8 @@
 # Configures throwaway builds of the whole project with user flags:
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DC_COMPILER=... -DCXX_COMPILER=...
 #         -P configure_with_user_flags_test.cmake
-# 1. Flags that change the arithmetic stop the configure, naming the flag.
+# 1. Flags that change the arithmetic stop the configure, naming the flag,
+#    in the compile flags and in the linker flags.
 # 2. Other flags are kept, ahead of the fixed ones, for C and C++; a Release
 #    build type adds neither -O3 nor -DNDEBUG; per-configuration flags given
 #    by the user are reported as unused.
@@ -22,7 +23,8 @@ endfunction()
 # Refused: the variable, the flag, and the start of the reason.
 foreach(refused
     "CMAKE_CXX_FLAGS|-O2 -ffast-math|-ffast-math lets the compiler reorder"
-    "CMAKE_C_FLAGS|-march=native|-march=native picks instructions for this machine only")
+    "CMAKE_C_FLAGS|-march=native|-march=native picks instructions for this machine only"
+    "CMAKE_SHARED_LINKER_FLAGS|-Ofast|-Ofast lets the compiler reorder")
   string(REPLACE "|" ";" parts "${refused}")
   list(GET parts 0 variable)
   list(GET parts 1 flags)
