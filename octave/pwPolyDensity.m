@@ -31,8 +31,9 @@
 %                   NaN fit of [0, 1]. The value only escapes this alone in
 %                   the narrowest piece at its end of [0, 1] (a finite but
 %                   wrong estimate), or with MAXPOLYORDER 1 (values above 1
-%                   then count as 1, below 0 as 0). Inf or -Inf gives the flat
-%                   estimate 1 everywhere. 0 and 1 themselves are fine.
+%                   then count as 1, below 0 as 0). Inf or -Inf, not alone at
+%                   its end, gives the flat estimate 1 everywhere. 0 and 1
+%                   themselves are fine.
 %                   For raw data: drop NaN, choose [a, b] holding every value
 %                   (a little wider, so that none sits exactly at an end), and
 %                   call pwPolyDensity(sort((raw - a) / (b - a))) / (b - a), a
