@@ -8,6 +8,7 @@
 #   SECONDS                        fuzzing time, default 45
 # Environment:
 #   PWPOLY_GATEWAY_FUZZ_BUILD_DIR  build directory, default build-fuzz-gateway/
+#   PWPOLY_JOBS                    parallel build jobs, default all processors
 #
 # Needs clang and libclang-rt-14-dev (libFuzzer); scripts/run-fuzz.sh installs
 # them. The build and the corpus it grew are reused by the next run.
@@ -31,7 +32,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DPWPOLY_SANITIZE=ON \
   cat "$build.configure.log" >&2
   exit 1
 }
-cmake --build "$build" --target pwpoly_fuzz_gateway -j"$(nproc 2>/dev/null || echo 2)"
+cmake --build "$build" --target pwpoly_fuzz_gateway -j"${PWPOLY_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 fuzzer="$build/pwpoly_fuzz_gateway"
 corpus="$build/fuzz-corpus"

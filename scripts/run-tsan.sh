@@ -13,9 +13,10 @@
 #                           and the library crashes while loading.
 #   PWPOLY_TSAN_BUILD_DIR   prefix of the build directories, default build-tsan
 #                           (build-tsan-clang/, build-tsan-gcc/)
+#   PWPOLY_JOBS             parallel build and test jobs, default all processors
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs="${PWPOLY_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 prefix="${PWPOLY_TSAN_BUILD_DIR:-$root/build-tsan}"
 targets=(concurrent_calls_tests estimator_tests gateway_logic_tests gateway_module_tests)
 tests='^(ConcurrentCalls|ComputeDensity|SharedLibrary|ModuleCall|GatewayLogic)\.'
