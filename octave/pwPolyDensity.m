@@ -19,6 +19,26 @@
 %                   and lie in [0, 1]. This is NOT checked: other data gives a
 %                   result, but not a density estimate of it. DATA is read in
 %                   place and never changed.
+%                   One value outside [0, 1], or one NaN, usually makes EVERY
+%                   output NaN, without an error:
+%                     x = ((1:1000)' - 0.5) / 1000;
+%                     pwPolyDensity([x; 1.5])     % 512 NaN
+%                     pwPolyDensity([x; NaN])     % 512 NaN
+%                   Its fit weight (1 - t^2)^(-1/2), t its position in the
+%                   piece, is NaN for |t| > 1, so every fit of the pieces
+%                   that hold it is NaN, the whole [0, 1] included; none of
+%                   them can be chosen, and the estimate falls back to the
+%                   NaN fit of [0, 1]. The value only escapes this alone in
+%                   the narrowest piece at its end of [0, 1] (a finite but
+%                   wrong estimate), or with MAXPOLYORDER 1 (values above 1
+%                   then count as 1, below 0 as 0). Inf or -Inf, not alone at
+%                   its end, gives the flat estimate 1 everywhere. 0 and 1
+%                   themselves are fine.
+%                   For raw data: drop NaN, choose [a, b] holding every value
+%                   (a little wider, so that none sits exactly at an end), and
+%                   call pwPolyDensity(sort((raw - a) / (b - a))) / (b - a), a
+%                   density of raw at a + (0:NBINS-1)'/NBINS * (b - a).
+%                   pwPolyDensityFit does all of this for you.
 %     NBINS         number of output points. Default: the largest power of two
 %                   not above numel(DATA), and 0 for empty DATA. Truncated
 %                   toward zero (10.9 gives 10); 0 gives a 0-by-1 result.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build
 # (build/), a bounded differential fuzz run of the fast fits against the
-# straightforward form (build-fuzz/, clang), the Windows build under Wine
-# (build-mingw/), the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-sanitize/), and the 32-bit x86 Linux
-# (build-i686/, run natively) and big-endian PowerPC (build-ppc/, run under
-# qemu-ppc) cross builds with their host-free suites.
+# straightforward form (build-fuzz/, clang), a bounded fuzz run of the gateway
+# (build-fuzz-gateway/), the Windows build under Wine (build-mingw/), the whole
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-sanitize/), the 32-bit x86 Linux (build-i686/, run natively) and
+# big-endian PowerPC (build-ppc/, run under qemu-ppc) cross builds with their
+# host-free suites, and the threaded test with the library and module tests
+# under ThreadSanitizer (build-tsan-*/).
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 60)
 # Environment: JOBS, parallel compile and test jobs (default: the number of
 # cores), also for the fuzz build.
@@ -25,6 +27,8 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 bash scripts/run-fuzz.sh "${1:-60}"
+# The gateway under fuzz for 45 s (clang, ASan + UBSan; about 2 minutes with its build).
+bash scripts/run-gateway-fuzz.sh 45
 
 # The Windows build (mingw-w64, build-mingw/): the module pwPolyDensity.mexw32,
 # the Windows stand-in host, the library and the host-free tests, run under
@@ -48,3 +52,6 @@ ctest --test-dir build-i686 --output-on-failure -j"$jobs" --timeout 900
 cmake -S . -B build-ppc -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/powerpc-linux-gnu.cmake
 cmake --build build-ppc -j"$jobs"
 ctest --test-dir build-ppc --output-on-failure -j"$jobs" --timeout 1200
+# Threads: the threaded test and the library and module tests under
+# ThreadSanitizer (build-tsan-clang/; about a minute with a fresh build).
+bash scripts/run-tsan.sh
