@@ -7,31 +7,24 @@
 # Usage: scripts/run-tsan.sh
 # Environment:
 #   PWPOLY_TSAN_COMPILERS   compilers to build with, any of "clang gcc"; default
-#                           both. g++ is skipped, with a note, while the
-#                           estimator has g++ target_clones copies: their
-#                           ifunc resolvers run before ThreadSanitizer is up,
-#                           and the library crashes while loading.
+#                           both
 #   PWPOLY_TSAN_BUILD_DIR   prefix of the build directories, default build-tsan
 #                           (build-tsan-clang/, build-tsan-gcc/)
-#   PWPOLY_JOBS             parallel build and test jobs, default all processors
+#   JOBS                    parallel build and test jobs, default all processors
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="${PWPOLY_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 prefix="${PWPOLY_TSAN_BUILD_DIR:-$root/build-tsan}"
 targets=(concurrent_calls_tests estimator_tests gateway_logic_tests gateway_module_tests)
 tests='^(ConcurrentCalls|ComputeDensity|SharedLibrary|ModuleCall|GatewayLogic)\.'
+# The long bit comparisons prove nothing about threads and take minutes here.
+skipped='^ModuleCall\.GeneratedCalls'
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
 
 for compiler in ${PWPOLY_TSAN_COMPILERS:-clang gcc}; do
   case "$compiler" in
     clang) cc=clang cxx=clang++ ;;
-    gcc)
-      if grep -rqsE '__attribute__ *\(\( *target_clones' "$root/src"; then
-        echo "run-tsan.sh: skipping g++: the estimator has target_clones copies, whose ifunc" \
-          "resolvers run before ThreadSanitizer is up"
-        continue
-      fi
-      cc=gcc cxx=g++ ;;
+    gcc) cc=gcc cxx=g++ ;;
     *) echo "run-tsan.sh: unknown compiler '$compiler' (clang or gcc)" >&2; exit 2 ;;
   esac
   build="$prefix-$compiler"
@@ -45,5 +38,5 @@ for compiler in ${PWPOLY_TSAN_COMPILERS:-clang gcc}; do
     exit 1
   }
   cmake --build "$build" -j"$jobs" --target "${targets[@]}"
-  ctest --test-dir "$build" --output-on-failure -j"$jobs" -R "$tests" --no-tests=error
+  ctest --test-dir "$build" --output-on-failure -j"$jobs" -R "$tests" -E "$skipped" --no-tests=error
 done
