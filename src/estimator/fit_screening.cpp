@@ -7,6 +7,7 @@
 #include "chebyshev.h"
 #include "constants.h"
 #include "fit_kernels.h"
+#include "pruning.h"
 
 // The bounds follow a first-order rounding error analysis of each step, with
 // u the unit roundoff and generous factors for the second-order terms:
@@ -381,6 +382,35 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         if (lo == first) q = std::max(q, qStart);
         const double envelope = hull[lo].intercept + hull[lo].slope * q;
         if (intercept + slope * q <= envelope) candidate[k] = 1;
+    }
+    return candidate;
+}
+
+std::vector<char> selectCandidateOrdersAt(const std::vector<LikelihoodBounds> &bounds,
+                                          double penalty) {
+    const int K = static_cast<int>(bounds.size()) - 1;
+    std::vector<char> candidate(K + 1, 0);
+    if (K < 1) return candidate;
+    // orderCost(k, penalty, L) is (t1 + t2) + L with t1 + t2 rounded the same
+    // way whatever L is, and a rounded sum never decreases when an operand
+    // grows: a likelihood in [low, high] costs between the costs of low and
+    // high, to the bit. The order with the lowest upper cost is a candidate
+    // (its lower cost is no higher), so every order left out costs strictly
+    // more than a fitted one, with its exact likelihood or its estimate.
+    double lowestUpper = inf;
+    for (int k = 1; k <= K; ++k) {
+        const double c = orderCost(k, penalty, bounds[k].high);
+        if (c < lowestUpper) lowestUpper = c;
+    }
+    candidate[1] = 1;
+    for (int k = 2; k <= K; ++k) {
+        const double c = orderCost(k, penalty, bounds[k].low);
+        if (std::isnan(c)) {  // an unbounded order under an infinite penalty: fit it
+            candidate[k] = 1;
+            continue;
+        }
+        // A cost at or above realmax is never taken by the pruning.
+        if (c <= lowestUpper && c < realmax) candidate[k] = 1;
     }
     return candidate;
 }

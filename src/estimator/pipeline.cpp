@@ -13,7 +13,8 @@
 namespace pwpoly {
 
 FitCoverage coverageForPenalty(double penalty, int nData, int maxPolyOrder) {
-    if (!(penalty < 0)) return FitCoverage::NonNegativePenalties;
+    if (penalty >= 0) return FitCoverage::OwnPenalty;
+    if (!(penalty < 0)) return FitCoverage::NonNegativePenalties;  // NaN
     // A negative penalty never passes the gateway, but a direct caller may pass
     // one. Where (k * 0.5) * penalty can overflow to -inf, the first order whose
     // cost overflows wins whatever the fits: only fitting every order serves that.
@@ -23,12 +24,12 @@ FitCoverage coverageForPenalty(double penalty, int nData, int maxPolyOrder) {
 }
 
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins, FitCoverage coverage) {
+                        int nBins, FitCoverage coverage, double penalty) {
     const double a = 1.0 / nBins;
     const double b = 1.0 / nData;
     const double minWidth = a > b ? a : b;
     addNode(0.0, 1.0, nData, 0, minWidth, data, root);
-    fitPolysOnTree(root, maxPolyOrder, data, coverage);
+    fitPolysOnTree(root, maxPolyOrder, data, coverage, penalty);
 }
 
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
@@ -54,7 +55,7 @@ void computeDensityOrThrow(const double *data, int nData, double *out, int nBins
                                      : coverageForPenalty(penalty, nData, maxPolyOrder);
     IntervalNode *root = new IntervalNode();
     try {
-        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage);
+        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, penalty);
         DensityEstPruneTree(root, data, nData, penalty, 0);
         treeToEst(root, out, nBins, 0, 0);
         if (inspector) inspector->inspect(root, inspector->context);

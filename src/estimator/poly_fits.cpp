@@ -70,7 +70,7 @@ void matchNaNOfTheLastNaNTerm(const double *x, const double *w, int n, int K, do
 }
 
 void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage,
-                      const std::vector<double> &grid) {
+                      double penalty, const std::vector<double> &grid) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
 
@@ -146,7 +146,8 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
         bounds = screenLikelihoods(x.data(), w.data(), n, L, R, a.data(), aError.data(),
                                    finiteOrders, upperBoundOrders, grid);
         bounds[1] = {node->likelihoods[0], node->likelihoods[0], node->likelihoods[0], false};
-        candidate = selectCandidateOrders(bounds, range);
+        candidate = coverage == FitCoverage::OwnPenalty ? selectCandidateOrdersAt(bounds, penalty)
+                                                        : selectCandidateOrders(bounds, range);
         highestCandidate = 1;
         for (int k = 2; k <= finiteOrders; ++k)
             if (candidate[k]) highestCandidate = k;
@@ -168,7 +169,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
 }
 
 void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
-             const std::vector<double> &grid) {
+             double penalty, const std::vector<double> &grid) {
     int K = node->nObs < maxPolyOrder ? node->nObs : maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
@@ -178,17 +179,21 @@ void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCovera
     if (K == 1)
         fitSingleOrder(node);
     else
-        fitSeveralOrders(node, data, K, coverage, grid);
+        fitSeveralOrders(node, data, K, coverage, penalty, grid);
 
-    if (node->leftChild) fitTree(node->leftChild, maxPolyOrder, data, coverage, grid);
-    if (node->rightChild) fitTree(node->rightChild, maxPolyOrder, data, coverage, grid);
+    if (node->leftChild) fitTree(node->leftChild, maxPolyOrder, data, coverage, penalty, grid);
+    if (node->rightChild) fitTree(node->rightChild, maxPolyOrder, data, coverage, penalty, grid);
 }
 
 }  // namespace
 
 void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                    FitCoverage coverage) {
-    fitTree(node, maxPolyOrder, data, coverage, screeningGrid());
+                    FitCoverage coverage, double penalty) {
+    // The point query holds for penalties >= 0 and +inf only; any other value
+    // is served by the tree for every penalty >= 0 (a NaN penalty chooses order 1).
+    if (coverage == FitCoverage::OwnPenalty && !(penalty >= 0))
+        coverage = FitCoverage::NonNegativePenalties;
+    fitTree(node, maxPolyOrder, data, coverage, penalty, screeningGrid());
 }
 
 }  // namespace pwpoly

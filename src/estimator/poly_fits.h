@@ -8,6 +8,10 @@ namespace pwpoly {
 
 // Which orders get their coefficients and exact likelihoods.
 enum class FitCoverage {
+    // Only the orders that one given penalty (>= 0, or +inf) can choose: the
+    // tree then serves that penalty alone. The other orders keep a likelihood
+    // estimate whose cost under that penalty is surely above a fitted order's.
+    OwnPenalty,
     // Every order that any penalty >= 0 (or NaN, or +inf) can choose; the
     // other orders keep a likelihood estimate that no such penalty picks, and
     // no coefficient array (their entry in coeffs is null).
@@ -30,8 +34,14 @@ enum class FitCoverage {
 // likelihoods are bracketed with rigorous error bounds, never fitted one by
 // one, so a node costs time linear in (observations + grid) x orders. The
 // orders that are fitted give the same bits as fitting every order would.
+// `penalty` is read only by FitCoverage::OwnPenalty.
 void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                    FitCoverage coverage);
+                    FitCoverage coverage, double penalty);
+
+inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                           FitCoverage coverage) {
+    fitPolysOnTree(node, maxPolyOrder, data, coverage, 0.0);
+}
 
 inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data) {
     fitPolysOnTree(node, maxPolyOrder, data, FitCoverage::NonNegativePenalties);
