@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "bound_constants.h"
 #include "chebyshev.h"
 #include "constants.h"
 #include "exact_order_fit.h"
@@ -104,7 +105,9 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     scaleRawSums(K);
     for (int m = exactCount; m < K; ++m) {
         const double sumError = looseProjectionSumError(weightSum, padded, m);
-        aError[m] = (scale * sumError + 2.3e-16 * std::fabs(a[m])) * (1 + 1e-15);
+        // Step 3 of screening_bounds.md: the sum's bound, scaled, and the scaling's rounding.
+        aError[m] = (scale * sumError + bounds::scalingRounding * bounds::u * std::fabs(a[m])) *
+                    (1 + bounds::boundArithmetic);
     }
 
     // A NaN projection makes every higher order's fit NaN at every
