@@ -11,6 +11,7 @@
 #include "exact_order_fit.h"
 #include "fit_kernels.h"
 #include "fit_screening.h"
+#include "observation_weight.h"
 
 namespace pwpoly {
 namespace {
@@ -84,7 +85,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     for (int j = 0; j < n; ++j) {
         x[j] = mappedPoint(data[node->firstObs + j], L, R);
         const double s = std::pow(x[j], 2);
-        if (s != 1) w[j] = std::pow(1 - s, -0.5);
+        if (s != 1) w[j] = observationWeight(1 - s);  // std::pow(1 - s, -0.5), to the bit
         if (!(x[j] >= -1 && x[j] <= 1)) inside = false;
     }
 
