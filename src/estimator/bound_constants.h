@@ -92,6 +92,15 @@ constexpr double upperFactorLimit = 0.5;
 // slopes and intercepts of the cost lines, in units of u.
 constexpr double hullSlack = 4;
 
+// Step 15. The floor's threshold c_j = log(q_j / realmin) - 1 taken this much
+// lower, relative to the sizes of its terms (the rounding of two logarithms);
+// the smallest reference value, relative to n / (R - L) (lower reference
+// values make the floor's share grow faster than they tighten the line); the
+// orders screened and fitted before the reference is chosen.
+constexpr double floorThresholdSlack = 1e-12;
+constexpr double referenceFloor = 0.2;
+constexpr int ordersBeforeExclusion = 64;
+
 }  // namespace pwpoly::bounds
 
 #endif

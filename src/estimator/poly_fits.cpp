@@ -12,6 +12,8 @@
 #include "fit_kernels.h"
 #include "fit_screening.h"
 #include "observation_weight.h"
+#include "order_exclusion.h"
+#include "pruning.h"
 
 namespace pwpoly {
 namespace {
@@ -138,38 +140,97 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     }
     if (finiteOrders < 2) return;
 
-    // Upper bounds for the low orders first, where the cheapest order almost
-    // always is; if the lower bounds leave a higher order in play, that
-    // envelope was too coarse: screen again with upper bounds for every order.
-    const PenaltyRange range =
-        coverage == FitCoverage::AllPenalties ? PenaltyRange::All : PenaltyRange::NonNegative;
-    std::vector<LikelihoodBounds> bounds;
-    std::vector<char> candidate;
-    int highestCandidate = 1;
-    for (int upperBoundOrders : {std::min(finiteOrders, upperBoundsFirst), finiteOrders}) {
-        bounds = screenLikelihoods(x.data(), w.data(), n, L, R, a.data(), aError.data(),
-                                   finiteOrders, upperBoundOrders, grid);
-        bounds[1] = {node->likelihoods[0], node->likelihoods[0], node->likelihoods[0], false};
-        candidate = coverage == FitCoverage::OwnPenalty ? selectCandidateOrdersAt(bounds, penalty)
-                                                        : selectCandidateOrders(bounds, range);
-        highestCandidate = 1;
-        for (int k = 2; k <= finiteOrders; ++k)
-            if (candidate[k]) highestCandidate = k;
-        if (highestCandidate <= upperBoundOrders) break;
+    if (coverage == FitCoverage::OwnPenalty && std::isinf(penalty)) {
+        // Under an infinite penalty every cost is +inf or NaN: the pruning takes
+        // no order, whatever the likelihoods, and order 1 stands for the node.
+        for (int k = 2; k <= finiteOrders; ++k) node->likelihoods[k - 1] = 0.0;
+        return;
     }
-    if (highestCandidate > exactCount) {
-        // A candidate beyond the exact sums: sum its coefficients exactly now.
-        projectionSums(x.data(), w.data(), padded, highestCandidate, a.data());
-        scaleRawSums(highestCandidate);
+
+    // Screens orders 1 .. orders (orders already fitted count as exact), fits
+    // the candidates not yet fitted and stores the others' estimates.
+    int exactUpTo = exactCount;
+    auto screenAndFit = [&](int orders) {
+        // Upper bounds for the low orders first, where the cheapest order almost
+        // always is; if the lower bounds leave a higher order in play, that
+        // envelope was too coarse: screen again with upper bounds for every order.
+        const PenaltyRange range =
+            coverage == FitCoverage::AllPenalties ? PenaltyRange::All : PenaltyRange::NonNegative;
+        std::vector<LikelihoodBounds> bounds;
+        std::vector<char> candidate;
+        int highestCandidate = 1;
+        for (int upperBoundOrders : {std::min(orders, upperBoundsFirst), orders}) {
+            bounds = screenLikelihoods(x.data(), w.data(), n, L, R, a.data(), aError.data(), orders,
+                                       upperBoundOrders, grid);
+            for (int k = 1; k <= orders; ++k) {
+                if (!node->coeffs[k - 1]) continue;
+                const double exact = node->likelihoods[k - 1];
+                bounds[k] = {exact, exact, exact, false};
+            }
+            candidate = coverage == FitCoverage::OwnPenalty ? selectCandidateOrdersAt(bounds, penalty)
+                                                            : selectCandidateOrders(bounds, range);
+            highestCandidate = 1;
+            for (int k = 2; k <= orders; ++k)
+                if (candidate[k] && !node->coeffs[k - 1]) highestCandidate = k;
+            if (highestCandidate <= upperBoundOrders) break;
+        }
+        if (highestCandidate > exactUpTo) {
+            // A candidate beyond the exact sums: sum its coefficients exactly now
+            // (the loose ones' error bounds stay, now only generous).
+            projectionSums(x.data(), w.data(), padded, highestCandidate, a.data());
+            scaleRawSums(highestCandidate);
+            exactUpTo = highestCandidate;
+        }
+        for (int k = 2; k <= orders; ++k) {
+            if (node->coeffs[k - 1]) continue;
+            if (candidate[k])
+                fitOrderExactly(node, data, a.data(), k, bounds[k].positiveOnGrid, x.data());
+            else
+                node->likelihoods[k - 1] = bounds[k].estimate;
+        }
+    };
+
+    // For the call's own penalty, many orders: screen and fit the low ones,
+    // take the cheapest fitted order as the reference, and exclude every
+    // higher order whose likelihood bound (step 15 of screening_bounds.md)
+    // already costs more than that order; screen only up to the highest left.
+    const int firstOrders = bounds::ordersBeforeExclusion;
+    if (coverage != FitCoverage::OwnPenalty || finiteOrders <= firstOrders) {
+        screenAndFit(finiteOrders);
+        return;
     }
-    w.clear();
-    w.shrink_to_fit();
-    for (int k = 2; k <= finiteOrders; ++k) {
-        if (candidate[k])
-            fitOrderExactly(node, data, a.data(), k, bounds[k].positiveOnGrid, x.data());
-        else
-            node->likelihoods[k - 1] = bounds[k].estimate;
+    screenAndFit(firstOrders);
+    int reference = 1;
+    double referenceCost = orderCost(1, penalty, node->likelihoods[0]);
+    for (int k = 2; k <= firstOrders; ++k) {
+        if (!node->coeffs[k - 1]) continue;
+        const double cost = orderCost(k, penalty, node->likelihoods[k - 1]);
+        if (cost < referenceCost) {
+            referenceCost = cost;
+            reference = k;
+        }
     }
+    std::vector<double> q(n);
+    clenshawAtPositions(x.data(), n, node->coeffs[reference - 1], reference, q.data());
+    const double qFloor = bounds::referenceFloor * (n / (R - L));
+    bool usable = std::isfinite(referenceCost) && qFloor > 0 && std::isfinite(qFloor);
+    for (int j = 0; j < n && usable; ++j) {
+        if (!(q[j] >= qFloor)) q[j] = qFloor;  // any positive reference will do
+        if (!std::isfinite(q[j])) usable = false;
+    }
+    std::vector<double> lower;
+    int highestLeft = finiteOrders;
+    if (usable) {
+        lower = likelihoodLowerBounds(x.data(), n, padded, R - L, a.data(), aError.data(), finiteOrders,
+                                      q.data(), firstOrders + 1);
+        highestLeft = firstOrders;
+        for (int k = firstOrders + 1; k <= finiteOrders; ++k)
+            if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
+    }
+    if (highestLeft > firstOrders) screenAndFit(highestLeft);
+    // The rest cost more than the reference even at their lower bounds, which
+    // stand as their estimates.
+    for (int k = highestLeft + 1; k <= finiteOrders; ++k) node->likelihoods[k - 1] = lower[k];
 }
 
 void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,

@@ -69,6 +69,8 @@ std::vector<Call> callsFor(int n) {
         {8, -1.5, n <= 100 ? n : 12},
         {32, 0.3, 1},
         {4, 2.0, 0},
+        // More orders than the first screening: the concavity bound excludes the rest.
+        {defaultBins(n), defaultPenalty, n <= 300 ? n : 150},
     };
 }
 
@@ -80,7 +82,7 @@ TEST(FastFits, EstimateHasTheBitsOfTheStraightforwardFormOnEveryKindOfSample) {
             std::mt19937_64 rng(1000 + n);
             const std::vector<double> data = kind.make(n, rng);
             for (const Call &call : callsFor(n)) {
-                if (n >= 700 && call.maxPolyOrder > 40) continue;
+                if (n >= 700 && call.maxPolyOrder > 150) continue;
                 const int slots = call.nBins > 0 ? call.nBins : 0;
                 std::vector<double> fast(slots, -1.0), slow(slots, -2.0);
                 computeDensity(data.data(), n, fast.data(), call.nBins, call.penalty,

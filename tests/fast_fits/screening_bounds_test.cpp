@@ -9,7 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "bound_constants.h"
 #include "chebyshev.h"
+#include "constants.h"
+#include "fit_kernels.h"
+#include "interval_tree.h"
+#include "order_exclusion.h"
+#include "samples.h"
+#include "straightforward_fits.h"
 #include "fit_screening.h"
 #include "pruning.h"
 #include "screening_bounds.h"
@@ -218,6 +225,70 @@ TEST(ScreeningBounds, PointQueryKeepsEveryOrderThatCouldCostLeast) {
         for (size_t k = 1; k < got.size(); ++k)
             if (got[k]) orders.push_back(static_cast<int>(k));
         EXPECT_EQ(orders, c.expected) << c.why;
+    }
+}
+
+TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExcludesTheHighOrders) {
+    // Step 15 on single nodes: the bound against the straightforward form's
+    // every-order likelihoods, with the coefficients and reference values the
+    // fast path uses (low sums exact, the rest loose; the cheapest low order's
+    // values, floored).
+    struct Case {
+        std::vector<double> (*make)(int, std::mt19937_64 &);
+        const char *why;
+        int n, K;
+        bool mustExclude;  // the bound must settle most orders above the first 64
+    };
+    const Case cases[] = {
+        {testing::smoothMixture, "smooth mixture", 4000, 220, true},
+        {testing::uniformSample, "uniform", 1500, 200, true},
+        {testing::degreeThirtyDensity, "degree-30 polynomial density (best order high)", 3000, 160, false},
+        {testing::heavyTies, "seven heavily tied values", 1200, 160, false},
+        {testing::hugeSpike, "one huge spike", 1000, 150, false},
+        {testing::tightCluster, "tight cluster", 600, 120, false},
+        {testing::dyadicPoints, "observations at the node's ends", 800, 140, false},
+    };
+    for (const Case &c : cases) {
+        std::mt19937_64 rng(41 + c.n);
+        const std::vector<double> data = c.make(c.n, rng);
+        IntervalNode *node = new IntervalNode();
+        addNode(0.0, 1.0, c.n, 0, inf, data.data(), node);
+        oracle::fitPolysOnTree(node, c.K, data.data());
+        const int padded = (c.n + 3) & ~3;
+        std::vector<double> x(padded, 0.0), w(padded, 0.0), a(c.K), aError(c.K, 0.0);
+        for (int j = 0; j < c.n; ++j) {
+            x[j] = data[j] * 2 - 1;
+            const double s = std::pow(x[j], 2);
+            if (s != 1) w[j] = std::pow(1 - s, -0.5);
+        }
+        const int exactCount = projectionSumsExactBelow(x.data(), w.data(), padded, 18, c.K, a.data());
+        const double weightSum = a[0], scale = (2 / PI) / c.n;
+        for (int m = 0; m < c.K; ++m) a[m] = a[m] * scale;
+        a[0] = a[0] * 0.5;
+        for (int m = exactCount; m < c.K; ++m)
+            aError[m] = (scale * looseProjectionSumError(weightSum, padded, m) +
+                         bounds::scalingRounding * bounds::u * std::fabs(a[m])) * (1 + bounds::boundArithmetic);
+        // The reference: the cheapest of the first 64 orders at the default penalty.
+        const double penalty = 0.5 * std::log(static_cast<double>(c.n));
+        int reference = 1;
+        for (int k = 2; k <= 64; ++k)
+            if (orderCost(k, penalty, node->likelihoods[k - 1]) < orderCost(reference, penalty, node->likelihoods[reference - 1]))
+                reference = k;
+        const double referenceCost = orderCost(reference, penalty, node->likelihoods[reference - 1]);
+        std::vector<double> q(c.n);
+        clenshawAtPositions(x.data(), c.n, node->coeffs[reference - 1], reference, q.data());
+        for (double &v : q) v = std::max(v, bounds::referenceFloor * c.n);
+        const std::vector<double> lower =
+            likelihoodLowerBounds(x.data(), c.n, padded, 1.0, a.data(), aError.data(), c.K, q.data(), 2);
+        int settled = 0;
+        for (int k = 2; k <= c.K; ++k) {
+            EXPECT_LE(lower[k], node->likelihoods[k - 1]) << c.why << ", order " << k;
+            if (k > 64 && orderCost(k, penalty, lower[k]) > referenceCost) ++settled;
+        }
+        if (c.mustExclude) {
+            EXPECT_GT(settled, (c.K - 64) * 9 / 10) << c.why;
+        }
+        freeTree(node);
     }
 }
 
