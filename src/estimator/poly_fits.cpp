@@ -73,7 +73,8 @@ void matchNaNOfTheLastNaNTerm(const double *x, const double *w, int n, int K, do
     }
 }
 
-void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage,
+// Returns how many orders the concavity bound settled.
+int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage,
                       double penalty, const std::vector<double> &grid) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
@@ -125,7 +126,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
 
     if (coverage == FitCoverage::EveryOrder) {
         for (int k = 1; k <= K; ++k) fitOrderExactly(node, data, a.data(), k, false, x.data());
-        return;
+        return 0;
     }
 
     fitOrderExactly(node, data, a.data(), 1, false, x.data());
@@ -136,15 +137,15 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
         // values that overflow by order 3: at most order 2 is finite, and it is
         // fitted as it stands, without screening.
         for (int k = 2; k <= finiteOrders; ++k) fitOrderExactly(node, data, a.data(), k, false, x.data());
-        return;
+        return 0;
     }
-    if (finiteOrders < 2) return;
+    if (finiteOrders < 2) return 0;
 
     if (coverage == FitCoverage::OwnPenalty && std::isinf(penalty)) {
         // Under an infinite penalty every cost is +inf or NaN: the pruning takes
         // no order, whatever the likelihoods, and order 1 stands for the node.
         for (int k = 2; k <= finiteOrders; ++k) node->likelihoods[k - 1] = 0.0;
-        return;
+        return 0;
     }
 
     // Screens orders 1 .. orders (orders already fitted count as exact), fits
@@ -197,7 +198,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     const int firstOrders = bounds::ordersBeforeExclusion;
     if (coverage != FitCoverage::OwnPenalty || finiteOrders <= firstOrders) {
         screenAndFit(finiteOrders);
-        return;
+        return 0;
     }
     screenAndFit(firstOrders);
     int reference = 1;
@@ -231,34 +232,48 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     // The rest cost more than the reference even at their lower bounds, which
     // stand as their estimates.
     for (int k = highestLeft + 1; k <= finiteOrders; ++k) node->likelihoods[k - 1] = lower[k];
+    return finiteOrders - highestLeft;
 }
 
 void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
-             double penalty, const std::vector<double> &grid) {
+             double penalty, const std::vector<double> &grid, int depth, FitCounts *counts) {
     int K = node->nObs < maxPolyOrder ? node->nObs : maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
     node->likelihoods = new double[K];
     node->coeffs = new double *[K]();
 
+    int settled = 0;
     if (K == 1)
         fitSingleOrder(node);
     else
-        fitSeveralOrders(node, data, K, coverage, penalty, grid);
+        settled = fitSeveralOrders(node, data, K, coverage, penalty, grid);
+    if (counts) {
+        if (static_cast<int>(counts->orders.size()) <= depth) {
+            counts->orders.resize(depth + 1, 0.0);
+            counts->settledByBound.resize(depth + 1, 0.0);
+            counts->fitted.resize(depth + 1, 0.0);
+        }
+        counts->orders[depth] += K;
+        counts->settledByBound[depth] += settled;
+        for (int k = 1; k <= K; ++k) counts->fitted[depth] += node->coeffs[k - 1] != nullptr;
+    }
 
-    if (node->leftChild) fitTree(node->leftChild, maxPolyOrder, data, coverage, penalty, grid);
-    if (node->rightChild) fitTree(node->rightChild, maxPolyOrder, data, coverage, penalty, grid);
+    if (node->leftChild)
+        fitTree(node->leftChild, maxPolyOrder, data, coverage, penalty, grid, depth + 1, counts);
+    if (node->rightChild)
+        fitTree(node->rightChild, maxPolyOrder, data, coverage, penalty, grid, depth + 1, counts);
 }
 
 }  // namespace
 
 void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                    FitCoverage coverage, double penalty) {
+                    FitCoverage coverage, double penalty, FitCounts *counts) {
     // The point query holds for penalties >= 0 and +inf only; any other value
     // is served by the tree for every penalty >= 0 (a NaN penalty chooses order 1).
     if (coverage == FitCoverage::OwnPenalty && !(penalty >= 0))
         coverage = FitCoverage::NonNegativePenalties;
-    fitTree(node, maxPolyOrder, data, coverage, penalty, screeningGrid());
+    fitTree(node, maxPolyOrder, data, coverage, penalty, screeningGrid(), 0, counts);
 }
 
 }  // namespace pwpoly

@@ -2,6 +2,8 @@
 #ifndef PWPOLY_ESTIMATOR_POLY_FITS_H
 #define PWPOLY_ESTIMATOR_POLY_FITS_H
 
+#include <vector>
+
 #include "interval_tree.h"
 
 namespace pwpoly {
@@ -34,9 +36,16 @@ enum class FitCoverage {
 // likelihoods are bracketed with rigorous error bounds, never fitted one by
 // one, so a node costs time linear in (observations + grid) x orders. The
 // orders that are fitted give the same bits as fitting every order would.
-// `penalty` is read only by FitCoverage::OwnPenalty.
+// Per tree level (0 at the root): orders, orders settled by the concavity
+// bound without screening, orders fitted exactly. For the benchmark's report.
+struct FitCounts {
+    std::vector<double> orders, settledByBound, fitted;
+};
+
+// `penalty` is read only by FitCoverage::OwnPenalty; counts, when given, is
+// added to.
 void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                    FitCoverage coverage, double penalty);
+                    FitCoverage coverage, double penalty, FitCounts *counts = nullptr);
 
 inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
                            FitCoverage coverage) {
