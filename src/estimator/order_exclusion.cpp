@@ -27,6 +27,8 @@ std::vector<double> likelihoodLowerBounds(const double *x, int n, int padded, do
 
     // (a) b_m = sum_j T_m(x_j) / q_j, every observation (the ends too), and
     // their distance from the exact real sums.
+    // The reference values are taken as exactly 1 / inverse_j (any positive
+    // value will do), so that the sums below use them without rounding.
     std::vector<double> inverse(padded, 0.0);
     for (int j = 0; j < n; ++j) inverse[j] = 1 / q[j];
     std::vector<double> b(K);
@@ -48,7 +50,7 @@ std::vector<double> likelihoodLowerBounds(const double *x, int n, int padded, do
     std::vector<Threshold> thresholds(n);
     double cSize = 0;
     for (int j = 0; j < n; ++j) {
-        const double logQ = std::log(q[j]);
+        const double logQ = -std::log(inverse[j]);  // log of the reference 1 / inverse_j
         c0 += 1 - logQ;
         c0Size += 1 + std::fabs(logQ);
         const double c = (logQ - logFloor) - 1;
