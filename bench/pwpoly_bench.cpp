@@ -258,7 +258,7 @@ void BM_MultiplyAddIndependent(benchmark::State &state) {
     state.counters["ops"] = opsPerIteration;
 }
 
-// One observation's weight as the fitting rule forms it: (1 - x^2)^(-0.5) by
+// One observation's weight as the per-order fit forms it: (1 - x^2)^(-0.5) by
 // std::pow, once per observation and tree level.
 void BM_ObservationWeight(benchmark::State &state) {
     std::vector<double> x(4096);

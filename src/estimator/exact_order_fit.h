@@ -1,4 +1,4 @@
-// One order of one node fitted by the fitting rule step by step: the raw
+// One order of one node fitted step by step as the straightforward form does: the raw
 // projection corrected to be non-negative on the grid, normalised to the
 // node's count and scored at the observations. The fast fitting path calls it
 // for every order that a penalty could choose.

@@ -1,6 +1,6 @@
 // Inner loops of the fast fitting path, over many observations and many
 // orders at once. The projection sums are exact: they give the same bits as
-// the one-order-at-a-time loop of the fitting rule. The screening loops only
+// the straightforward one-order-at-a-time loop. The screening loops only
 // estimate; their results are used together with error bounds. Each runs at
 // the kernel level its caller passes (kernel_level.h).
 #ifndef PWPOLY_ESTIMATOR_FIT_KERNELS_H

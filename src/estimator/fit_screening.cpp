@@ -85,7 +85,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
     std::vector<double> coefficientDrift(K + 1, 0.0);
     for (int m = 0; m < K; ++m) coefficientDrift[m + 1] = (coefficientDrift[m] + aError[m]) * (1 + stepRounding * u);
 
-    // Step 8. Half-integral of the raw series, as the fitting rule sums it, with the
+    // Step 8. Half-integral of the raw series, as the exact fit sums it, with the
     // sum of the magnitudes of its terms.
     std::vector<double> halfIntegral(K + 1), halfIntegralSize(K + 1);
     {

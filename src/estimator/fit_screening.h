@@ -16,12 +16,12 @@ struct LikelihoodBounds {
     double low;
     double high;
     double estimate;
-    // Every grid value of the order's raw series, as the fitting rule
+    // Every grid value of the order's raw series, as the exact fit
     // evaluates it, is surely positive: the fit needs no correction.
     bool positiveOnGrid;
 };
 
-// The grid points 1 .. nGrid-1 of the fitting rule's grid (x = -1 is treated
+// The grid points 1 .. nGrid-1 of the exact fit's grid (x = -1 is treated
 // on its own), shared by every node of a tree.
 std::vector<double> screeningGrid();
 

@@ -88,7 +88,7 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, in
     // Running sums over the coefficients.
     double dot = 0, dotSize = 0, dotError = 0;       // sum a_m b_m, sum |a_m b_m|, its error
     double absSum = 0, growth = 0, drift = 0;        // S, G (W = inf), D of steps 3 to 5
-    double half = 0, halfSize = 0;                   // H as the fitting rule sums it
+    double half = 0, halfSize = 0;                   // H as the exact fit sums it
     for (int k = 1; k <= K; ++k) {
         const int m = k - 1;
         const double size = std::fabs(a[m]) + aError[m];

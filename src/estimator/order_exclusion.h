@@ -14,9 +14,9 @@ namespace pwpoly {
 // For a node with n observations at positions x[0 .. padded-1] (mapped onto
 // [-1, 1], all inside it; entries from n on are padding), over an interval of
 // the given width, with raw projections a[0 .. K-1] (scaled, a[0] halved, all
-// finite) each within aError[m] of the ones the fitting rule sums, and
+// finite) each within aError[m] of the ones the exact fit sums, and
 // positive finite reference values q[0 .. n-1]: lower[k] <= the exact
-// likelihood of order k (as the fitting rule computes it in floating point)
+// likelihood of order k (as the exact fit computes it in floating point)
 // for k = fromOrder .. K, or -inf where the bound does not hold (a
 // half-integral not surely positive). lower has K + 1 entries. The sums'
 // kernels run at `level`.

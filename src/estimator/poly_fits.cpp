@@ -35,7 +35,7 @@ void fitSingleOrder(IntervalNode *node) {
 }
 
 // A projection sum that turns NaN carries the NaN of a term, and which one
-// shows in its sign and payload. The fitting rule's loop, compiled as
+// shows in its sign and payload. The straightforward loop, compiled as
 // "term + sum", keeps the NaN of the last NaN term; give every NaN sum those
 // bits. NaN terms come from NaN weights (a NaN position, or one outside
 // [-1, 1]: the weight's own NaN) and from weight-0 positions far outside,

@@ -22,7 +22,7 @@ enum class FitCoverage {
     // The same for every penalty, negative ones included, as long as no
     // order's cost overflows (|penalty| * orders / 2 below about 1e307).
     AllPenalties,
-    // Every order, as the fitting rule defines it (for the debug dump).
+    // Every order, fitted exactly (for the debug dump).
     EveryOrder,
 };
 

@@ -62,7 +62,7 @@ extern const char *const tooFewInputsMessage;
 extern const char *const notOneDimensionalMessage;
 extern const char *const negativePenaltyMessage;
 
-// Messages for the inputs whose handling the call contract leaves open.
+// Messages for the inputs that the documented arguments do not cover.
 extern const char *const dataNotRealDoubleMessage;
 extern const char *const nBinsNotRealDoubleMessage;
 extern const char *const penaltyNotRealDoubleMessage;

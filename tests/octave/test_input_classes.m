@@ -1,4 +1,4 @@
-% Inputs outside the call contract, as the gateway handles them in Octave:
+% Inputs beyond the documented arguments, as the gateway handles them in Octave:
 % arrays that are not real full doubles are rejected with an error naming the
 % input (never read as doubles they do not hold), an empty optional input of
 % any class or shape keeps its default, and nBins or maxPolyOrder that is NaN
