@@ -571,38 +571,11 @@ void compareTrees(const Call &call, IntervalNode *slow, pwpoly::KernelLevel leve
     pwpoly::freeTree(fast);
 }
 
-// PWPOLY_FUZZ_SKIP names known differences to look past while they are open,
-// comma-separated (see fuzz/README.md and fuzz/regressions/):
-//   far-outside             a finite observation beyond 1e140 in magnitude
-//   huge-negative-penalty   a penalty below -1e300, where (k / 2) * penalty
-//                           overflows to -inf for the higher orders
-bool skipping(const char *name) {
-    static const std::string list = [] {
-        const char *v = std::getenv("PWPOLY_FUZZ_SKIP");
-        return std::string(",") + (v ? v : "") + ",";
-    }();
-    return list.find(std::string(",") + name + ",") != std::string::npos;
-}
-
-bool knownDifference(const Call &call) {
-    if (skipping("far-outside")) {
-        for (double v : call.data)
-            if (std::isfinite(v) && std::fabs(v) > 1e140) return true;
-    }
-    if (skipping("huge-negative-penalty")) {
-        if (call.penalty < -1e300) return true;
-        for (double p : call.extraPenalties)
-            if (p < -1e300) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     const Call call = decodeCall(bytes, size);
     const int n = static_cast<int>(call.data.size());
-    if (knownDifference(call)) return 0;
     const size_t outSize = std::max(call.nBins, 0) + guardCount;
 
     std::vector<double> fast(outSize, guardValue), slow(outSize, guardValue);

@@ -10,8 +10,6 @@
 #   PWPOLY_FUZZ_JOBS        parallel fuzzing processes (libFuzzer -fork), default 1
 #   JOBS                    parallel compile jobs, default the number of cores
 #   PWPOLY_FUZZ_SANITIZE    1: build with AddressSanitizer and UBSan (slower), default 0
-#   PWPOLY_FUZZ_SKIP        known differences to look past while they are open,
-#                           e.g. huge-negative-penalty (see fuzz/README.md)
 #
 # libFuzzer needs clang: the script installs, on Debian and its derivatives,
 # whatever of build-essential cmake clang libclang-rt-14-dev is missing, and

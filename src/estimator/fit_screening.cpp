@@ -314,6 +314,28 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
     // Drop the segments that end before qStart.
     size_t first = 0;
     while (first + 1 < hull.size() && breakAt[first + 1] <= qStart) ++first;
+    // Whether intercept + slope * q reaches the envelope at some q <= 0.
+    // Below 0 the rounding of (k * 0.5) * penalty works the other way round:
+    // the lower line is steeper, k (1 + 4u), and each upper line flatter,
+    // j (1 - 4u), than the lines above, which hold for q >= 0. The envelope
+    // then lies at most 8u K |q| above the hull and the lower line 8u k |q|
+    // below its form above, so the caller passes the slope k (1 - 4u) + 8u (k + K).
+    auto reachesEnvelopeAtOrBelowZero = [&](double intercept, double slope) {
+        size_t lo = 0, hi = hull.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (hull[mid].slope <= slope) hi = mid;
+            else lo = mid + 1;
+        }
+        if (lo == 0) {  // unbounded below: only a line of the same slope can stop it
+            return hull[0].slope < slope || intercept <= hull[0].intercept;
+        }
+        // The maximum of the envelope minus slope * q, or q = 0 if it lies above.
+        const double q = lo == hull.size() ? 0.0 : std::min(breakAt[lo], 0.0);
+        const size_t at = static_cast<size_t>(std::upper_bound(breakAt.begin(), breakAt.end(), q) -
+                                              breakAt.begin()) - 1;
+        return intercept + slope * q <= hull[at].intercept + hull[at].slope * q;
+    };
 
     candidate[1] = 1;
     for (int k = 2; k <= K; ++k) {
@@ -326,6 +348,12 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         const double f = ln2 * (k + 2) + b.low;
         const double intercept = f - hullSlack * u * (std::fabs(f) + 1);
         const double slope = k * (1 - hullSlack * u);
+        // Negative penalties: the slope's allowance works the other way there.
+        if (range == PenaltyRange::All &&
+            reachesEnvelopeAtOrBelowZero(intercept, slope + 2 * hullSlack * u * (k + K))) {
+            candidate[k] = 1;
+            continue;
+        }
         // U(q) - slope q is concave: its maximum is where the active slope
         // falls to `slope` or below.
         size_t lo = first, hi = hull.size();

@@ -19,6 +19,7 @@
 #include "chebyshev.h"
 #include "pruning.h"
 #include "pwpolydensity.h"
+#include "straightforward_fits.h"
 #include "tree_fixtures.h"
 
 namespace pwpoly {
@@ -193,7 +194,7 @@ TEST(ComputeDensity, EstimateOfASmoothSampleIsADensityCloseToTheTruth) {
     EXPECT_NEAR(mean, 1.0, 0.02);
 }
 
-TEST(ComputeDensity, DataBreakingTheAssumptionsStillGivesAFullDeterministicResult) {
+TEST(ComputeDensity, DataBreakingTheAssumptionsStillGivesTheStraightforwardFormsEveryValue) {
     struct Case {
         std::vector<double> data;
         const char *why;
@@ -205,10 +206,16 @@ TEST(ComputeDensity, DataBreakingTheAssumptionsStillGivesAFullDeterministicResul
         {{0.5, 0.5, 0.5, 0.5}, "all equal to a split point"},
     };
     for (const Case &c : cases) {
-        const std::vector<double> first = guardedEstimate(c.data, 8, 0.7, 6);
-        const std::vector<double> second = guardedEstimate(c.data, 8, 0.7, 6);
-        ASSERT_EQ(first.size(), 8u);
-        EXPECT_TRUE(sameBits(first, second)) << c.why;
+        const std::vector<double> estimate = guardedEstimate(c.data, 8, 0.7, 6);
+        // The expected values: the straightforward form in tests/oracle, which
+        // fits every order of every node step by step, one observation at a
+        // time, on the tree that the same data grow, with no screening and no
+        // shared sums. Its output starts from another value than the guarded
+        // estimate's, so a cell that neither writes cannot agree by accident.
+        std::vector<double> expected(8, -777.0);
+        oracle::computeDensity(c.data.data(), static_cast<int>(c.data.size()), expected.data(), 8,
+                               0.7, 6);
+        EXPECT_TRUE(sameBits(estimate, expected)) << c.why;
     }
 }
 

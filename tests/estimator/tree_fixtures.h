@@ -17,7 +17,8 @@ inline IntervalNode *growTree(const std::vector<double> &data, double minWidth) 
 }
 
 // A node over [left, right] with the given likelihoods and, for each order k,
-// the coefficients of `coefficientsOfOrder(k)`; no observations.
+// the coefficients coefficients[k - 1] (zeros where it is short or absent);
+// no observations.
 inline IntervalNode *makeFittedNode(double left, double right,
                                     const std::vector<double> &likelihoods,
                                     const std::vector<std::vector<double>> &coefficients = {}) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "call_defaults.h"
 #include "command_line.h"
-#include "gateway/call_defaults.h"
 #include "observation_reader.h"
 #include "output_positions.h"
 #include "pipeline.h"

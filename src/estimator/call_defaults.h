@@ -1,7 +1,8 @@
-// Defaults of the optional inputs, shared by the MEX gateway and the
-// command-line tool so that both pick the same values for the same sample.
-#ifndef PWPOLY_GATEWAY_CALL_DEFAULTS_H
-#define PWPOLY_GATEWAY_CALL_DEFAULTS_H
+// Defaults of the optional inputs, shared by the MEX gateway, the
+// command-line tool and the benchmarks so that all pick the same values for
+// the same sample.
+#ifndef PWPOLY_ESTIMATOR_CALL_DEFAULTS_H
+#define PWPOLY_ESTIMATOR_CALL_DEFAULTS_H
 
 #include <cmath>
 
