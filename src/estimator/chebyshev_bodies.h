@@ -9,19 +9,18 @@
 #include "chebyshev.h"
 #include "vector_lanes.h"
 
-// An unnamed namespace: each file that includes this keeps its own copies.
+// An unnamed namespace: each file that includes this keeps its own copies
+// (why, in kernel_body_helpers.h).
 namespace pwpoly::chebyshev {
 namespace {
 
 using namespace lanes;
 
-#define PWPOLY_INLINE PWPOLY_ALWAYS_INLINE
-
 // Where the points come from: the uniform grid, or a node's observations.
 struct GridPoints {
     int n;
     double at(int i) const { return gridPoint(i, n); }
-    PWPOLY_INLINE v4d at4(int i) const {
+    PWPOLY_ALWAYS_INLINE v4d at4(int i) const {
         const v4d index = {double(i), double(i + 1), double(i + 2), double(i + 3)};
         return (index / splat(n)) * splat(2) - splat(1);
     }
@@ -31,7 +30,7 @@ struct ObservationPoints {
     const double *y;
     double left, right;
     double at(int i) const { return mappedPoint(y[i], left, right); }
-    PWPOLY_INLINE v4d at4(int i) const {
+    PWPOLY_ALWAYS_INLINE v4d at4(int i) const {
         return ((load(y + i) - splat(left)) / splat(right - left)) * splat(2) - splat(1);
     }
 };
@@ -39,10 +38,10 @@ struct ObservationPoints {
 struct MappedPositions {
     const double *x;
     double at(int i) const { return x[i]; }
-    PWPOLY_INLINE v4d at4(int i) const { return load(x + i); }
+    PWPOLY_ALWAYS_INLINE v4d at4(int i) const { return load(x + i); }
 };
 
-PWPOLY_INLINE double clenshawAt(double x, const double *c, int order) {
+PWPOLY_ALWAYS_INLINE double clenshawAt(double x, const double *c, int order) {
     double b = 0, b1 = 0, b2 = 0;
     for (int r = order - 1; r >= 1; --r) {
         b = (x + x) * b1 - b2 + c[r];
@@ -52,7 +51,7 @@ PWPOLY_INLINE double clenshawAt(double x, const double *c, int order) {
     return x * b - b2 + c[0];
 }
 
-PWPOLY_INLINE v4d clenshawAt(v4d x, const double *c, int order) {
+PWPOLY_ALWAYS_INLINE v4d clenshawAt(v4d x, const double *c, int order) {
     v4d b = splat(0), b1 = splat(0), b2 = splat(0);
     const v4d x2 = x + x;
     for (int r = order - 1; r >= 1; --r) {
@@ -63,7 +62,7 @@ PWPOLY_INLINE v4d clenshawAt(v4d x, const double *c, int order) {
     return x * b - b2 + splat(c[0]);
 }
 
-PWPOLY_INLINE double forwardAt(double x, const double *c, int order) {
+PWPOLY_ALWAYS_INLINE double forwardAt(double x, const double *c, int order) {
     double sum = 0, t = 1, tPrev = 0;
     for (int k = 0; k < order; ++k) {
         sum = t * c[k] + sum;
@@ -74,7 +73,7 @@ PWPOLY_INLINE double forwardAt(double x, const double *c, int order) {
     return sum;
 }
 
-PWPOLY_INLINE v4d forwardAt(v4d x, const double *c, int order) {
+PWPOLY_ALWAYS_INLINE v4d forwardAt(v4d x, const double *c, int order) {
     v4d sum = splat(0), t = splat(1), tPrev = splat(0);
     const v4d x2 = x + x;
     for (int k = 0; k < order; ++k) {
@@ -89,12 +88,15 @@ PWPOLY_INLINE v4d forwardAt(v4d x, const double *c, int order) {
 // Clenshaw at sixteen points: four independent chains, enough to hide the
 // latency of each step's multiply, subtract and add.
 template <typename Points>
-PWPOLY_INLINE void clenshawAt16(const Points &points, int i, const double *c, int order, double *out) {
+PWPOLY_ALWAYS_INLINE void clenshawAt16(const Points &points, int i, const double *c, int order,
+                                       double *out) {
     const v4d xa = points.at4(i), xb = points.at4(i + 4), xc = points.at4(i + 8),
               xd = points.at4(i + 12);
     const v4d x2a = xa + xa, x2b = xb + xb, x2c = xc + xc, x2d = xd + xd;
-    v4d ba = splat(0), b1a = splat(0), b2a = splat(0), bb = splat(0), b1b = splat(0), b2b = splat(0);
-    v4d bc = splat(0), b1c = splat(0), b2c = splat(0), bd = splat(0), b1d = splat(0), b2d = splat(0);
+    v4d ba = splat(0), b1a = splat(0), b2a = splat(0);
+    v4d bb = splat(0), b1b = splat(0), b2b = splat(0);
+    v4d bc = splat(0), b1c = splat(0), b2c = splat(0);
+    v4d bd = splat(0), b1d = splat(0), b2d = splat(0);
     for (int r = order - 1; r >= 1; --r) {
         const v4d cr = splat(c[r]);
         ba = x2a * b1a - b2a + cr;
@@ -117,18 +119,18 @@ PWPOLY_INLINE void clenshawAt16(const Points &points, int i, const double *c, in
 // written. Two different NaNs only meet where a coefficient is NaN (a NaN
 // position makes every later value that position's NaN), so those series are
 // evaluated with the left operand's NaN chosen explicitly.
-PWPOLY_INLINE double leftNaNSum(double a, double b) { return a != a ? a : a + b; }
-PWPOLY_INLINE double leftNaNProduct(double a, double b) { return a != a ? a : a * b; }
+PWPOLY_ALWAYS_INLINE double leftNaNSum(double a, double b) { return a != a ? a : a + b; }
+PWPOLY_ALWAYS_INLINE double leftNaNProduct(double a, double b) { return a != a ? a : a * b; }
 
-PWPOLY_INLINE bool anyNaN(const double *c, int order) {
+PWPOLY_ALWAYS_INLINE bool anyNaN(const double *c, int order) {
     for (int r = 0; r < order; ++r)
         if (c[r] != c[r]) return true;
     return false;
 }
 
 template <typename Points>
-PWPOLY_INLINE void clenshawWithNaNs(const Points &points, int n, const double *c, int order,
-                                    double *out) {
+PWPOLY_ALWAYS_INLINE void clenshawWithNaNs(const Points &points, int n, const double *c, int order,
+                                           double *out) {
     for (int i = 0; i < n; ++i) {
         const double x = points.at(i);
         double b = 0, b1 = 0, b2 = 0;
@@ -142,8 +144,8 @@ PWPOLY_INLINE void clenshawWithNaNs(const Points &points, int n, const double *c
 }
 
 template <typename Points>
-PWPOLY_INLINE void forwardWithNaNs(const Points &points, int n, const double *c, int order,
-                                   double *out) {
+PWPOLY_ALWAYS_INLINE void forwardWithNaNs(const Points &points, int n, const double *c, int order,
+                                          double *out) {
     for (int i = 0; i < n; ++i) {
         const double x = points.at(i);
         double sum = 0, t = 1, tPrev = 0;
@@ -158,7 +160,8 @@ PWPOLY_INLINE void forwardWithNaNs(const Points &points, int n, const double *c,
 }
 
 template <typename Points>
-PWPOLY_INLINE void clenshawOver(const Points &points, int n, const double *c, int order, double *out) {
+PWPOLY_ALWAYS_INLINE void clenshawOver(const Points &points, int n, const double *c, int order,
+                                       double *out) {
     if (anyNaN(c, order)) return clenshawWithNaNs(points, n, c, order, out);
     int i = 0;
     for (; i + 16 <= n; i += 16) clenshawAt16(points, i, c, order, out);
@@ -167,14 +170,13 @@ PWPOLY_INLINE void clenshawOver(const Points &points, int n, const double *c, in
 }
 
 template <typename Points>
-PWPOLY_INLINE void forwardOver(const Points &points, int n, const double *c, int order, double *out) {
+PWPOLY_ALWAYS_INLINE void forwardOver(const Points &points, int n, const double *c, int order,
+                                      double *out) {
     if (anyNaN(c, order)) return forwardWithNaNs(points, n, c, order, out);
     int i = 0;
     for (; i + 4 <= n; i += 4) store(out + i, forwardAt(points.at4(i), c, order));
     for (; i < n; ++i) out[i] = forwardAt(points.at(i), c, order);
 }
-
-#undef PWPOLY_INLINE
 
 }  // namespace
 }  // namespace pwpoly::chebyshev

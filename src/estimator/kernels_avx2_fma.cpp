@@ -22,7 +22,7 @@ constexpr bool thisLevelInstructions = false;
 }  // namespace
 }  // namespace pwpoly::kernels
 
-#include "kernel_bodies.h"
+#include "kernel_body_helpers.h"
 
 namespace pwpoly::kernels {
 namespace {

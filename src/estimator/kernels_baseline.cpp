@@ -9,7 +9,7 @@ constexpr bool thisLevelInstructions = true;
 }  // namespace
 }  // namespace pwpoly::kernels
 
-#include "kernel_bodies.h"
+#include "kernel_body_helpers.h"
 
 namespace pwpoly::kernels {
 namespace {

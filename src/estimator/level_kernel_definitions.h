@@ -7,8 +7,10 @@
 #define PWPOLY_ESTIMATOR_LEVEL_KERNEL_DEFINITIONS_H
 
 #include "chebyshev_bodies.h"
-#include "kernel_bodies.h"
 #include "level_kernels.h"
+#include "projection_sums_body.h"
+#include "screen_observations_body.h"
+#include "screen_series_minima_body.h"
 
 namespace pwpoly::kernels {
 

@@ -21,16 +21,14 @@
 #endif
 
 // Helpers inlined into each kernel, so that each is compiled for that
-// kernel's instruction set.
+// kernel's instruction set. The one forced-inline marker of the vector
+// helpers, the kernel bodies and the Chebyshev bodies.
 #if defined(__GNUC__) || defined(__clang__)
 #define PWPOLY_ALWAYS_INLINE inline __attribute__((always_inline))
-#define PWPOLY_LAMBDA_ALWAYS_INLINE __attribute__((always_inline))
 #elif defined(_MSC_VER)
 #define PWPOLY_ALWAYS_INLINE __forceinline
-#define PWPOLY_LAMBDA_ALWAYS_INLINE
 #else
 #define PWPOLY_ALWAYS_INLINE inline
-#define PWPOLY_LAMBDA_ALWAYS_INLINE
 #endif
 
 namespace pwpoly::lanes {

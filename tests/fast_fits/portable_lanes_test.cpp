@@ -3,7 +3,9 @@
 // same bits from every kernel, NaN and infinite inputs included.
 #define PWPOLY_PORTABLE_LANES 1
 #include "chebyshev_bodies.h"
-#include "kernel_bodies.h"
+#include "projection_sums_body.h"
+#include "screen_observations_body.h"
+#include "screen_series_minima_body.h"
 
 #include <gtest/gtest.h>
 
