@@ -22,10 +22,12 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "call_defaults.h"
 #include "interval_tree.h"
+#include "observation_weight.h"
 #include "pipeline.h"
 #include "pwpolydensity.h"
 #include "straightforward_fits.h"
@@ -62,7 +64,21 @@ const Case cases[] = {
     {100000, 0, 0},        // 1: n = 100 000, defaults (maxPolyOrder = n)
     {100000, 1024, 40},    // 2: n = 100 000, nBins = 1024, maxPolyOrder = 40
     {1000000, 1024, 40},   // 3: n = 1 000 000, nBins = 1024, maxPolyOrder = 40
+    {1000000, 0, 0},       // 4: n = 1 000 000, defaults
+    // The rest only for the time against n (with 0, 2 and 3 above).
+    {1000, 0, 0},          // 5
+    {10000, 0, 0},         // 6
+    {31623, 0, 0},         // 7
+    {316228, 0, 0},        // 8
+    {1000, 1024, 40},      // 9
+    {10000, 1024, 40},     // 10
+    {31623, 1024, 40},     // 11
+    {316228, 1024, 40},    // 12
 };
+constexpr int headlineCases = 5;
+// The cases of each curve of the plot, in increasing n.
+const int defaultsCurve[] = {5, 0, 6, 7, 1, 8, 4};
+const int fortyOrdersCurve[] = {9, 10, 11, 2, 12, 3};
 
 // (observation x order) pairs the fits go through: the sum over the grown
 // tree's nodes of nObs times the node's number of orders.
@@ -96,7 +112,8 @@ struct LibraryCalls {
 LibraryCalls countLibraryCalls(const Case &c) {
     const std::vector<double> &data = sample(c.n);
     pwpoly::IntervalNode *root = new pwpoly::IntervalNode();
-    pwpoly::DensityEstGrowTree(root, data.data(), c.n, c.orders(), c.bins());
+    pwpoly::DensityEstGrowTree(root, data.data(), c.n, c.orders(), c.bins(),
+                               pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()), c.penalty());
     LibraryCalls calls;
     std::vector<const pwpoly::IntervalNode *> stack = {root};
     while (!stack.empty()) {
@@ -258,6 +275,22 @@ void BM_ObservationWeight(benchmark::State &state) {
     state.counters["ops"] = opsPerIteration;
 }
 
+// The same weight as the fits now form it (certified, std::pow as fallback).
+void BM_ObservationWeightCertified(benchmark::State &state) {
+    std::vector<double> x(4096);
+    std::mt19937_64 rng(8);
+    std::uniform_real_distribution<double> u(-0.999, 0.999);
+    for (double &v : x) v = u(rng);
+    const int rounds = opsPerIteration / static_cast<int>(x.size());
+    for (auto _ : state) {
+        double sum = 0;
+        for (int r = 0; r < rounds; ++r)
+            for (double v : x) sum += pwpoly::observationWeight(1 - std::pow(v, 2));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ops"] = opsPerIteration;
+}
+
 void BM_StdLog(benchmark::State &state) {
     std::vector<double> x(4096);
     std::mt19937_64 rng(7);
@@ -273,13 +306,18 @@ void BM_StdLog(benchmark::State &state) {
     state.counters["ops"] = opsPerIteration;
 }
 
-// The straightforward form takes seconds per call: one call per repetition.
-BENCHMARK(BM_Fast)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_Straightforward)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(2)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_FastOwnProcess)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
+// The straightforward form takes seconds per call: one call per repetition,
+// and only where it finishes within about half a minute.
+BENCHMARK(BM_Fast)->Arg(0)->Arg(2)->Arg(5)->Arg(6)->Arg(7)->Arg(9)->Arg(10)->Arg(11)
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_Straightforward)->Arg(0)->Arg(2)->Arg(5)->Arg(9)->Arg(10)->Arg(11)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_FastOwnProcess)->Arg(1)->Arg(3)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
+// n = 1 000 000 with the defaults takes minutes: one run.
+BENCHMARK(BM_FastOwnProcess)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(1)->UseManualTime();
 BENCHMARK(BM_MultiplyAddDependentChain)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_MultiplyAddIndependent)->Unit(benchmark::kMicrosecond)->Repetitions(5)
@@ -287,6 +325,8 @@ BENCHMARK(BM_MultiplyAddIndependent)->Unit(benchmark::kMicrosecond)->Repetitions
 BENCHMARK(BM_StdLog)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(BM_ObservationWeight)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ObservationWeightCertified)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ReportAggregatesOnly(true)->UseRealTime();
 
 // Keeps the medians of every benchmark for the summary.
@@ -300,7 +340,9 @@ public:
 
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            // A case run once has no aggregates: its one run stands for the median.
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!single && (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")) continue;
             Median m;
             m.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             for (const auto &counter : run.counters) m.counters[counter.first] = counter.second.value;
@@ -339,7 +381,7 @@ void printSummary(const MedianCollector &collected) {
     std::printf("\nSummary (medians, wall clock, single thread)\n\n");
     std::printf("| case | straightforward | fast | ratio straightforward/fast | peak memory | ns per (observation x order) pair |\n");
     std::printf("| --- | --- | --- | --- | --- | --- |\n");
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < headlineCases; ++i) {
         const std::string arg = std::to_string(i);
         const MedianCollector::Median *fast = find("BM_Fast/" + arg);
         if (!fast) fast = find("BM_FastOwnProcess/" + arg);
@@ -365,7 +407,8 @@ void printSummary(const MedianCollector &collected) {
     const char *refs[][2] = {{"BM_MultiplyAddDependentChain/", "multiply-add, dependent chain"},
                              {"BM_MultiplyAddIndependent/", "multiply-add, independent loop"},
                              {"BM_StdLog/", "std::log"},
-                             {"BM_ObservationWeight/", "observation weight, std::pow(1 - x^2, -0.5)"}};
+                             {"BM_ObservationWeight/", "observation weight, std::pow(1 - x^2, -0.5)"},
+                             {"BM_ObservationWeightCertified/", "observation weight, certified (std::pow where the certificate fails)"}};
     for (const auto &ref : refs) {
         const MedianCollector::Median *m = find(ref[0]);
         if (m) std::printf("| %s | %.3f |\n", ref[1], m->seconds / m->counters.at("ops") * 1e9);
@@ -373,13 +416,16 @@ void printSummary(const MedianCollector &collected) {
 
     // What those calls alone cost, at the measured price of each.
     const MedianCollector::Median *logCost = find("BM_StdLog/");
-    const MedianCollector::Median *powCost = find("BM_ObservationWeight/");
+    // The weights are priced as the fits now form them.
+    const MedianCollector::Median *powCost = find("BM_ObservationWeightCertified/");
+    if (!powCost) powCost = find("BM_ObservationWeight/");
     if (!logCost || !powCost) return;
     const double perLog = logCost->seconds / logCost->counters.at("ops");
     const double perPow = powCost->seconds / powCost->counters.at("ops");
-    std::printf("\n| case | pow calls | log calls | their time | share of the fast call |\n");
+    std::printf("\n| case | observation weights | log calls | their time | share of the fast call |\n");
     std::printf("| --- | --- | --- | --- | --- |\n");
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < headlineCases; ++i) {
+        if (cases[i].maxPolyOrder == 0 && cases[i].n > 100000) continue;  // minutes to refit
         const std::string arg = std::to_string(i);
         const MedianCollector::Median *fast = find("BM_Fast/" + arg);
         if (!fast) fast = find("BM_FastOwnProcess/" + arg);
@@ -391,6 +437,68 @@ void printSummary(const MedianCollector &collected) {
     }
 }
 
+
+// Share of the orders settled without an exact fit, by tree level, on the
+// tree fitted for the call's own penalty: by the concavity bound alone, and
+// by the bound and the screening together.
+void printExcludedShare(const Case &c) {
+    const std::vector<double> &data = sample(c.n);
+    pwpoly::IntervalNode *root = new pwpoly::IntervalNode();
+    const double a = 1.0 / c.bins(), b = 1.0 / c.n;
+    pwpoly::addNode(0.0, 1.0, c.n, 0, a > b ? a : b, data.data(), root);
+    pwpoly::FitCounts counts;
+    pwpoly::fitPolysOnTree(root, c.orders(), data.data(),
+                           pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()), c.penalty(), &counts);
+    pwpoly::freeTree(root);
+    std::printf("\nOrders settled without an exact fit, %s, penalty %.4g (the call's own):\n\n",
+                caseName(c).c_str(), c.penalty());
+    std::printf("| tree level | orders | settled by the concavity bound | settled by bound or screening | fitted exactly |\n"
+                "| --- | --- | --- | --- | --- |\n");
+    for (size_t level = 0; level < counts.orders.size(); ++level) {
+        const double orders = counts.orders[level];
+        std::printf("| %zu | %.0f | %.2f%% | %.2f%% | %.0f |\n", level, orders,
+                    100 * counts.settledByBound[level] / orders, 100 * (1 - counts.fitted[level] / orders),
+                    counts.fitted[level]);
+    }
+}
+
+// Time against n for the two curves of the plot, and the growth exponent
+// between neighbouring points; written to bench-scaling.csv as well.
+void printScaling(const MedianCollector &collected) {
+    const auto median = [&](const std::string &name) -> double {
+        const auto it = collected.medians.find(name);
+        return it == collected.medians.end() ? -1 : it->second.seconds;
+    };
+    std::FILE *csv = std::fopen("bench-scaling.csv", "w");
+    if (csv) std::fprintf(csv, "curve,n,fast_seconds,straightforward_seconds\n");
+    const struct {
+        const char *name;
+        const int *cases;
+        size_t count;
+    } curves[] = {{"defaults", defaultsCurve, sizeof defaultsCurve / sizeof *defaultsCurve},
+                  {"40 orders (nBins 1024)", fortyOrdersCurve, sizeof fortyOrdersCurve / sizeof *fortyOrdersCurve}};
+    std::printf("\nTime against n (medians)\n\n| curve | n | fast | straightforward | growth exponent since the previous n |\n| --- | --- | --- | --- | --- |\n");
+    for (const auto &curve : curves) {
+        double previousN = 0, previousT = 0;
+        for (size_t i = 0; i < curve.count; ++i) {
+            const Case &c = cases[curve.cases[i]];
+            const std::string arg = std::to_string(curve.cases[i]);
+            double fast = median("BM_Fast/" + arg);
+            if (fast < 0) fast = median("BM_FastOwnProcess/" + arg);
+            const double slow = median("BM_Straightforward/" + arg);
+            if (fast < 0) continue;
+            char growth[32] = "-";
+            if (previousN > 0)
+                std::snprintf(growth, sizeof growth, "%.2f", std::log(fast / previousT) / std::log(c.n / previousN));
+            std::printf("| %s | %d | %s | %s | %s |\n", curve.name, c.n, seconds(fast).c_str(),
+                        slow > 0 ? seconds(slow).c_str() : "-", growth);
+            if (csv) std::fprintf(csv, "%s,%d,%.6g,%.6g\n", curve.name, c.n, fast, slow);
+            previousN = c.n;
+            previousT = fast;
+        }
+    }
+    if (csv) std::fclose(csv);
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -399,6 +507,9 @@ int main(int argc, char **argv) {
     MedianCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter);
+    printScaling(reporter);
+    // Only when the default-limit case ran (the refit takes its time again).
+    if (reporter.medians.count("BM_FastOwnProcess/1")) printExcludedShare(cases[1]);
     benchmark::Shutdown();
     return 0;
 }

@@ -426,9 +426,12 @@ void compareCoeffs(const Call &call, const IntervalNode *fast, const IntervalNod
 
 // Compares two fitted trees node by node. everyOrder: the fast tree was
 // fitted in every order and must match in all of them; otherwise in every
-// order it fitted, and in the own-order choice at the hull probes.
+// order it fitted, and, with probeHull (a tree for many penalties), in the
+// own-order choice at the hull probes (negative ones too for a tree fitted
+// for every penalty).
 void compareFittedTrees(const Call &call, const IntervalNode *fast, const IntervalNode *slow,
-                        bool everyOrder, bool negativeToo, const std::string &path) {
+                        bool everyOrder, bool probeHull, const std::string &path,
+                        bool negativeToo = false) {
     const std::string where = nodeName(slow, path);
     if (!fast || !slow) reportDifference(call, where + ": tree shapes differ");
     if ((fast->leftChild == nullptr) != (slow->leftChild == nullptr) ||
@@ -443,7 +446,7 @@ void compareFittedTrees(const Call &call, const IntervalNode *fast, const Interv
             reportDifference(call, where + ": order " + std::to_string(k) + ": " +
                                        valuePair("likelihood", fast->likelihoods[k - 1], slow->likelihoods[k - 1]));
     }
-    if (!everyOrder) {
+    if (!everyOrder && probeHull) {
         for (double p : hullProbePenalties(slow, negativeToo)) {
             const OwnChoice f = ownChoice(fast, p), s = ownChoice(slow, p);
             if (f.index != s.index || !sameBits(f.cost, s.cost)) {
@@ -455,9 +458,10 @@ void compareFittedTrees(const Call &call, const IntervalNode *fast, const Interv
             compareCoeffs(call, fast, slow, s.index + 1, where);
         }
     }
-    if (slow->leftChild) compareFittedTrees(call, fast->leftChild, slow->leftChild, everyOrder, negativeToo, path + "L");
+    if (slow->leftChild)
+        compareFittedTrees(call, fast->leftChild, slow->leftChild, everyOrder, probeHull, path + "L", negativeToo);
     if (slow->rightChild)
-        compareFittedTrees(call, fast->rightChild, slow->rightChild, everyOrder, negativeToo, path + "R");
+        compareFittedTrees(call, fast->rightChild, slow->rightChild, everyOrder, probeHull, path + "R", negativeToo);
 }
 
 // Compares the pruning decisions of two pruned trees node by node.
@@ -484,24 +488,53 @@ void estimateFromPrunedTree(const IntervalNode *root, const Call &call, std::vec
     for (int i = 0; i < call.nBins; ++i) out[i] = factor * out[i];
 }
 
+// A fast tree fitted for penalty p alone (as computeDensity fits it) at one
+// kernel level, pruned at p, against the straightforward tree pruned at p:
+// the fitted orders, the decisions, costs and chosen coefficients, and the
+// estimate.
+void compareAtOwnPenalty(const Call &call, IntervalNode *slow, double p, pwpoly::KernelLevel level) {
+    const int n = static_cast<int>(call.data.size());
+    const double *data = call.data.data();
+    const size_t outSize = std::max(call.nBins, 0) + guardCount;
+    IntervalNode *fast = new IntervalNode();
+    pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins,
+                               pwpoly::coverageForPenalty(p, n, call.maxPolyOrder), p, level);
+    compareFittedTrees(call, fast, slow, false, false, "");
+    pwpoly::DensityEstPruneTree(fast, data, n, p, 0);
+    pwpoly::DensityEstPruneTree(slow, data, n, p, 0);
+    comparePrunedTrees(call, fast, slow, p, "");
+    std::vector<double> outFast(outSize), outSlow(outSize);
+    estimateFromPrunedTree(fast, call, outFast, level);
+    estimateFromPrunedTree(slow, call, outSlow, pwpoly::KernelLevel::Baseline);
+    char stage[128];
+    std::snprintf(stage, sizeof stage, "%s kernels: estimate from the tree fitted for penalty %a",
+                  pwpoly::kernelLevelName(level), p);
+    compareOutputs(call, outFast, outSlow, stage);
+    pwpoly::freeTree(fast);
+}
+
 // At one kernel level, against the straightforward tree `slow` (fitted once
 // for every level; each comparison prunes it again).
 void compareTrees(const Call &call, IntervalNode *slow, pwpoly::KernelLevel level) {
     const int n = static_cast<int>(call.data.size());
     const double *data = call.data.data();
-    // The tree is fitted for the call's penalty, as computeDensity fits it.
-    const pwpoly::FitCoverage coverage =
-        pwpoly::coverageForPenalty(call.penalty, n, call.maxPolyOrder);
-    const bool negativeToo = coverage != pwpoly::FitCoverage::NonNegativePenalties;
+    const double defaultPenalty = 0.5 * std::log(static_cast<double>(n));
     const size_t outSize = std::max(call.nBins, 0) + guardCount;
 
+    // The tree that serves every penalty >= 0 (a NaN penalty's), or, for a
+    // negative call penalty, every penalty: checked at the breakpoints of
+    // every node's cost hull and pruned at several penalties.
+    const pwpoly::FitCoverage coverage = call.penalty < 0
+                                             ? pwpoly::coverageForPenalty(call.penalty, n, call.maxPolyOrder)
+                                             : pwpoly::FitCoverage::NonNegativePenalties;
+    const bool negativeToo = coverage != pwpoly::FitCoverage::NonNegativePenalties;
     IntervalNode *fast = new IntervalNode();
     pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins, coverage, level);
-    compareFittedTrees(call, fast, slow, false, negativeToo, "");
+    compareFittedTrees(call, fast, slow, false, true, "", negativeToo);
 
     std::vector<double> penalties = {call.penalty};
     penalties.insert(penalties.end(), call.extraPenalties.begin(), call.extraPenalties.end());
-    penalties.insert(penalties.end(), {0.0, 0.5 * std::log(static_cast<double>(n)), inf, nan});
+    penalties.insert(penalties.end(), {0.0, 1e-300, defaultPenalty, 1e6, inf, nan});
     std::vector<double> outFast(outSize), outSlow(outSize);
     for (double p : penalties) {
         // Only the penalties this coverage is for: a negative one needs a tree
@@ -522,11 +555,19 @@ void compareTrees(const Call &call, IntervalNode *slow, pwpoly::KernelLevel leve
     }
     pwpoly::freeTree(fast);
 
+    // Trees fitted for one penalty each: the same penalties, and the root's
+    // hull breakpoints with their neighbours, where a point query has the
+    // least room.
+    std::vector<double> own = penalties;
+    const std::vector<double> probes = hullProbePenalties(slow, negativeToo);
+    for (size_t i = 0; i < probes.size() && i < 48; ++i) own.push_back(probes[i]);
+    for (double p : own) compareAtOwnPenalty(call, slow, p, level);
+
     // The debug dump's every-order fits.
     fast = new IntervalNode();
     pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins, pwpoly::FitCoverage::EveryOrder,
                                level);
-    compareFittedTrees(call, fast, slow, true, negativeToo, "");
+    compareFittedTrees(call, fast, slow, true, false, "");
     pwpoly::freeTree(fast);
 }
 

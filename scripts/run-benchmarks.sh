@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks (fast fitting path against the straightforward
 # form, side by side, with peak memory of the large cases), then prints a
-# Markdown table of the medians. About two minutes.
+# Markdown table of the medians, and plots time against n (log-log) into
+# bench/results/speed-vs-n.png with its data in bench/results/speed-vs-n.csv
+# (gnuplot; skipped when it is missing). About half an hour: n = 1 000 000
+# with the default order limit alone takes minutes.
 #
 # Usage: scripts/run-benchmarks.sh [Google Benchmark options, e.g. --benchmark_filter=BM_Fast]
 # Environment: PWPOLY_BENCH_BUILD_DIR (default build-bench/ in this checkout).
@@ -32,8 +35,34 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPWPOLY_BUILD_BENCHMARK
 }
 cmake --build "$build" --target pwpoly_bench -j"$(nproc 2>/dev/null || echo 2)"
 
-# The full report goes to a file; the summary table is the end of it.
-"$build/pwpoly_bench" --benchmark_color=false "$@" | tee "$build/bench-last.txt" |
+# The full report goes to a file; the summary table is the end of it. The
+# benchmark writes bench-scaling.csv into its working directory.
+(cd "$build" && ./pwpoly_bench --benchmark_color=false "$@") | tee "$build/bench-last.txt" |
   sed -n '/^Summary/,$p'
 echo
 echo "run-benchmarks.sh: full report in $build/bench-last.txt"
+
+results="$root/bench/results"
+if [[ -s "$build/bench-scaling.csv" ]] && command -v gnuplot >/dev/null; then
+  mkdir -p "$results"
+  cp "$build/bench-scaling.csv" "$results/speed-vs-n.csv"
+  gnuplot <<GNUPLOT
+set terminal pngcairo size 900,600 noenhanced font ",11"
+set output "$results/speed-vs-n.png"
+set datafile separator ","
+set logscale xy
+set format x "10^{%L}"
+set format y "%g"
+set xlabel "n (observations)"
+set ylabel "seconds per call (median, one thread)"
+set title "pwPolyDensity: time against n (this machine, shared; noisy)"
+set key top left
+set grid
+set terminal pngcairo size 900,600 enhanced font ",11"
+plot "$results/speed-vs-n.csv" using 2:(strcol(1) eq "defaults" ? \$3 : 1/0) with linespoints lw 2 pt 7 title "fast, defaults (maxPolyOrder n)", \
+     "" using 2:(strcol(1) eq "defaults" && \$4 > 0 ? \$4 : 1/0) with linespoints lw 2 pt 5 dt 2 title "straightforward, defaults", \
+     "" using 2:(strcol(1) ne "defaults" ? \$3 : 1/0) with linespoints lw 2 pt 9 title "fast, 40 orders (nBins 1024)", \
+     "" using 2:(strcol(1) ne "defaults" && \$4 > 0 ? \$4 : 1/0) with linespoints lw 2 pt 11 dt 2 title "straightforward, 40 orders"
+GNUPLOT
+  echo "run-benchmarks.sh: plot in $results/speed-vs-n.png"
+fi

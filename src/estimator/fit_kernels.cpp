@@ -1,6 +1,8 @@
 #include "fit_kernels.h"
 
+#include "bound_constants.h"
 #include "level_kernels.h"
+#include "screening_bounds.h"
 
 namespace pwpoly {
 
@@ -22,14 +24,16 @@ void projectionSums(KernelLevel level, const double *x, const double *w, int n, 
 }
 
 double looseProjectionSumError(double weightSum, int n, int m) {
-    // Any order of summation is within (n - 1) u / (1 - (n - 1) u) of the
-    // sum of |terms| from the exact sum, for both the loose and the sequential
-    // sums (both add the same Chebyshev values; a fused addition only rounds
-    // less); a computed Chebyshev value at a point of [-1, 1] is within
-    // 3 u m^2 of its exact value, whose size is at most 1.
-    const double u = 1.12e-16;
-    const double terms = weightSum * (1 + 2.1 * n * u) * (1 + 8 * u * double(m) * m) * (1 + 2 * u);
-    return 2.1 * u * n * terms;
+    // Steps 1 and 2 of screening_bounds.md: any order of summation is within
+    // summationFactor n u of the sum of |terms| from the exact sum, for both
+    // the loose and the sequential sums (both add the same Chebyshev values; a
+    // fused addition only rounds less); a computed Chebyshev value at a point
+    // of [-1, 1] is within recurrenceGrowth u m^2 (8 u m^2) of its exact value,
+    // whose size is at most 1.
+    using namespace bounds;
+    const double terms = weightSum * (1 + summationFactor * n * u) *
+                         (1 + chebyshevRecurrenceError(m)) * (1 + stepRounding * u);
+    return summationFactor * u * n * terms;
 }
 
 void screenSeriesMinima(KernelLevel level, const double *x, int n, const double *a, int K,

@@ -4,58 +4,20 @@
 #include <cmath>
 #include <limits>
 
+#include "bound_constants.h"
 #include "chebyshev.h"
 #include "constants.h"
 #include "fit_kernels.h"
+#include "pruning.h"
+#include "screening_bounds.h"
 
-// The bounds follow a first-order rounding error analysis of each step, with
-// u the unit roundoff and generous factors for the second-order terms:
-//
-// * A Chebyshev series evaluated by Clenshaw's recurrence equals the exact
-//   series with every coefficient c_r perturbed by the local rounding error of
-//   step r, so its error is at most the sum of those local errors, which the
-//   recurrence terms b_r = sum_(i>=r) c_i U_(i-r)(x) bound; |U_m(x)| is at most
-//   min(m + 1, 1/sqrt(1 - x^2)).
-// * The screening's own incremental sums use Chebyshev values from the forward
-//   recurrence, whose errors grow through the same U_m.
-// * The correction factor, the half-integral and the normalisation factor
-//   then carry interval bounds, and each fitted value an error of the form
-//   rho * |value| + delta, which bounds the change of its logarithm.
+// Every bound below is a numbered step of screening_bounds.md; its constants
+// are in bound_constants.h.
 namespace pwpoly {
 namespace {
 
-constexpr double u = 1.12e-16;  // unit roundoff 2^-53, rounded up
+using namespace bounds;
 const double inf = std::numeric_limits<double>::infinity();
-
-// Growth of errors in a series of coefficients a[0 .. k-1] evaluated at points
-// whose U_m are bounded by min(m + 1, W).
-struct GrowthSums {
-    std::vector<double> absSum;   // sum |a_m|
-    std::vector<double> growth;   // sum |a_m| * min(m (m + 1) / 2, m W)
-};
-
-GrowthSums growthSums(const double *a, const double *aError, int K, double W) {
-    GrowthSums g{std::vector<double>(K + 1, 0.0), std::vector<double>(K + 1, 0.0)};
-    for (int m = 0; m < K; ++m) {
-        const double spread = std::min(0.5 * m * (m + 1.0), m * W);
-        const double size = std::fabs(a[m]) + aError[m];
-        g.absSum[m + 1] = g.absSum[m] + size;
-        g.growth[m + 1] = g.growth[m] + size * spread;
-    }
-    return g;
-}
-
-// Error bound of a series value of order k (exact Clenshaw and screening
-// together) at points with the given growth sums.
-double seriesError(const GrowthSums &g, int k) {
-    return 1.2 * u * (11 * g.growth[k] + (k + 3) * g.absSum[k]);
-}
-
-// Bound on the Clenshaw error alone, for coefficients scaled by `scale` with
-// `constant` added to c0.
-double clenshawError(const GrowthSums &g, int k, double scale, double constant) {
-    return 1.2 * u * (6 * scale * g.growth[k] + 6 * (scale * g.absSum[k] + constant));
-}
 
 double correctionFactor(double vMin) { return vMin < 0 ? 1 / (1 - (vMin + vMin)) : 1.0; }
 
@@ -79,8 +41,8 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
     const double count = n;
     const double perWidth = count / width;
 
-    // The grid: x = -1 on its own (U_m(-1) grows like m), the rest with
-    // 1/sqrt(1 - x^2) at most 22.37 (at x = +-0.999).
+    // Step 6. The grid: x = -1 on its own (U_m(-1) grows like m), the rest with
+    // 1/sqrt(1 - x^2) at most gridWeight (at x = +-0.999).
     std::vector<double> gridMinima(K);
     screenSeriesMinima(level, grid.data(), nGrid - 1, a, K, gridMinima.data());
     std::vector<double> atMinusOne(K + 1);
@@ -97,7 +59,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
 
     // Observations: those with a moderate weight vectorised together with one
     // bound, the few near or at the ends of the node with the bound of x = +-1.
-    const double weightCut = 64 + 8 * std::sqrt(count);
+    const double weightCut = weightCutBase + weightCutPerRoot * std::sqrt(count);
     std::vector<double> inner(n), outer;
     size_t nInnerPoints = 0;
     double innerWeight = 1;
@@ -111,19 +73,19 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         }
     }
     inner.resize(nInnerPoints);
-    innerWeight *= 1 + 1e-6;  // w carries the rounding of 1 - x^2, relatively large near the cut
+    innerWeight *= 1 + weightRounding;  // w carries the rounding of 1 - x^2, relatively large near the cut
 
     const GrowthSums atEnds = growthSums(a, aError, K, inf);
-    const GrowthSums onGrid = growthSums(a, aError, K, 22.4);
+    const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
     const GrowthSums atInner = growthSums(a, aError, K, innerWeight);
 
-    // How far a series of order k built from the given coefficients can be
+    // Step 3. How far a series of order k built from the given coefficients can be
     // from the one built from the exact ones, anywhere on [-1, 1] (|T_m| <= 1),
     // and so from its half-integral.
     std::vector<double> coefficientDrift(K + 1, 0.0);
-    for (int m = 0; m < K; ++m) coefficientDrift[m + 1] = (coefficientDrift[m] + aError[m]) * (1 + 2 * u);
+    for (int m = 0; m < K; ++m) coefficientDrift[m + 1] = (coefficientDrift[m] + aError[m]) * (1 + stepRounding * u);
 
-    // Half-integral of the raw series, as the fitting rule sums it, with the
+    // Step 8. Half-integral of the raw series, as the fitting rule sums it, with the
     // sum of the magnitudes of its terms.
     std::vector<double> halfIntegral(K + 1), halfIntegralSize(K + 1);
     {
@@ -154,7 +116,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         floorOuter(K, 1.0);
 
     for (int k = 2; k <= K; ++k) {
-        if (4 * u * double(k) * k > 0.01) continue;  // the analysis needs k^2 u small
+        if (4 * u * double(k) * k > maxOrderSquaredU) continue;  // the analysis needs k^2 u small
         const double drift = coefficientDrift[k];
         const double eGrid = seriesError(onGrid, k) + drift, eEnd = seriesError(atEnds, k) + drift;
         const double vMinEstimate = std::min(gridMinima[k - 1], atMinusOne[k]);
@@ -162,16 +124,17 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         const double vHigh = std::min(gridMinima[k - 1] + eGrid, atMinusOne[k] + eEnd);
         bounds[k].positiveOnGrid = vLow > 0;
 
-        // Correction factor G in [gLow, gHigh]; G = 1 exactly when surely uncorrected.
+        // Step 7. Correction factor G in [gLow, gHigh]; G = 1 exactly when surely uncorrected.
         double gLow = 1, gHigh = 1;
         if (vLow < 0) {
-            gLow = correctionFactor(vLow) * (1 - 3 * u);
-            gHigh = vHigh < 0 ? std::min(1.0, correctionFactor(vHigh) * (1 + 3 * u)) : 1.0;
+            gLow = correctionFactor(vLow) * (1 - correctionRounding * u);
+            gHigh = vHigh < 0 ? std::min(1.0, correctionFactor(vHigh) * (1 + correctionRounding * u)) : 1.0;
         }
-        // Half-integral h = G (H - 1/2) + 1/2 with H and h known to within eH and eh.
+        // Steps 8 and 9. Half-integral h = G (H - 1/2) + 1/2 with H and h known to
+        // within eH and eh; the normalisation factors from it.
         const double H = halfIntegral[k];
-        const double eH = 2 * u * (k + 8) * halfIntegralSize[k] + drift;
-        const double eh = 2 * u * (k + 8) * (halfIntegralSize[k] + 1) + eH;
+        const double eH = halfIntegralError(k, halfIntegralSize[k]) + drift;
+        const double eh = halfIntegralError(k, halfIntegralSize[k] + 1) + eH;
         double hLow = inf, hHigh = -inf, sgLow = inf, sgHigh = -inf, bLow = inf, bHigh = -inf;
         for (double G : {gLow, gHigh}) {
             for (double e : {-eh, eh}) {
@@ -185,10 +148,10 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
             }
         }
         if (!(hLow > 0) || !std::isfinite(hHigh)) continue;  // normalisation not certain
-        sgLow *= 1 - 4 * u;
-        sgHigh *= 1 + 4 * u;
-        bLow = std::max(0.0, bLow * (1 - 4 * u));
-        bHigh *= 1 + 4 * u;
+        sgLow *= 1 - normalisationRounding * u;
+        sgHigh *= 1 + normalisationRounding * u;
+        bLow = std::max(0.0, bLow * (1 - normalisationRounding * u));
+        bHigh *= 1 + normalisationRounding * u;
 
         // The screening's own factors, from the estimated grid minimum.
         const double g = correctionFactor(vMinEstimate);
@@ -199,35 +162,36 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         const double dSG = std::max(std::fabs(sgHigh - alphaK), std::fabs(sgLow - alphaK));
         const double dB = std::max(std::fabs(bHigh - betaK), std::fabs(bLow - betaK));
 
+        // Step 10. Each fitted value within rho |v| + delta of the screened one.
         OrderPlan &p = plan[k];
-        p.rho = dSG * (1 + 2 * u) / alphaK + 8 * u;
+        p.rho = dSG * (1 + stepRounding * u) / alphaK + valueRelativeRounding * u;
         auto delta = [&](const GrowthSums &gs) {
-            const double eInc = 1.2 * u * (5 * gs.growth[k] + (k + 2) * gs.absSum[k]) + drift;
+            const double eInc = incrementalSeriesError(gs, k) + drift;
             const double xi = clenshawError(gs, k, sgHigh, bHigh);
-            const double d = dSG * (betaK * (1 + 2 * u) / alphaK + eInc) + alphaK * eInc + dB + xi +
-                             8 * u * betaK;
-            return d * (1 + 16 * u) + 1e-300;
+            const double d = dSG * (betaK * (1 + stepRounding * u) / alphaK + eInc) + alphaK * eInc + dB + xi +
+                             valueRelativeRounding * u * betaK;
+            return d * (1 + valueDeltaRounding * u) + deltaFloor;
         };
         p.deltaInner = delta(atInner);
         p.deltaOuter = delta(atEnds);
-        if (!(p.rho < 0.25)) continue;
+        if (!(p.rho < rhoLimit)) continue;
 
         // The largest y / alpha_k any observation can have.
         p.alpha = alphaK;
         p.beta = betaK;
-        p.top = atEnds.absSum[k] * 1.001 + (betaK + p.deltaOuter) / alphaK;
+        p.top = atEnds.absSum[k] * topMargin + (betaK + p.deltaOuter) / alphaK;
         if (!std::isfinite(p.top) || !(p.top > 0) || !std::isfinite(std::log(alphaK))) continue;
         p.usable = true;
     }
 
-    // One power of two 2^e for every order (exact: it only moves exponents)
-    // puts every scaled y / alpha_k at or below 2; with floors of at least
-    // 2^-60, products of 16 values stay normal.
+    // Step 11. One power of two 2^e for every order (exact: it only moves
+    // exponents) puts every scaled y / alpha_k at or below 2; with floors of at
+    // least 2^-60, products of 16 values stay normal.
     double top = 0;
     for (int k = 2; k <= K; ++k)
         if (plan[k].usable) top = std::max(top, plan[k].top);
     const int e = top > 0 ? -(std::ilogb(top) + 1) : 0;
-    const double floorScaled = std::ldexp(1.0, -60);
+    const double floorScaled = std::ldexp(1.0, scaledFloorExponent);
     // Multiplying by a power of two is ldexp, to the bit.
     const double up = std::ldexp(1.0, e), down = std::ldexp(1.0, -e);
     for (int k = 2; k <= K; ++k) {
@@ -238,9 +202,9 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         floorInner[k - 1] = std::max(floorScaled, p.deltaInner / p.alpha * up);
         floorOuter[k - 1] = std::max(floorScaled, p.deltaOuter / p.alpha * up);
         const double topScaled = p.top * up;
-        p.usable = !(floorInner[k - 1] > 0.125 * topScaled || floorOuter[k - 1] > 0.125 * topScaled) &&
+        p.usable = !(floorInner[k - 1] > floorToTop * topScaled || floorOuter[k - 1] > floorToTop * topScaled) &&
                    // Each floor, unscaled, must stay above realmin for the lower bound to hold.
-                   floorScaled * down * p.alpha >= 1e-290;
+                   floorScaled * down * p.alpha >= smallestUnscaledFloor;
     }
     for (int k = 1; k <= K; ++k) {
         if (plan[k].usable) continue;
@@ -269,18 +233,19 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         const double sumLog = logInner[k - 1] + logOuter[k - 1] + count * (logAlpha - e * ln2);
         const double estimate = -sumLog;
         auto unscaled = [&](double scaledValue) { return scaledValue * down * p.alpha; };
-        // Rounding of the exact likelihood's own sum and of the screening's products.
+        // Step 12. Rounding of the exact likelihood's own sum and of the screening's products.
         // Without the minima (high orders) a value may have been clamped.
         const bool clamped = k > upperBoundOrders ||
-                             (nInner > 0 && !(minInner[k - 1] > floorInner[k - 1] * (1 + 1e-9))) ||
-                             (nOuter > 0 && !(minOuter[k - 1] > floorOuter[k - 1] * (1 + 1e-9)));
+                             (nInner > 0 && !(minInner[k - 1] > floorInner[k - 1] * (1 + clampMargin))) ||
+                             (nOuter > 0 && !(minOuter[k - 1] > floorOuter[k - 1] * (1 + clampMargin)));
         const double termSize =
-            clamped ? 710.0
+            clamped ? clampedTermSize
                     : 1 + std::max(std::fabs(std::log(unscaled(std::min(minInner[k - 1], minOuter[k - 1])))),
                                    std::fabs(std::log(p.alpha * p.top)) + 1);
-        const double slop = 2.5 * u * (count + 4) * count * termSize + 4 * u * count +
-                            4 * u * count * (std::fabs(logAlpha) + std::abs(e) * ln2 + 1) +
-                            1e-12 * std::fabs(sumLog);
+        const double slop = likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize +
+                            productRounding * u * count +
+                            productRounding * u * count * (std::fabs(logAlpha) + std::abs(e) * ln2 + 1) +
+                            productLogRounding * std::fabs(sumLog);
 
         LikelihoodBounds &b = bounds[k];
         b.estimate = estimate;
@@ -293,7 +258,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
                 if (nSet == 0) return;
                 const double m = unscaled(minSet);
                 const double f = 1 - p.rho - 2 * delta / m;
-                if (!(f > 0.5)) valid = false;
+                if (!(f > upperFactorLimit)) valid = false;
                 else widen -= nSet * std::log(f);
             };
             add(nInner, minInner[k - 1], p.deltaInner);
@@ -311,7 +276,7 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
     if (K < 1) return candidate;
     const double ln2 = std::log(2.0);
 
-    // Upper lines ell_j(q) = fHigh(j) + q * j (1 + 4u), q = penalty / 2; their
+    // Step 13. Upper lines ell_j(q) = fHigh(j) + q * j (1 + 4u), q = penalty / 2; their
     // lower envelope bounds the lowest cost from above.
     struct Line {
         double slope, intercept;
@@ -321,7 +286,7 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         const LikelihoodBounds &b = bounds[j];
         if (!std::isfinite(b.high)) continue;
         const double f = ln2 * (j + 2) + b.high;
-        lines.push_back({j * (1 + 4 * u), f + 4 * u * (std::fabs(f) + 1)});
+        lines.push_back({j * (1 + hullSlack * u), f + hullSlack * u * (std::fabs(f) + 1)});
     }
     // Envelope over q increasing: active slopes decrease. breakAt[i] is where
     // line i of the envelope starts being the lowest.
@@ -359,8 +324,8 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
             continue;
         }
         const double f = ln2 * (k + 2) + b.low;
-        const double intercept = f - 4 * u * (std::fabs(f) + 1);
-        const double slope = k * (1 - 4 * u);
+        const double intercept = f - hullSlack * u * (std::fabs(f) + 1);
+        const double slope = k * (1 - hullSlack * u);
         // U(q) - slope q is concave: its maximum is where the active slope
         // falls to `slope` or below.
         size_t lo = first, hi = hull.size();
@@ -382,6 +347,35 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         if (lo == first) q = std::max(q, qStart);
         const double envelope = hull[lo].intercept + hull[lo].slope * q;
         if (intercept + slope * q <= envelope) candidate[k] = 1;
+    }
+    return candidate;
+}
+
+std::vector<char> selectCandidateOrdersAt(const std::vector<LikelihoodBounds> &bounds,
+                                          double penalty) {
+    const int K = static_cast<int>(bounds.size()) - 1;
+    std::vector<char> candidate(K + 1, 0);
+    if (K < 1) return candidate;
+    // orderCost(k, penalty, L) is (t1 + t2) + L with t1 + t2 rounded the same
+    // way whatever L is, and a rounded sum never decreases when an operand
+    // grows: a likelihood in [low, high] costs between the costs of low and
+    // high, to the bit. The order with the lowest upper cost is a candidate
+    // (its lower cost is no higher), so every order left out costs strictly
+    // more than a fitted one, with its exact likelihood or its estimate.
+    double lowestUpper = inf;
+    for (int k = 1; k <= K; ++k) {
+        const double c = orderCost(k, penalty, bounds[k].high);
+        if (c < lowestUpper) lowestUpper = c;
+    }
+    candidate[1] = 1;
+    for (int k = 2; k <= K; ++k) {
+        const double c = orderCost(k, penalty, bounds[k].low);
+        if (std::isnan(c)) {  // an unbounded order under an infinite penalty: fit it
+            candidate[k] = 1;
+            continue;
+        }
+        // A cost at or above realmax is never taken by the pruning.
+        if (c <= lowestUpper && c < realmax) candidate[k] = 1;
     }
     return candidate;
 }

@@ -49,6 +49,14 @@ enum class PenaltyRange { NonNegative, All };
 std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bounds,
                                         PenaltyRange range);
 
+// Marks the orders 1 .. K whose cost under this one penalty (>= 0 or +inf)
+// could be the lowest, ties included: those whose cost at their lower bound is
+// at most the lowest cost at an upper bound, and below realmax. Order 1 is
+// always marked. The costs are the pruning's own orderCost, which rounding
+// keeps monotone in the likelihood, so no slack is needed.
+std::vector<char> selectCandidateOrdersAt(const std::vector<LikelihoodBounds> &bounds,
+                                          double penalty);
+
 }  // namespace pwpoly
 
 #endif

@@ -13,7 +13,8 @@
 namespace pwpoly {
 
 FitCoverage coverageForPenalty(double penalty, int nData, int maxPolyOrder) {
-    if (!(penalty < 0)) return FitCoverage::NonNegativePenalties;
+    if (penalty >= 0) return FitCoverage::OwnPenalty;
+    if (!(penalty < 0)) return FitCoverage::NonNegativePenalties;  // NaN
     // A negative penalty never passes the gateway, but a direct caller may pass
     // one. Where (k * 0.5) * penalty can overflow to -inf, the first order whose
     // cost overflows wins whatever the fits: only fitting every order serves that.
@@ -23,17 +24,28 @@ FitCoverage coverageForPenalty(double penalty, int nData, int maxPolyOrder) {
 }
 
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins, FitCoverage coverage, KernelLevel level) {
+                        int nBins, FitCoverage coverage, double penalty, KernelLevel level) {
     const double a = 1.0 / nBins;
     const double b = 1.0 / nData;
     const double minWidth = a > b ? a : b;
     addNode(0.0, 1.0, nData, 0, minWidth, data, root);
-    fitPolysOnTree(root, maxPolyOrder, data, coverage, level);
+    fitPolysOnTree(root, maxPolyOrder, data, coverage, penalty, level);
+}
+
+void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
+                        int nBins, FitCoverage coverage, double penalty) {
+    DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, penalty,
+                       bestKernelLevel());
+}
+
+void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
+                        int nBins, FitCoverage coverage, KernelLevel level) {
+    DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, 0.0, level);
 }
 
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
                         int nBins, FitCoverage coverage) {
-    DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, bestKernelLevel());
+    DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, 0.0, bestKernelLevel());
 }
 
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
@@ -70,7 +82,7 @@ void computeDensityOrThrow(const double *data, int nData, double *out, int nBins
                                      : coverageForPenalty(penalty, nData, maxPolyOrder);
     IntervalNode *root = new IntervalNode();
     try {
-        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, level);
+        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, penalty, level);
         DensityEstPruneTree(root, data, nData, penalty, 0);
         treeToEst(root, out, nBins, 0, 0, level);
         if (inspector) inspector->inspect(root, inspector->context);

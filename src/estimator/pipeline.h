@@ -12,12 +12,17 @@ namespace pwpoly {
 // smallest splittable width max(1/nBins, 1/nData), then fits every node.
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
                         int nBins);
-// The same with the choice of which orders get exact fits, and of the kernel
+// The same with the choice of which orders get exact fits, of the penalty
+// that FitCoverage::OwnPenalty fits for (read by it alone), and of the kernel
 // level (bestKernelLevel() where not given).
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
                         int nBins, FitCoverage coverage);
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
                         int nBins, FitCoverage coverage, KernelLevel level);
+void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
+                        int nBins, FitCoverage coverage, double penalty);
+void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
+                        int nBins, FitCoverage coverage, double penalty, KernelLevel level);
 
 // Writes the pruned tree's pieces onto out[offset .. offset + nPoints - 1]: a
 // node that keeps its own fit evaluates it on its whole slice; a split node
@@ -27,9 +32,10 @@ void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, i
 void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth,
                KernelLevel level);
 
-// The orders a tree pruned with `penalty` needs fitted exactly: those of every
-// penalty >= 0 (and NaN or +inf); for a negative penalty those of every
-// penalty whose costs stay finite, and every order where they can overflow.
+// The orders a tree pruned with `penalty` needs fitted exactly: for a penalty
+// >= 0 or +inf, those that penalty can choose; for NaN those of every penalty
+// >= 0; for a negative penalty those of every penalty whose costs stay finite,
+// and every order where they can overflow.
 FitCoverage coverageForPenalty(double penalty, int nData, int maxPolyOrder);
 
 // Called with the pruned tree before it is released; for developer dumps.

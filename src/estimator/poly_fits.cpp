@@ -5,11 +5,15 @@
 #include <limits>
 #include <vector>
 
+#include "bound_constants.h"
 #include "chebyshev.h"
 #include "constants.h"
 #include "exact_order_fit.h"
 #include "fit_kernels.h"
 #include "fit_screening.h"
+#include "observation_weight.h"
+#include "order_exclusion.h"
+#include "pruning.h"
 
 namespace pwpoly {
 namespace {
@@ -69,8 +73,9 @@ void matchNaNOfTheLastNaNTerm(const double *x, const double *w, int n, int K, do
     }
 }
 
-void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage,
-                      const std::vector<double> &grid, KernelLevel level) {
+// Returns how many orders the concavity bound settled.
+int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage,
+                     double penalty, const std::vector<double> &grid, KernelLevel level) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
 
@@ -83,7 +88,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     for (int j = 0; j < n; ++j) {
         x[j] = mappedPoint(data[node->firstObs + j], L, R);
         const double s = std::pow(x[j], 2);
-        if (s != 1) w[j] = std::pow(1 - s, -0.5);
+        if (s != 1) w[j] = observationWeight(1 - s);  // std::pow(1 - s, -0.5), to the bit
         if (!(x[j] >= -1 && x[j] <= 1)) inside = false;
     }
 
@@ -104,7 +109,9 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
     scaleRawSums(K);
     for (int m = exactCount; m < K; ++m) {
         const double sumError = looseProjectionSumError(weightSum, padded, m);
-        aError[m] = (scale * sumError + 2.3e-16 * std::fabs(a[m])) * (1 + 1e-15);
+        // Step 3 of screening_bounds.md: the sum's bound, scaled, and the scaling's rounding.
+        aError[m] = (scale * sumError + bounds::scalingRounding * bounds::u * std::fabs(a[m])) *
+                    (1 + bounds::boundArithmetic);
     }
 
     // A NaN projection makes every higher order's fit NaN at every
@@ -119,7 +126,7 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
 
     if (coverage == FitCoverage::EveryOrder) {
         for (int k = 1; k <= K; ++k) fitOrderExactly(level, node, data, a.data(), k, false, x.data());
-        return;
+        return 0;
     }
 
     fitOrderExactly(level, node, data, a.data(), 1, false, x.data());
@@ -130,65 +137,146 @@ void fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage
         // values that overflow by order 3: at most order 2 is finite, and it is
         // fitted as it stands, without screening.
         for (int k = 2; k <= finiteOrders; ++k) fitOrderExactly(level, node, data, a.data(), k, false, x.data());
-        return;
+        return 0;
     }
-    if (finiteOrders < 2) return;
+    if (finiteOrders < 2) return 0;
 
-    // Upper bounds for the low orders first, where the cheapest order almost
-    // always is; if the lower bounds leave a higher order in play, that
-    // envelope was too coarse: screen again with upper bounds for every order.
-    const PenaltyRange range =
-        coverage == FitCoverage::AllPenalties ? PenaltyRange::All : PenaltyRange::NonNegative;
-    std::vector<LikelihoodBounds> bounds;
-    std::vector<char> candidate;
-    int highestCandidate = 1;
-    for (int upperBoundOrders : {std::min(finiteOrders, upperBoundsFirst), finiteOrders}) {
-        bounds = screenLikelihoods(level, x.data(), w.data(), n, L, R, a.data(), aError.data(),
-                                   finiteOrders, upperBoundOrders, grid);
-        bounds[1] = {node->likelihoods[0], node->likelihoods[0], node->likelihoods[0], false};
-        candidate = selectCandidateOrders(bounds, range);
-        highestCandidate = 1;
-        for (int k = 2; k <= finiteOrders; ++k)
-            if (candidate[k]) highestCandidate = k;
-        if (highestCandidate <= upperBoundOrders) break;
+    if (coverage == FitCoverage::OwnPenalty && std::isinf(penalty)) {
+        // Under an infinite penalty every cost is +inf or NaN: the pruning takes
+        // no order, whatever the likelihoods, and order 1 stands for the node.
+        for (int k = 2; k <= finiteOrders; ++k) node->likelihoods[k - 1] = 0.0;
+        return 0;
     }
-    if (highestCandidate > exactCount) {
-        // A candidate beyond the exact sums: sum its coefficients exactly now.
-        projectionSums(level, x.data(), w.data(), padded, highestCandidate, a.data());
-        scaleRawSums(highestCandidate);
+
+    // Screens orders 1 .. orders (orders already fitted count as exact), fits
+    // the candidates not yet fitted and stores the others' estimates.
+    int exactUpTo = exactCount;
+    auto screenAndFit = [&](int orders) {
+        // Upper bounds for the low orders first, where the cheapest order almost
+        // always is; if the lower bounds leave a higher order in play, that
+        // envelope was too coarse: screen again with upper bounds for every order.
+        const PenaltyRange range =
+            coverage == FitCoverage::AllPenalties ? PenaltyRange::All : PenaltyRange::NonNegative;
+        std::vector<LikelihoodBounds> bounds;
+        std::vector<char> candidate;
+        int highestCandidate = 1;
+        for (int upperBoundOrders : {std::min(orders, upperBoundsFirst), orders}) {
+            bounds = screenLikelihoods(level, x.data(), w.data(), n, L, R, a.data(), aError.data(), orders,
+                                       upperBoundOrders, grid);
+            for (int k = 1; k <= orders; ++k) {
+                if (!node->coeffs[k - 1]) continue;
+                const double exact = node->likelihoods[k - 1];
+                bounds[k] = {exact, exact, exact, false};
+            }
+            candidate = coverage == FitCoverage::OwnPenalty ? selectCandidateOrdersAt(bounds, penalty)
+                                                            : selectCandidateOrders(bounds, range);
+            highestCandidate = 1;
+            for (int k = 2; k <= orders; ++k)
+                if (candidate[k] && !node->coeffs[k - 1]) highestCandidate = k;
+            if (highestCandidate <= upperBoundOrders) break;
+        }
+        if (highestCandidate > exactUpTo) {
+            // A candidate beyond the exact sums: sum its coefficients exactly now
+            // (the loose ones' error bounds stay, now only generous).
+            projectionSums(level, x.data(), w.data(), padded, highestCandidate, a.data());
+            scaleRawSums(highestCandidate);
+            exactUpTo = highestCandidate;
+        }
+        for (int k = 2; k <= orders; ++k) {
+            if (node->coeffs[k - 1]) continue;
+            if (candidate[k])
+                fitOrderExactly(level, node, data, a.data(), k, bounds[k].positiveOnGrid, x.data());
+            else
+                node->likelihoods[k - 1] = bounds[k].estimate;
+        }
+    };
+
+    // For the call's own penalty, many orders: screen and fit the low ones,
+    // take the cheapest fitted order as the reference, and exclude every
+    // higher order whose likelihood bound (step 15 of screening_bounds.md)
+    // already costs more than that order; screen only up to the highest left.
+    const int firstOrders = bounds::ordersBeforeExclusion;
+    if (coverage != FitCoverage::OwnPenalty || finiteOrders <= firstOrders) {
+        screenAndFit(finiteOrders);
+        return 0;
     }
-    w.clear();
-    w.shrink_to_fit();
-    for (int k = 2; k <= finiteOrders; ++k) {
-        if (candidate[k])
-            fitOrderExactly(level, node, data, a.data(), k, bounds[k].positiveOnGrid, x.data());
-        else
-            node->likelihoods[k - 1] = bounds[k].estimate;
+    screenAndFit(firstOrders);
+    int reference = 1;
+    double referenceCost = orderCost(1, penalty, node->likelihoods[0]);
+    for (int k = 2; k <= firstOrders; ++k) {
+        if (!node->coeffs[k - 1]) continue;
+        const double cost = orderCost(k, penalty, node->likelihoods[k - 1]);
+        if (cost < referenceCost) {
+            referenceCost = cost;
+            reference = k;
+        }
     }
+    std::vector<double> q(n);
+    clenshawAtPositions(level, x.data(), n, node->coeffs[reference - 1], reference, q.data());
+    const double qFloor = bounds::referenceFloor * (n / (R - L));
+    bool usable = std::isfinite(referenceCost) && qFloor > 0 && std::isfinite(qFloor);
+    for (int j = 0; j < n && usable; ++j) {
+        if (!(q[j] >= qFloor)) q[j] = qFloor;  // any positive reference will do
+        if (!std::isfinite(q[j])) usable = false;
+    }
+    std::vector<double> lower;
+    int highestLeft = finiteOrders;
+    if (usable) {
+        lower = likelihoodLowerBounds(level, x.data(), n, padded, R - L, a.data(), aError.data(), finiteOrders,
+                                      q.data(), firstOrders + 1);
+        highestLeft = firstOrders;
+        for (int k = firstOrders + 1; k <= finiteOrders; ++k)
+            if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
+    }
+    if (highestLeft > firstOrders) screenAndFit(highestLeft);
+    // The rest cost more than the reference even at their lower bounds, which
+    // stand as their estimates.
+    for (int k = highestLeft + 1; k <= finiteOrders; ++k) node->likelihoods[k - 1] = lower[k];
+    return finiteOrders - highestLeft;
 }
 
 void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
-             const std::vector<double> &grid, KernelLevel level) {
+             double penalty, const std::vector<double> &grid, KernelLevel level, int depth,
+             FitCounts *counts) {
     int K = node->nObs < maxPolyOrder ? node->nObs : maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
     node->likelihoods = new double[K];
     node->coeffs = new double *[K]();
 
+    int settled = 0;
     if (K == 1)
         fitSingleOrder(node);
     else
-        fitSeveralOrders(node, data, K, coverage, grid, level);
+        settled = fitSeveralOrders(node, data, K, coverage, penalty, grid, level);
+    if (counts) {
+        if (static_cast<int>(counts->orders.size()) <= depth) {
+            counts->orders.resize(depth + 1, 0.0);
+            counts->settledByBound.resize(depth + 1, 0.0);
+            counts->fitted.resize(depth + 1, 0.0);
+        }
+        counts->orders[depth] += K;
+        counts->settledByBound[depth] += settled;
+        for (int k = 1; k <= K; ++k) counts->fitted[depth] += node->coeffs[k - 1] != nullptr;
+    }
 
-    if (node->leftChild) fitTree(node->leftChild, maxPolyOrder, data, coverage, grid, level);
-    if (node->rightChild) fitTree(node->rightChild, maxPolyOrder, data, coverage, grid, level);
+    if (node->leftChild)
+        fitTree(node->leftChild, maxPolyOrder, data, coverage, penalty, grid, level, depth + 1,
+                counts);
+    if (node->rightChild)
+        fitTree(node->rightChild, maxPolyOrder, data, coverage, penalty, grid, level, depth + 1,
+                counts);
 }
 
 }  // namespace
 
 void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                    FitCoverage coverage, KernelLevel level) {
-    fitTree(node, maxPolyOrder, data, coverage, screeningGrid(), level);
+                    FitCoverage coverage, double penalty, KernelLevel level, FitCounts *counts) {
+    // The point query holds for penalties >= 0 and +inf only; any other value
+    // is served by the tree for every penalty >= 0 (a NaN penalty chooses order 1).
+    if (coverage == FitCoverage::OwnPenalty && !(penalty >= 0))
+        coverage = FitCoverage::NonNegativePenalties;
+    fitTree(node, maxPolyOrder, data, coverage, penalty, screeningGrid(), level, 0, counts);
 }
 
 }  // namespace pwpoly

@@ -2,6 +2,8 @@
 #ifndef PWPOLY_ESTIMATOR_POLY_FITS_H
 #define PWPOLY_ESTIMATOR_POLY_FITS_H
 
+#include <vector>
+
 #include "interval_tree.h"
 #include "kernel_level.h"
 
@@ -9,6 +11,10 @@ namespace pwpoly {
 
 // Which orders get their coefficients and exact likelihoods.
 enum class FitCoverage {
+    // Only the orders that one given penalty (>= 0, or +inf) can choose: the
+    // tree then serves that penalty alone. The other orders keep a likelihood
+    // estimate whose cost under that penalty is surely above a fitted order's.
+    OwnPenalty,
     // Every order that any penalty >= 0 (or NaN, or +inf) can choose; the
     // other orders keep a likelihood estimate that no such penalty picks, and
     // no coefficient array (their entry in coeffs is null).
@@ -31,14 +37,32 @@ enum class FitCoverage {
 // likelihoods are bracketed with rigorous error bounds, never fitted one by
 // one, so a node costs time linear in (observations + grid) x orders. The
 // orders that are fitted give the same bits as fitting every order would.
-//
+// Per tree level (0 at the root): orders, orders settled by the concavity
+// bound without screening, orders fitted exactly. For the benchmark's report.
+struct FitCounts {
+    std::vector<double> orders, settledByBound, fitted;
+};
+
 // Every kernel runs at `level`; the forms without it run at bestKernelLevel().
+// `penalty` is read only by FitCoverage::OwnPenalty; counts, when given, is
+// added to.
 void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                    FitCoverage coverage, KernelLevel level);
+                    FitCoverage coverage, double penalty, KernelLevel level,
+                    FitCounts *counts = nullptr);
+
+inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                           FitCoverage coverage, double penalty, FitCounts *counts = nullptr) {
+    fitPolysOnTree(node, maxPolyOrder, data, coverage, penalty, bestKernelLevel(), counts);
+}
+
+inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                           FitCoverage coverage, KernelLevel level) {
+    fitPolysOnTree(node, maxPolyOrder, data, coverage, 0.0, level);
+}
 
 inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
                            FitCoverage coverage) {
-    fitPolysOnTree(node, maxPolyOrder, data, coverage, bestKernelLevel());
+    fitPolysOnTree(node, maxPolyOrder, data, coverage, 0.0, bestKernelLevel());
 }
 
 inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data) {

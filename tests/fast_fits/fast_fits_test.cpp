@@ -94,9 +94,12 @@ std::vector<Call> callsFor(int n) {
         {0, defaultPenalty, limit},
         {16, inf, 3},
         {16, nan, limit},
+        {16, 1e-300, limit},
         {8, -1.5, n <= 100 ? n : 12},
         {32, 0.3, 1},
         {4, 2.0, 0},
+        // More orders than the first screening: the concavity bound excludes the rest.
+        {defaultBins(n), defaultPenalty, n <= 300 ? n : 150},
     };
 }
 
@@ -107,7 +110,7 @@ TEST_P(FastFits, EstimateHasTheBitsOfTheStraightforwardFormOnEveryKindOfSample) 
             std::mt19937_64 rng(1000 + n);
             const std::vector<double> data = kind.make(n, rng);
             for (const Call &call : callsFor(n)) {
-                if (n >= 700 && call.maxPolyOrder > 40) continue;
+                if (n >= 700 && call.maxPolyOrder > 150) continue;
                 const int slots = call.nBins > 0 ? call.nBins : 0;
                 std::vector<double> fast(slots, -1.0), slow(slots, -2.0);
                 computeDensityOrThrow(data.data(), n, fast.data(), call.nBins, call.penalty,
@@ -140,41 +143,71 @@ void walkTogether(const IntervalNode *a, const IntervalNode *b,
     walkTogether(a->rightChild, b->rightChild, visit);
 }
 
-TEST_P(FastFits, FittedTreeServesEveryPenaltyWithTheSameDecisionsCostsAndCoefficients) {
-    const double penalties[] = {0.0, 1e-3, 0.3, 1.0, 3.2, 10.0, 80.0, 1e6, 1e300, inf, nan};
+// Compares the pruning of two trees node by node: decisions, costs, the chosen
+// coefficients and likelihood.
+void expectSamePruning(const IntervalNode *fast, const IntervalNode *slow, const std::string &what) {
+    walkTogether(fast, slow, [&](const IntervalNode *f, const IntervalNode *s) {
+        const std::string where = what + ", node [" + describe(s->leftInterval) + ", " +
+                                  describe(s->rightInterval) + "]";
+        ASSERT_EQ(f->maxPolyOrder, s->maxPolyOrder) << where;
+        ASSERT_EQ(f->optPolyOrder, s->optPolyOrder) << where;
+        ASSERT_TRUE(sameBits(f->prunedCost, s->prunedCost)) << where;
+        if (f->optPolyOrder < 1) return;
+        const int k = f->optPolyOrder;
+        ASSERT_NE(f->coeffs[k - 1], nullptr) << where;
+        ASSERT_EQ(std::memcmp(f->coeffs[k - 1], s->coeffs[k - 1], k * sizeof(double)), 0) << where;
+        ASSERT_TRUE(sameBits(f->likelihoods[k - 1], s->likelihoods[k - 1]))
+            << where << ", order " << k << ": " << describe(f->likelihoods[k - 1]) << " vs "
+            << describe(s->likelihoods[k - 1]);
+    });
+}
+
+// Zero, tiny, moderate, the default's neighbourhood, large, overflowing,
+// infinite, NaN and negative penalties.
+const double prunePenalties[] = {0.0, 1e-300, 1e-3, 0.3, 1.0, 3.2, 10.0, 80.0, 1e6, 1e300, inf, nan, -1.5};
+
+TEST_P(FastFits, TreeFittedForEachPenaltyPrunesToTheStraightforwardDecisionsCostsAndCoefficients) {
     for (const auto &kind : sampleKinds()) {
         for (int n : treeComparisonSizes) {
             std::mt19937_64 rng(7 + n);
             const std::vector<double> data = kind.make(n, rng);
             const int limit = n <= 333 ? n : 60;
-            IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
-            DensityEstGrowTree(fast, data.data(), n, limit, defaultBins(n),
-                               FitCoverage::NonNegativePenalties, level());
+            IntervalNode *slow = new IntervalNode();
             oracle::growAndFitTree(slow, data.data(), n, limit, defaultBins(n));
+            std::vector<double> penalties(std::begin(prunePenalties), std::end(prunePenalties));
+            penalties.push_back(0.5 * std::log(static_cast<double>(n)));
             for (double penalty : penalties) {
+                IntervalNode *fast = new IntervalNode();
+                DensityEstGrowTree(fast, data.data(), n, limit, defaultBins(n),
+                                   coverageForPenalty(penalty, n, limit), penalty, level());
                 DensityEstPruneTree(fast, data.data(), n, penalty, 0);
                 DensityEstPruneTree(slow, data.data(), n, penalty, 0);
-                walkTogether(fast, slow, [&](const IntervalNode *f, const IntervalNode *s) {
-                    const std::string where = std::string(kind.name) + ", n = " + std::to_string(n) +
-                                              ", penalty " + describe(penalty) + ", node [" +
-                                              describe(s->leftInterval) + ", " +
-                                              describe(s->rightInterval) + "]";
-                    ASSERT_EQ(f->maxPolyOrder, s->maxPolyOrder) << where;
-                    ASSERT_EQ(f->optPolyOrder, s->optPolyOrder) << where;
-                    ASSERT_TRUE(sameBits(f->prunedCost, s->prunedCost)) << where;
-                    if (f->optPolyOrder < 1) return;
-                    const int k = f->optPolyOrder;
-                    ASSERT_NE(f->coeffs[k - 1], nullptr) << where;
-                    ASSERT_EQ(std::memcmp(f->coeffs[k - 1], s->coeffs[k - 1], k * sizeof(double)), 0)
-                        << where;
-                    ASSERT_TRUE(sameBits(f->likelihoods[k - 1], s->likelihoods[k - 1]))
-                        << where << ", order " << k << ": " << describe(f->likelihoods[k - 1])
-                        << " vs " << describe(s->likelihoods[k - 1]);
-                });
+                expectSamePruning(fast, slow, std::string(kind.name) + ", n = " + std::to_string(n) +
+                                                  ", fitted and pruned at penalty " + describe(penalty));
+                freeTree(fast);
             }
-            freeTree(fast);
             freeTree(slow);
         }
+    }
+}
+
+TEST_P(FastFits, TreeFittedForEveryNonNegativePenaltyServesEachOfThem) {
+    // The tree a NaN penalty gets: it must serve every penalty >= 0 at once.
+    for (const auto &kind : sampleKinds()) {
+        std::mt19937_64 rng(8);
+        const std::vector<double> data = kind.make(600, rng);
+        IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
+        DensityEstGrowTree(fast, data.data(), 600, 50, defaultBins(600),
+                           FitCoverage::NonNegativePenalties, level());
+        oracle::growAndFitTree(slow, data.data(), 600, 50, defaultBins(600));
+        for (double penalty : prunePenalties) {
+            if (penalty < 0) continue;
+            DensityEstPruneTree(fast, data.data(), 600, penalty, 0);
+            DensityEstPruneTree(slow, data.data(), 600, penalty, 0);
+            expectSamePruning(fast, slow, std::string(kind.name) + ", pruned at penalty " + describe(penalty));
+        }
+        freeTree(fast);
+        freeTree(slow);
     }
 }
 
@@ -336,6 +369,29 @@ TEST_P(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTh
         EXPECT_NE(root->coeffs[root->optPolyOrder - 1], nullptr);
     }
     freeTree(root);
+}
+
+TEST_P(FastFits, TreeFittedForOnePenaltyFitsOnlyOrdersThatPenaltyCanChoose) {
+    std::mt19937_64 rng(12);
+    const std::vector<double> data = testing::smoothMixture(3000, rng);
+    const double penalty = 0.5 * std::log(3000.0);
+    IntervalNode *every = new IntervalNode(), *own = new IntervalNode();
+    addNode(0.0, 1.0, 3000, 0, inf, data.data(), every);
+    addNode(0.0, 1.0, 3000, 0, inf, data.data(), own);
+    fitPolysOnTree(every, 3000, data.data(), FitCoverage::NonNegativePenalties, level());
+    fitPolysOnTree(own, 3000, data.data(), FitCoverage::OwnPenalty, penalty, level());
+    int fittedEvery = 0, fittedOwn = 0;
+    for (int k = 1; k <= own->maxPolyOrder; ++k) {
+        fittedEvery += every->coeffs[k - 1] != nullptr;
+        fittedOwn += own->coeffs[k - 1] != nullptr;
+    }
+    EXPECT_LT(fittedOwn, fittedEvery) << "the hull over all penalties needs more orders than one point";
+    DensityEstPruneTree(own, data.data(), 3000, penalty, 0);
+    DensityEstPruneTree(every, data.data(), 3000, penalty, 0);
+    ASSERT_EQ(own->optPolyOrder, every->optPolyOrder);
+    EXPECT_NE(own->coeffs[own->optPolyOrder - 1], nullptr);
+    freeTree(every);
+    freeTree(own);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKernelLevel, FastFits, ::testing::ValuesIn(runnableKernelLevels()),

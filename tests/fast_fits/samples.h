@@ -77,6 +77,29 @@ inline std::vector<double> endsAndDuplicates(int n, std::mt19937_64 &rng) {
     return sorted(v);
 }
 
+// Density 1 + 0.9 T_30(2y - 1), a polynomial of degree 30: the best order of
+// a large node is high, where the screening has the least room.
+inline std::vector<double> degreeThirtyDensity(int n, std::mt19937_64 &rng) {
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<double> v;
+    v.reserve(n);
+    while (static_cast<int>(v.size()) < n) {
+        const double y = u(rng);
+        const double density = 1 + 0.9 * std::cos(30 * std::acos(2 * y - 1));
+        if (u(rng) * 1.9 < density) v.push_back(y);
+    }
+    return sorted(v);
+}
+
+// Seven values away from any node end, each repeated many times.
+inline std::vector<double> heavyTies(int n, std::mt19937_64 &rng) {
+    std::discrete_distribution<int> pick({5, 1, 3, 8, 2, 4, 1});
+    const double values[] = {0.1, 0.13, 0.37, 0.42, 0.6, 0.77, 0.9};
+    std::vector<double> v(n);
+    for (double &x : v) x = values[pick(rng)];
+    return sorted(v);
+}
+
 inline std::vector<double> unsortedSample(int n, std::mt19937_64 &rng) {
     std::vector<double> v = smoothMixture(n, rng);
     std::shuffle(v.begin(), v.end(), rng);
@@ -114,6 +137,8 @@ inline const std::vector<SampleKind> &sampleKinds() {
         {"rounded to two decimals", roundedToTwoDecimals},
         {"dyadic points", dyadicPoints},     {"tight cluster", tightCluster},
         {"one huge spike", hugeSpike},       {"only 0, 1/4, 1/2 and 1", endsAndDuplicates},
+        {"degree-30 polynomial density", degreeThirtyDensity},
+        {"seven heavily tied values", heavyTies},
         {"unsorted", unsortedSample},        {"a NaN", withNaN},
         {"outside [0, 1]", outOfRange},      {"far outside [0, 1]", farOutside},
         {"an infinity", withInfinity},

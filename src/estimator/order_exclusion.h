@@ -1,0 +1,29 @@
+// A lower bound on the likelihood of every order of a node at O(1) cost per
+// order once two sums per order are known (step 15 of screening_bounds.md):
+// the logarithm's concavity against reference values q_j > 0, and the fit's
+// mixing factor and normalisation taken at their extremes.
+#ifndef PWPOLY_ESTIMATOR_ORDER_EXCLUSION_H
+#define PWPOLY_ESTIMATOR_ORDER_EXCLUSION_H
+
+#include <vector>
+
+#include "kernel_level.h"
+
+namespace pwpoly {
+
+// For a node with n observations at positions x[0 .. padded-1] (mapped onto
+// [-1, 1], all inside it; entries from n on are padding), over an interval of
+// the given width, with raw projections a[0 .. K-1] (scaled, a[0] halved, all
+// finite) each within aError[m] of the ones the fitting rule sums, and
+// positive finite reference values q[0 .. n-1]: lower[k] <= the exact
+// likelihood of order k (as the fitting rule computes it in floating point)
+// for k = fromOrder .. K, or -inf where the bound does not hold (a
+// half-integral not surely positive). lower has K + 1 entries. The sums'
+// kernels run at `level`.
+std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, int n, int padded, double width,
+                                          const double *a, const double *aError, int K,
+                                          const double *q, int fromOrder);
+
+}  // namespace pwpoly
+
+#endif

@@ -1,0 +1,35 @@
+// The rounding-error bounds of the fast path, one function per step of the
+// derivation in screening_bounds.md (constants in bound_constants.h).
+#ifndef PWPOLY_ESTIMATOR_SCREENING_BOUNDS_H
+#define PWPOLY_ESTIMATOR_SCREENING_BOUNDS_H
+
+#include <vector>
+
+namespace pwpoly {
+
+// Step 1: |computed T_m(x) - T_m(x)| for |x| <= 1, forward recurrence.
+double chebyshevRecurrenceError(int m);
+
+// How errors grow in a series with coefficients a[0 .. k-1] (each within
+// aError[m]) at points whose U_m are bounded by min(m + 1, W):
+// absSum[k] = S_k = sum_(m<k) (|a_m| + aError_m),
+// growth[k] = G_k = sum_(m<k) (|a_m| + aError_m) * min(m (m + 1) / 2, m W).
+struct GrowthSums {
+    std::vector<double> absSum;
+    std::vector<double> growth;
+};
+GrowthSums growthSums(const double *a, const double *aError, int K, double W);
+
+// Step 4: Clenshaw's error for the order-k series with coefficients scaled by
+// `scale` and `constant` added to c0.
+double clenshawError(const GrowthSums &g, int k, double scale, double constant);
+// Step 5: the incremental series of the screening, alone.
+double incrementalSeriesError(const GrowthSums &g, int k);
+// Step 5: the screening's value and the exact fit's Clenshaw value together.
+double seriesError(const GrowthSums &g, int k);
+// Step 8: the half-integral of an order-k series whose terms' magnitudes sum to `size`.
+double halfIntegralError(int k, double size);
+
+}  // namespace pwpoly
+
+#endif

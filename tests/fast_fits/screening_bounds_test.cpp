@@ -1,0 +1,296 @@
+// Each step of the screening bounds (src/estimator/screening_bounds.md) on its
+// own: the computed quantity against a reference in wider arithmetic, on a
+// table of probes, and the candidate selection on hand-made bounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bound_constants.h"
+#include "chebyshev.h"
+#include "constants.h"
+#include "fit_kernels.h"
+#include "interval_tree.h"
+#include "order_exclusion.h"
+#include "samples.h"
+#include "straightforward_fits.h"
+#include "fit_screening.h"
+#include "pruning.h"
+#include "screening_bounds.h"
+
+namespace pwpoly {
+namespace {
+
+using Wide = long double;
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+// The references need 64 significant bits (x86 extended precision) to sit
+// far below the bounds they check.
+bool wideIsWider() { return std::numeric_limits<Wide>::digits >= 64; }
+
+Wide wideChebyshev(Wide x, int m) {
+    Wide prev = 1, cur = x;
+    if (m == 0) return 1;
+    for (int i = 1; i < m; ++i) {
+        const Wide next = 2 * x * cur - prev;
+        prev = cur;
+        cur = next;
+    }
+    return cur;
+}
+
+Wide wideSeries(const std::vector<double> &c, int k, Wide x) {
+    Wide sum = 0;
+    for (int m = 0; m < k; ++m) sum += c[m] * wideChebyshev(x, m);
+    return sum;
+}
+
+// Largest 1 / sqrt(1 - x^2) over the points, as the screening bounds U_m.
+double weightBound(double x) { return std::fabs(x) < 1 ? 1 / std::sqrt(1 - x * x) * (1 + 1e-6) : inf; }
+
+struct PointProbe {
+    double x;
+    const char *why;
+};
+const PointProbe pointProbes[] = {
+    {-1.0, "the left end, where U_m grows like m"},
+    {-0.999, "the grid's last point before the end"},
+    {-0.5, "inside"},
+    {0.0, "the middle, where odd T_m vanish"},
+    {1e-3, "next to the middle"},
+    {0.7071067811865476, "near a zero of T_4"},
+    {0.999999, "next to the right end"},
+    {1.0, "the right end"},
+};
+
+TEST(ScreeningBounds, ChebyshevValuesFromTheRecurrenceStayWithinStepOne) {
+    if (!wideIsWider()) GTEST_SKIP() << "no wider long double on this build";
+    ASSERT_GT(sizeof pointProbes, 0u);
+    for (const PointProbe &p : pointProbes) {
+        double prev = 1, cur = p.x;
+        for (int m = 2; m <= 5000; ++m) {
+            const double next = (p.x + p.x) * cur - prev;
+            prev = cur;
+            cur = next;
+            if (m == 2 || m == 10 || m == 100 || m == 1000 || m == 5000) {
+                const Wide err = std::fabs(cur - wideChebyshev(p.x, m));
+                EXPECT_LE(err, chebyshevRecurrenceError(m)) << "x = " << p.x << " (" << p.why << "), m = " << m;
+            }
+        }
+    }
+}
+
+// Coefficient sequences: smooth decay, noise (the high orders of a real
+// node), alternating signs, and one large coefficient among small ones.
+struct CoefficientProbe {
+    const char *why;
+    std::vector<double> (*make)(int K);
+};
+const CoefficientProbe coefficientProbes[] = {
+    {"geometric decay", [](int K) {
+         std::vector<double> c(K);
+         for (int m = 0; m < K; ++m) c[m] = std::pow(0.8, m);
+         return c;
+     }},
+    {"noise of one size", [](int K) {
+         std::mt19937_64 rng(K);
+         std::normal_distribution<double> z(0, 0.05);
+         std::vector<double> c(K);
+         for (double &v : c) v = z(rng);
+         c[0] = 0.5;
+         return c;
+     }},
+    {"alternating unit signs", [](int K) {
+         std::vector<double> c(K);
+         for (int m = 0; m < K; ++m) c[m] = m % 2 ? -1.0 : 1.0;
+         return c;
+     }},
+    {"one large coefficient", [](int K) {
+         std::vector<double> c(K, 1e-3);
+         c[K / 2] = 40;
+         return c;
+     }},
+};
+
+TEST(ScreeningBounds, ClenshawAndIncrementalSeriesStayWithinStepsFourAndFive) {
+    if (!wideIsWider()) GTEST_SKIP() << "no wider long double on this build";
+    for (const CoefficientProbe &probe : coefficientProbes) {
+        for (int K : {2, 3, 17, 120, 600}) {
+            const std::vector<double> c = probe.make(K);
+            const std::vector<double> noError(K, 0.0);
+            for (const PointProbe &p : pointProbes) {
+                const GrowthSums g = growthSums(c.data(), noError.data(), K, weightBound(p.x));
+                double clenshaw;
+                clenshawAtPositions(&p.x, 1, c.data(), K, &clenshaw);
+                // The screening's incremental series, as its scalar tail forms it.
+                double partial = 0, tPrev = p.x, tCur = 1;
+                for (int k = 1; k <= K; ++k) {
+                    partial = partial + c[k - 1] * tCur;
+                    const double next = (p.x + p.x) * tCur - tPrev;
+                    tPrev = tCur;
+                    tCur = next;
+                }
+                const Wide exact = wideSeries(c, K, p.x);
+                const std::string where = std::string(probe.why) + ", K = " + std::to_string(K) +
+                                          ", x = " + std::to_string(p.x) + " (" + p.why + ")";
+                EXPECT_LE(std::fabs(clenshaw - exact), clenshawError(g, K, 1.0, 0.0)) << where;
+                EXPECT_LE(std::fabs(partial - exact), incrementalSeriesError(g, K)) << where;
+                EXPECT_LE(std::fabs(partial - clenshaw), seriesError(g, K)) << where;
+            }
+        }
+    }
+}
+
+TEST(ScreeningBounds, HalfIntegralStaysWithinStepEight) {
+    if (!wideIsWider()) GTEST_SKIP() << "no wider long double on this build";
+    for (const CoefficientProbe &probe : coefficientProbes) {
+        for (int K : {1, 3, 4, 41, 900}) {
+            const std::vector<double> c = probe.make(K);
+            // As the exact fit sums it: each term divided by j + 1, then by j - 1.
+            double h = c[0], size = std::fabs(c[0]);
+            Wide exact = c[0];
+            for (int j = 2; j <= K - 1; j += 2) {
+                h = h - c[j] / (j + 1) / (j - 1);
+                size += std::fabs(c[j]) / ((j + 1.0) * (j - 1.0));
+                exact -= static_cast<Wide>(c[j]) / ((j + 1) * static_cast<Wide>(j - 1));
+            }
+            EXPECT_LE(std::fabs(h - exact), halfIntegralError(K, size)) << probe.why << ", K = " << K;
+        }
+    }
+}
+
+TEST(ScreeningBounds, OrderCostIsMonotoneInTheLikelihoodToTheBit) {
+    // Step 14 rests on it: a likelihood between two bounds costs between their costs.
+    const double penalties[] = {0.0, 1e-300, 0.3, 5.756462732485114, 1e6, 1e300, inf};
+    const double likelihoods[] = {-1e300, -5e4, -1.0, -1e-300, 0.0, 1e-12, 3.5, 12345.678, 1e300};
+    for (double p : penalties) {
+        for (int k : {1, 2, 7, 300, 100000}) {
+            for (double L : likelihoods) {
+                const double up = std::nextafter(L, inf), far = L * (1 + 1e-9) + 1e-9;
+                EXPECT_LE(orderCost(k, p, L), orderCost(k, p, up)) << "k " << k << ", penalty " << p << ", L " << L;
+                EXPECT_LE(orderCost(k, p, std::min(L, far)), orderCost(k, p, std::max(L, far)));
+            }
+        }
+    }
+}
+
+TEST(ScreeningBounds, PointQueryKeepsEveryOrderThatCouldCostLeast) {
+    auto exact = [](double v) { return LikelihoodBounds{v, v, v, false}; };
+    auto range = [](double lo, double hi) { return LikelihoodBounds{lo, hi, (lo + hi) / 2, false}; };
+    const double unbounded = -inf;
+    struct Case {
+        const char *why;
+        double penalty;
+        std::vector<LikelihoodBounds> bounds;  // entry 0 unused
+        std::vector<int> expected;
+    };
+    const double ln2 = std::log(2.0);
+    const std::vector<Case> cases = {
+        {"an order whose lowest cost is above the best upper cost is dropped", 1.0,
+         {{}, exact(100), range(80, 81), range(79.5, 80.5), range(70, 90), range(90, 95)},
+         {1, 2, 3, 4}},
+        {"just above the best upper cost: dropped", 1.0,
+         {{}, exact(100), range(80, 81), range(81 - ln2 - 0.5 + 1e-9, 85)},
+         {1, 2}},
+        {"just below the best upper cost: kept", 1.0,
+         {{}, exact(100), range(80, 81), range(81 - ln2 - 0.5 - 1e-9, 85)},
+         {1, 2, 3}},
+        {"penalty 0: only the likelihoods and ln 2 per order count", 0.0,
+         {{}, exact(10), range(9, 9.2), range(9.2 - ln2 + 1e-9, 9.5)},
+         {1, 2}},
+        {"without any upper bound every order is kept", 2.0,
+         {{}, range(-inf, inf), range(5, inf), range(6, inf)},
+         {1, 2, 3}},
+        {"an unbounded order is kept", 1.0,
+         {{}, exact(100), range(unbounded, inf)},
+         {1, 2}},
+        {"an infinite penalty keeps only order 1 (every other cost is infinite)", inf,
+         {{}, exact(100), range(50, 51), range(40, 41)},
+         {1}},
+        {"an infinite penalty keeps an unbounded order (its lower cost is NaN)", inf,
+         {{}, exact(100), range(unbounded, inf)},
+         {1, 2}},
+        {"a lower cost at realmax is dropped even with no upper bound below it", 1e300,
+         {{}, exact(nan), range(0, inf)},
+         {1}},
+    };
+    ASSERT_FALSE(cases.empty());
+    for (const Case &c : cases) {
+        const std::vector<char> got = selectCandidateOrdersAt(c.bounds, c.penalty);
+        std::vector<int> orders;
+        for (size_t k = 1; k < got.size(); ++k)
+            if (got[k]) orders.push_back(static_cast<int>(k));
+        EXPECT_EQ(orders, c.expected) << c.why;
+    }
+}
+
+TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExcludesTheHighOrders) {
+    // Step 15 on single nodes: the bound against the straightforward form's
+    // every-order likelihoods, with the coefficients and reference values the
+    // fast path uses (low sums exact, the rest loose; the cheapest low order's
+    // values, floored).
+    struct Case {
+        std::vector<double> (*make)(int, std::mt19937_64 &);
+        const char *why;
+        int n, K;
+        bool mustExclude;  // the bound must settle most orders above the first 64
+    };
+    const Case cases[] = {
+        {testing::smoothMixture, "smooth mixture", 4000, 220, true},
+        {testing::uniformSample, "uniform", 1500, 200, true},
+        {testing::degreeThirtyDensity, "degree-30 polynomial density (best order high)", 3000, 160, false},
+        {testing::heavyTies, "seven heavily tied values", 1200, 160, false},
+        {testing::hugeSpike, "one huge spike", 1000, 150, false},
+        {testing::tightCluster, "tight cluster", 600, 120, false},
+        {testing::dyadicPoints, "observations at the node's ends", 800, 140, false},
+    };
+    for (const Case &c : cases) {
+        std::mt19937_64 rng(41 + c.n);
+        const std::vector<double> data = c.make(c.n, rng);
+        IntervalNode *node = new IntervalNode();
+        addNode(0.0, 1.0, c.n, 0, inf, data.data(), node);
+        oracle::fitPolysOnTree(node, c.K, data.data());
+        const int padded = (c.n + 3) & ~3;
+        std::vector<double> x(padded, 0.0), w(padded, 0.0), a(c.K), aError(c.K, 0.0);
+        for (int j = 0; j < c.n; ++j) {
+            x[j] = data[j] * 2 - 1;
+            const double s = std::pow(x[j], 2);
+            if (s != 1) w[j] = std::pow(1 - s, -0.5);
+        }
+        const int exactCount = projectionSumsExactBelow(x.data(), w.data(), padded, 18, c.K, a.data());
+        const double weightSum = a[0], scale = (2 / PI) / c.n;
+        for (int m = 0; m < c.K; ++m) a[m] = a[m] * scale;
+        a[0] = a[0] * 0.5;
+        for (int m = exactCount; m < c.K; ++m)
+            aError[m] = (scale * looseProjectionSumError(weightSum, padded, m) +
+                         bounds::scalingRounding * bounds::u * std::fabs(a[m])) * (1 + bounds::boundArithmetic);
+        // The reference: the cheapest of the first 64 orders at the default penalty.
+        const double penalty = 0.5 * std::log(static_cast<double>(c.n));
+        int reference = 1;
+        for (int k = 2; k <= 64; ++k)
+            if (orderCost(k, penalty, node->likelihoods[k - 1]) < orderCost(reference, penalty, node->likelihoods[reference - 1]))
+                reference = k;
+        const double referenceCost = orderCost(reference, penalty, node->likelihoods[reference - 1]);
+        std::vector<double> q(c.n);
+        clenshawAtPositions(x.data(), c.n, node->coeffs[reference - 1], reference, q.data());
+        for (double &v : q) v = std::max(v, bounds::referenceFloor * c.n);
+        const std::vector<double> lower =
+            likelihoodLowerBounds(x.data(), c.n, padded, 1.0, a.data(), aError.data(), c.K, q.data(), 2);
+        int settled = 0;
+        for (int k = 2; k <= c.K; ++k) {
+            EXPECT_LE(lower[k], node->likelihoods[k - 1]) << c.why << ", order " << k;
+            if (k > 64 && orderCost(k, penalty, lower[k]) > referenceCost) ++settled;
+        }
+        if (c.mustExclude) {
+            EXPECT_GT(settled, (c.K - 64) * 9 / 10) << c.why;
+        }
+        freeTree(node);
+    }
+}
+
+}  // namespace
+}  // namespace pwpoly
