@@ -125,7 +125,7 @@ TEST(ScreeningBounds, ClenshawAndIncrementalSeriesStayWithinStepsFourAndFive) {
             for (const PointProbe &p : pointProbes) {
                 const GrowthSums g = growthSums(c.data(), noError.data(), K, weightBound(p.x));
                 double clenshaw;
-                clenshawAtPositions(&p.x, 1, c.data(), K, &clenshaw);
+                clenshawAtPositions(bestKernelLevel(), &p.x, 1, c.data(), K, &clenshaw);
                 // The screening's incremental series, as its scalar tail forms it.
                 double partial = 0, tPrev = p.x, tCur = 1;
                 for (int k = 1; k <= K; ++k) {
@@ -261,7 +261,7 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
             const double s = std::pow(x[j], 2);
             if (s != 1) w[j] = std::pow(1 - s, -0.5);
         }
-        const int exactCount = projectionSumsExactBelow(x.data(), w.data(), padded, 18, c.K, a.data());
+        const int exactCount = projectionSumsExactBelow(bestKernelLevel(), x.data(), w.data(), padded, 18, c.K, a.data());
         const double weightSum = a[0], scale = (2 / PI) / c.n;
         for (int m = 0; m < c.K; ++m) a[m] = a[m] * scale;
         a[0] = a[0] * 0.5;
@@ -276,10 +276,10 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
                 reference = k;
         const double referenceCost = orderCost(reference, penalty, node->likelihoods[reference - 1]);
         std::vector<double> q(c.n);
-        clenshawAtPositions(x.data(), c.n, node->coeffs[reference - 1], reference, q.data());
+        clenshawAtPositions(bestKernelLevel(), x.data(), c.n, node->coeffs[reference - 1], reference, q.data());
         for (double &v : q) v = std::max(v, bounds::referenceFloor * c.n);
         const std::vector<double> lower =
-            likelihoodLowerBounds(x.data(), c.n, padded, 1.0, a.data(), aError.data(), c.K, q.data(), 2);
+            likelihoodLowerBounds(bestKernelLevel(), x.data(), c.n, padded, 1.0, a.data(), aError.data(), c.K, q.data(), 2);
         int settled = 0;
         for (int k = 2; k <= c.K; ++k) {
             EXPECT_LE(lower[k], node->likelihoods[k - 1]) << c.why << ", order " << k;
