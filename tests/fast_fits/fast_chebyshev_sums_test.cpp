@@ -1,0 +1,170 @@
+// All orders' Chebyshev sums at once (step 16 of screening_bounds.md): each
+// sum against a direct sum in wider arithmetic, within the returned bound, and
+// the bound small enough to be of use.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bound_constants.h"
+#include "fast_chebyshev_sums.h"
+
+namespace pwpoly {
+namespace {
+
+using Wide = long double;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+// The references need 64 significant bits (x86 extended precision or more)
+// to sit far below the bounds they check.
+bool wideIsWider() { return std::numeric_limits<Wide>::digits >= 64; }
+
+// S_m for m < K by rotating exp(i m theta_j) in wide arithmetic, and a bound
+// on the reference's own error: each rotation step and acosl add a few wide
+// epsilons per unit of m, the wide sum n of them.
+struct Reference {
+    std::vector<Wide> sums;
+    std::vector<Wide> error;
+};
+
+Reference wideSums(const std::vector<double> &x, const std::vector<double> &w, int K) {
+    Reference ref{std::vector<Wide>(K, 0), std::vector<Wide>(K, 0)};
+    Wide weightSum = 0;
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        const Wide theta = std::acos(static_cast<Wide>(x[j]));
+        const Wide stepRe = std::cos(theta), stepIm = std::sin(theta);
+        Wide re = 1, im = 0;
+        for (int m = 0; m < K; ++m) {
+            ref.sums[m] += w[j] * re;
+            const Wide nextRe = re * stepRe - im * stepIm;
+            im = re * stepIm + im * stepRe;
+            re = nextRe;
+        }
+        weightSum += std::fabs(static_cast<Wide>(w[j]));
+    }
+    const Wide eps = std::numeric_limits<Wide>::epsilon();
+    for (int m = 0; m < K; ++m) ref.error[m] = (16 * Wide(m) + x.size() + 4) * eps * weightSum;
+    return ref;
+}
+
+struct SumsCase {
+    std::string name;
+    int n;
+    int K;
+    std::function<void(std::mt19937_64 &, int, double &, double &)> draw;  // x_j, w_j for index j
+};
+
+void uniformPositive(std::mt19937_64 &rng, int, double &x, double &w) {
+    x = std::uniform_real_distribution<double>(-1, 1)(rng);
+    w = 1 / std::sqrt(1 - x * x);
+}
+
+const std::vector<SumsCase> &sumsCases() {
+    static const std::vector<SumsCase> cases = {
+        {"uniform points with the projection weights", 1000, 300, uniformPositive},
+        {"one order only", 200, 1, uniformPositive},
+        {"two orders", 200, 2, uniformPositive},
+        {"a single observation", 1, 1, [](std::mt19937_64 &, int, double &x, double &w) { x = 0.37; w = 2.5; }},
+        {"a single observation, many orders", 1, 600,
+         [](std::mt19937_64 &, int, double &x, double &w) { x = -0.81; w = 1; }},
+        {"more orders than observations", 10, 1000, uniformPositive},
+        {"points clustered at both ends (acos is steepest there)", 800, 400,
+         [](std::mt19937_64 &rng, int j, double &x, double &w) {
+             const double d = std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(rng), -(j % 50));
+             x = (j % 2 ? 1 : -1) * (1 - d);
+             w = 1;
+         }},
+        {"every observation at one point", 500, 300,
+         [](std::mt19937_64 &, int, double &x, double &w) { x = 0.3; w = 0.75; }},
+        {"points exactly at -1, 0 and 1", 300, 500,
+         [](std::mt19937_64 &, int j, double &x, double &w) {
+             x = j % 3 - 1.0;
+             w = j % 2 ? 1.0 : 3.0;
+         }},
+        {"weights of both signs and sizes", 700, 700,
+         [](std::mt19937_64 &rng, int, double &x, double &w) {
+             x = std::uniform_real_distribution<double>(-1, 1)(rng);
+             w = std::uniform_real_distribution<double>(-1, 1)(rng) *
+                 std::ldexp(1.0, std::uniform_int_distribution<int>(-20, 20)(rng));
+         }},
+        {"grid angles and their midpoints (the offsets' extremes)", 400, 256,
+         [](std::mt19937_64 &, int j, double &x, double &w) {
+             x = std::cos(3.141592653589793 * (j / 2) / 512 + (j % 2) * 3.141592653589793 / 1024);
+             w = 1;
+         }},
+        {"many observations and orders", 20000, 5000, uniformPositive},
+        {"no observations", 0, 8, uniformPositive},
+    };
+    return cases;
+}
+
+TEST(FastChebyshevSums, EverySumLiesWithinItsBoundOfTheDirectSumAndTheBoundIsSmall) {
+    if (!wideIsWider()) GTEST_SKIP() << "long double is not wider than double here";
+    for (const SumsCase &c : sumsCases()) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 rng(12345);
+        std::vector<double> x(c.n), w(c.n);
+        double weightSum = 0;
+        for (int j = 0; j < c.n; ++j) {
+            c.draw(rng, j, x[j], w[j]);
+            weightSum += std::fabs(w[j]);
+        }
+        const ChebyshevSums fast = chebyshevSumsAllOrders(x.data(), w.data(), c.n, c.K);
+        ASSERT_EQ(fast.sums.size(), std::size_t(c.K));
+        ASSERT_EQ(fast.error.size(), std::size_t(c.K));
+        const Reference ref = wideSums(x, w, c.K);
+        for (int m = 0; m < c.K; ++m) {
+            const Wide distance = std::fabs(fast.sums[m] - ref.sums[m]);
+            ASSERT_LE(distance, fast.error[m] + ref.error[m]) << "order " << m;
+            // Orders up to 5000: below 1e-9 of sum |w| (measured: about 1e-14 m).
+            ASSERT_LE(fast.error[m], 1e-9 * weightSum + 1e-280) << "order " << m;
+        }
+    }
+}
+
+TEST(FastChebyshevSums, InputsOutsideTheBoundsAnalysisAreNotSummed) {
+    struct Refused {
+        std::string why;
+        std::vector<double> x, w;
+        int K;
+    };
+    const std::vector<Refused> refused = {
+        {"a point above 1", {0.5, 1.0000000000000002}, {1, 1}, 4},
+        {"a point below -1", {-1.5}, {1}, 4},
+        {"a NaN point", {nan, 0.2}, {1, 1}, 4},
+        {"an infinite weight", {0.1, 0.2}, {1, inf}, 4},
+        {"a NaN weight", {0.1}, {nan}, 4},
+        {"a weight sum that could overflow the bound", {0.1, 0.2}, {1e300, -1e300}, 4},
+        {"no orders", {0.1}, {1}, 0},
+        {"more orders than the transform takes", {0.1}, {1}, maxFastSumOrders + 1},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.why);
+        const ChebyshevSums s = chebyshevSumsAllOrders(r.x.data(), r.w.data(), int(r.x.size()), r.K);
+        EXPECT_TRUE(s.sums.empty());
+        EXPECT_TRUE(s.error.empty());
+    }
+}
+
+TEST(FastChebyshevSums, TheOwnSineAndCosineStayWithinTheirStatedErrors) {
+    if (!wideIsWider()) GTEST_SKIP() << "long double is not wider than double here";
+    using namespace bounds;
+    std::vector<double> probes = {0.0, 1e-300, 1e-12, 1.5e-8, 0.1, 0.5, 0.7853981633974483, 0.8};
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) probes.push_back(std::uniform_real_distribution<double>(0, 0.8)(rng));
+    const Wide eps = std::numeric_limits<Wide>::epsilon();
+    for (double y : probes) {
+        SCOPED_TRACE(y);
+        const Wide sine = std::sin(static_cast<Wide>(y)), cosine = std::cos(static_cast<Wide>(y));
+        EXPECT_LE(std::fabs(boundedSine(y) - sine), boundedSineRounding * u * y + 2 * eps * y);
+        EXPECT_LE(std::fabs(boundedCosine(y) - cosine), boundedCosineRounding * u + 2 * eps);
+    }
+}
+
+}  // namespace
+}  // namespace pwpoly
