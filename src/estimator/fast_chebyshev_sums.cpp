@@ -126,16 +126,18 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
             half = 0.5 * theta;
             known = std::sqrt(0.5 * (1 - xj));
         } else {
-            // sin((pi - acos(x)) / 2) = sqrt((1 + x) / 2); pi - theta to within eY.
+            // sin((pi - acos(x)) / 2) = sqrt((1 + x) / 2); 2 half is within
+            // thetaError of pi - theta.
             const double difference = piHigh - theta;
             half = 0.5 * (difference + piLow);
             known = std::sqrt(0.5 * (1 + xj));
-            thetaError = u * (std::fabs(difference) + 2 * half) + 1e-32;
+            thetaError = u * (std::fabs(difference) + 2 * std::fabs(half)) + 1e-32;
         }
         // A theta past piHigh makes half slightly negative; sine is odd.
         if (!(std::fabs(half) <= largestHalfAngle)) return result;
         const double s = boundedSine(half);
-        const double sineError = std::fabs(s - known) * (1 + u) + boundedSineRounding * u * std::fabs(half) + 2 * u * known;
+        const double sineError =
+            std::fabs(s - known) * (1 + u) + boundedSineRounding * u * std::fabs(half) + 2 * u * known;
         thetaError += 2 * halfAngleSlope * sineError;
 
         // Nearest grid point; the offset t = G theta - pi g, computed.

@@ -21,7 +21,8 @@ struct ChebyshevSums {
     std::vector<double> error;
 };
 
-constexpr int maxFastSumOrders = 1 << 24;
+// Orders up to 2^21: transforms of up to 2^23 points (about 200 MB of work space).
+constexpr int maxFastSumOrders = 1 << 21;
 
 ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, int K);
 
