@@ -37,24 +37,30 @@ double horner(const double *coefficients, double z, double last) {
 }
 
 // In-place transform y_k = sum_g v_g omega^(k g), omega = exp(2 pi i / N), by
-// the iterative radix-2 Cooley-Tukey form that (c) bounds.
+// the iterative radix-2 Cooley-Tukey form that (c) bounds. The input comes
+// in bit-reversed order (v_g at index reversed(g)), so that the moments are
+// scattered there directly and no permutation pass runs.
+std::size_t reversed(std::size_t g, int bits) {
+    std::size_t r = 0;
+    for (int b = 0; b < bits; ++b, g >>= 1) r = (r << 1) | (g & 1);
+    return r;
+}
+
 void transform(std::vector<double> &re, std::vector<double> &im, const std::vector<double> &twiddleRe,
                const std::vector<double> &twiddleIm) {
     const std::size_t N = re.size();
-    for (std::size_t i = 1, j = 0; i < N; ++i) {
-        std::size_t bit = N >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) {
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
-        }
-    }
+    // Each stage's twiddles copied side by side: strided loads from the
+    // whole table cost more than the butterflies.
+    std::vector<double> stageRe(N / 2), stageIm(N / 2);
     for (std::size_t len = 2; len <= N; len <<= 1) {
         const std::size_t half = len / 2, stride = N / len;
+        for (std::size_t j = 0; j < half; ++j) {
+            stageRe[j] = twiddleRe[j * stride];
+            stageIm[j] = twiddleIm[j * stride];
+        }
         for (std::size_t start = 0; start < N; start += len) {
             for (std::size_t j = 0; j < half; ++j) {
-                const double wr = twiddleRe[j * stride], wi = twiddleIm[j * stride];
+                const double wr = stageRe[j], wi = stageIm[j];
                 const std::size_t a = start + j, b = a + half;
                 const double tr = wr * re[b] - wi * im[b];
                 const double ti = wr * im[b] + wi * re[b];
@@ -149,6 +155,7 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
         offset[j] = t;
         point[j] = static_cast<std::size_t>(g);
         ++count[point[j]];
+        point[j] = reversed(point[j], log2N);
         largestOffset = std::max(largestOffset, std::fabs(t));
         weightSum += std::fabs(wj);
         angleError += std::fabs(wj) * (thetaError + offsetError / gridScale);
@@ -186,7 +193,7 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
             power[j] *= offset[j];
         }
         double sumRe = 0, maxRe = 0, sumIm = 0, maxIm = 0;
-        for (std::size_t g = 0; g <= G; ++g) {
+        for (std::size_t g = 0; g < N; ++g) {
             sumRe += std::fabs(re[g]);
             maxRe = std::max(maxRe, std::fabs(re[g]));
             sumIm += std::fabs(im[g]);
