@@ -120,6 +120,8 @@ constexpr double fastSumsMargin = 2;
 constexpr double underflowFloor = 1e-290;
 constexpr double largestWeightSum = 1e280;
 constexpr double largestGridOffset = 1.6;
+// Step 16. The largest acos error accepted (a larger one means a broken acos).
+constexpr double largestAngleError = 1e-6;
 
 }  // namespace pwpoly::bounds
 

@@ -102,6 +102,30 @@ double boundedSine(double y) {
 
 double boundedCosine(double y) { return horner(cosineCoefficients, y * y, 1.0); }
 
+double acosDistanceBound(double x, double theta) {
+    const double inf = HUGE_VAL;
+    if (!(x >= -1 && x <= 1) || !(theta >= 0 && theta <= 4)) return inf;
+    double half, known, thetaError = 0;
+    if (x >= 0) {
+        // sin(acos(x) / 2) = sqrt((1 - x) / 2).
+        half = 0.5 * theta;
+        known = std::sqrt(0.5 * (1 - x));
+    } else {
+        // sin((pi - acos(x)) / 2) = sqrt((1 + x) / 2); 2 half is within
+        // thetaError of pi - theta.
+        const double difference = piHigh - theta;
+        half = 0.5 * (difference + piLow);
+        known = std::sqrt(0.5 * (1 + x));
+        thetaError = u * (std::fabs(difference) + 2 * std::fabs(half)) + 1e-32;
+    }
+    // A theta past piHigh makes half slightly negative; sine is odd.
+    if (!(std::fabs(half) <= largestHalfAngle)) return inf;
+    const double s = boundedSine(half);
+    const double sineError =
+        std::fabs(s - known) * (1 + u) + boundedSineRounding * u * std::fabs(half) + 2 * u * known;
+    return (thetaError + 2 * halfAngleSlope * sineError) * (1 + boundArithmetic);
+}
+
 ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, int K) {
     ChebyshevSums result;
     if (K < 1 || K > maxFastSumOrders || n < 0) return result;
@@ -124,27 +148,8 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
         const double xj = x[j], wj = w[j];
         if (!(xj >= -1 && xj <= 1) || !std::isfinite(wj)) return result;
         const double theta = std::acos(xj);
-        if (!(theta >= 0 && theta <= 4)) return result;
-        double half, known;
-        double thetaError = 0;
-        if (xj >= 0) {
-            // sin(acos(x) / 2) = sqrt((1 - x) / 2).
-            half = 0.5 * theta;
-            known = std::sqrt(0.5 * (1 - xj));
-        } else {
-            // sin((pi - acos(x)) / 2) = sqrt((1 + x) / 2); 2 half is within
-            // thetaError of pi - theta.
-            const double difference = piHigh - theta;
-            half = 0.5 * (difference + piLow);
-            known = std::sqrt(0.5 * (1 + xj));
-            thetaError = u * (std::fabs(difference) + 2 * std::fabs(half)) + 1e-32;
-        }
-        // A theta past piHigh makes half slightly negative; sine is odd.
-        if (!(std::fabs(half) <= largestHalfAngle)) return result;
-        const double s = boundedSine(half);
-        const double sineError =
-            std::fabs(s - known) * (1 + u) + boundedSineRounding * u * std::fabs(half) + 2 * u * known;
-        thetaError += 2 * halfAngleSlope * sineError;
+        const double thetaError = acosDistanceBound(xj, theta);
+        if (!(thetaError <= largestAngleError)) return result;
 
         // Nearest grid point; the offset t = G theta - pi g, computed.
         double g = std::nearbyint(theta * (gridScale / piHigh));

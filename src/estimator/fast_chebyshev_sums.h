@@ -26,6 +26,13 @@ constexpr int maxFastSumOrders = 1 << 21;
 
 ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, int K);
 
+// A bound on |theta - acos(x)| from sin(theta / 2) against sqrt((1 - x) / 2)
+// (x >= 0) or sin((pi - theta) / 2) against sqrt((1 + x) / 2) (x < 0), valid
+// for any theta, so that the library's acos need not be trusted (step 16
+// (a)); infinity when x is outside [-1, 1], theta outside [0, 4] or the half
+// angle outside the sine's range.
+double acosDistanceBound(double x, double theta);
+
 // sin y and cos y for 0 <= y <= 0.8 from their Taylor series with the
 // estimator's own arithmetic: within boundedSineRounding * u * y and
 // boundedCosineRounding * u of the exact values (step 16 (a)).

@@ -151,6 +151,42 @@ TEST(FastChebyshevSums, InputsOutsideTheBoundsAnalysisAreNotSummed) {
     }
 }
 
+// The acos check must bound any angle handed to it, not only the library's:
+// angles moved off acos(x) by known amounts are bounded at least that far
+// off, the library's own within a few units of u, and angles too far off
+// (a broken acos) are not bounded at all.
+TEST(FastChebyshevSums, TheAcosCheckBoundsTheDistanceOfAnyAngleFromTheExactOne) {
+    if (!wideIsWider()) GTEST_SKIP() << "long double is not wider than double here";
+    using namespace bounds;
+    std::vector<double> points = {-1.0, -0.9999999999999999, -0.5, -1e-300, 0.0, 1e-300, 0.5,
+                                  0.7071067811865476, 0.9999999999999999, 1.0, 1 - 1e-12, -1 + 1e-9};
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 2000; ++i) points.push_back(std::uniform_real_distribution<double>(-1, 1)(rng));
+    const Wide eps = std::numeric_limits<Wide>::epsilon();
+    const double shifts[] = {0.0, 1e-16, -1e-16, 1e-14, -1e-14, 1e-11, -1e-11, 1e-7, -1e-7, 1e-3, -1e-3};
+    for (double x : points) {
+        SCOPED_TRACE(x);
+        const Wide exact = std::acos(static_cast<Wide>(x));
+        // The library's own acos: bounded, and the bound below 1e-14 (about 90 u).
+        const double own = std::acos(x);
+        const double ownBound = acosDistanceBound(x, own);
+        EXPECT_LE(std::fabs(own - exact), ownBound + 4 * eps);
+        EXPECT_LE(ownBound, 1e-14);
+        for (double shift : shifts) {
+            const double theta = own + shift;
+            if (theta < 0 || theta > 3.141592653589793) continue;
+            const double bound = acosDistanceBound(x, theta);
+            EXPECT_LE(std::fabs(theta - exact), bound + 4 * eps) << "shift " << shift;
+            EXPECT_LE(bound, 3 * std::fabs(shift) + 1e-14) << "shift " << shift;
+        }
+    }
+    // A half angle past the sine's range: no bound.
+    EXPECT_EQ(acosDistanceBound(1.0, 1.7), HUGE_VAL);
+    EXPECT_EQ(acosDistanceBound(-1.0, 1.4), HUGE_VAL);
+    EXPECT_EQ(acosDistanceBound(0.5, nan), HUGE_VAL);
+    EXPECT_EQ(acosDistanceBound(1.5, 0.0), HUGE_VAL);
+}
+
 TEST(FastChebyshevSums, TheOwnSineAndCosineStayWithinTheirStatedErrors) {
     if (!wideIsWider()) GTEST_SKIP() << "long double is not wider than double here";
     using namespace bounds;
