@@ -97,7 +97,12 @@ const std::vector<SumsCase> &sumsCases() {
              x = std::cos(3.141592653589793 * (j / 2) / 512 + (j % 2) * 3.141592653589793 / 1024);
              w = 1;
          }},
+#ifdef PWPOLY_EMULATED_COMPARISON_CASES
+        // Under an emulator the wide reference is slow (software long double).
+        {"many observations and orders", 2000, 5000, uniformPositive},
+#else
         {"many observations and orders", 20000, 5000, uniformPositive},
+#endif
         {"no observations", 0, 8, uniformPositive},
     };
     return cases;
