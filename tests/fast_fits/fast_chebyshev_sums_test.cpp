@@ -3,6 +3,7 @@
 // the bound small enough to be of use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -24,9 +25,20 @@ const double inf = std::numeric_limits<double>::infinity();
 // to sit far below the bounds they check.
 bool wideIsWider() { return std::numeric_limits<Wide>::digits >= 64; }
 
+// The wide type's unit in the last place of 1 from its significant bits
+// (epsilon() of a double-double long double is the smallest subnormal).
+const Wide wideEps = std::ldexp(Wide(1), 1 - std::numeric_limits<Wide>::digits);
+
+// value <= limit compared wide, reported as doubles (some targets' streams
+// print no long double).
+::testing::AssertionResult wideAtMost(Wide value, Wide limit) {
+    if (value <= limit) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << double(value) << " > " << double(limit);
+}
+
 // S_m for m < K by rotating exp(i m theta_j) in wide arithmetic, and a bound
-// on the reference's own error: each rotation step and acosl add a few wide
-// epsilons per unit of m, the wide sum n of them.
+// on the reference's own error: each rotation step and the step's square
+// root add a few wide epsilons per unit of m, the wide sum n of them.
 struct Reference {
     std::vector<Wide> sums;
     std::vector<Wide> error;
@@ -36,8 +48,10 @@ Reference wideSums(const std::vector<double> &x, const std::vector<double> &w, i
     Reference ref{std::vector<Wide>(K, 0), std::vector<Wide>(K, 0)};
     Wide weightSum = 0;
     for (std::size_t j = 0; j < x.size(); ++j) {
-        const Wide theta = std::acos(static_cast<Wide>(x[j]));
-        const Wide stepRe = std::cos(theta), stepIm = std::sin(theta);
+        // exp(i acos x) = x + i sqrt(1 - x^2): no wide trigonometry (whose
+        // argument reduction some emulators cannot run).
+        const Wide xj = x[j];
+        const Wide stepRe = xj, stepIm = std::sqrt((1 - xj) * (1 + xj));
         Wide re = 1, im = 0;
         for (int m = 0; m < K; ++m) {
             ref.sums[m] += w[j] * re;
@@ -47,8 +61,7 @@ Reference wideSums(const std::vector<double> &x, const std::vector<double> &w, i
         }
         weightSum += std::fabs(static_cast<Wide>(w[j]));
     }
-    const Wide eps = std::numeric_limits<Wide>::epsilon();
-    for (int m = 0; m < K; ++m) ref.error[m] = (16 * Wide(m) + x.size() + 4) * eps * weightSum;
+    for (int m = 0; m < K; ++m) ref.error[m] = (16 * Wide(m) + x.size() + 4) * wideEps * weightSum;
     return ref;
 }
 
@@ -94,7 +107,11 @@ const std::vector<SumsCase> &sumsCases() {
          }},
         {"grid angles and their midpoints (the offsets' extremes)", 400, 256,
          [](std::mt19937_64 &, int j, double &x, double &w) {
-             x = std::cos(3.141592653589793 * (j / 2) / 512 + (j % 2) * 3.141592653589793 / 1024);
+             // cos by two double angles from a quarter angle in the own cosine's
+             // range (the library's cos does not run on some emulators).
+             const double angle = 3.141592653589793 * (j / 2) / 512 + (j % 2) * 3.141592653589793 / 1024;
+             const double quarter = boundedCosine(angle / 4), half = 2 * quarter * quarter - 1;
+             x = std::max(-1.0, std::min(1.0, 2 * half * half - 1));
              w = 1;
          }},
 #ifdef PWPOLY_EMULATED_COMPARISON_CASES
@@ -125,7 +142,7 @@ TEST(FastChebyshevSums, EverySumLiesWithinItsBoundOfTheDirectSumAndTheBoundIsSma
         const Reference ref = wideSums(x, w, c.K);
         for (int m = 0; m < c.K; ++m) {
             const Wide distance = std::fabs(fast.sums[m] - ref.sums[m]);
-            ASSERT_LE(distance, fast.error[m] + ref.error[m]) << "order " << m;
+            ASSERT_TRUE(wideAtMost(distance, fast.error[m] + ref.error[m])) << "order " << m;
             // Orders up to 5000: below 1e-9 of sum |w| (measured: about 1e-14 m).
             ASSERT_LE(fast.error[m], 1e-9 * weightSum + 1e-280) << "order " << m;
         }
@@ -167,7 +184,7 @@ TEST(FastChebyshevSums, TheAcosCheckBoundsTheDistanceOfAnyAngleFromTheExactOne) 
                                   0.7071067811865476, 0.9999999999999999, 1.0, 1 - 1e-12, -1 + 1e-9};
     std::mt19937_64 rng(11);
     for (int i = 0; i < 2000; ++i) points.push_back(std::uniform_real_distribution<double>(-1, 1)(rng));
-    const Wide eps = std::numeric_limits<Wide>::epsilon();
+    const Wide eps = wideEps;
     const double shifts[] = {0.0, 1e-16, -1e-16, 1e-14, -1e-14, 1e-11, -1e-11, 1e-7, -1e-7, 1e-3, -1e-3};
     for (double x : points) {
         SCOPED_TRACE(x);
@@ -175,13 +192,13 @@ TEST(FastChebyshevSums, TheAcosCheckBoundsTheDistanceOfAnyAngleFromTheExactOne) 
         // The library's own acos: bounded, and the bound below 1e-14 (about 90 u).
         const double own = std::acos(x);
         const double ownBound = acosDistanceBound(x, own);
-        EXPECT_LE(std::fabs(own - exact), ownBound + 4 * eps);
+        EXPECT_TRUE(wideAtMost(std::fabs(own - exact), ownBound + 4 * eps));
         EXPECT_LE(ownBound, 1e-14);
         for (double shift : shifts) {
             const double theta = own + shift;
             if (theta < 0 || theta > 3.141592653589793) continue;
             const double bound = acosDistanceBound(x, theta);
-            EXPECT_LE(std::fabs(theta - exact), bound + 4 * eps) << "shift " << shift;
+            EXPECT_TRUE(wideAtMost(std::fabs(theta - exact), bound + 4 * eps)) << "shift " << shift;
             EXPECT_LE(bound, 3 * std::fabs(shift) + 1e-14) << "shift " << shift;
         }
     }
@@ -198,12 +215,12 @@ TEST(FastChebyshevSums, TheOwnSineAndCosineStayWithinTheirStatedErrors) {
     std::vector<double> probes = {0.0, 1e-300, 1e-12, 1.5e-8, 0.1, 0.5, 0.7853981633974483, 0.8};
     std::mt19937_64 rng(7);
     for (int i = 0; i < 20000; ++i) probes.push_back(std::uniform_real_distribution<double>(0, 0.8)(rng));
-    const Wide eps = std::numeric_limits<Wide>::epsilon();
+    const Wide eps = wideEps;
     for (double y : probes) {
         SCOPED_TRACE(y);
         const Wide sine = std::sin(static_cast<Wide>(y)), cosine = std::cos(static_cast<Wide>(y));
-        EXPECT_LE(std::fabs(boundedSine(y) - sine), boundedSineRounding * u * y + 2 * eps * y);
-        EXPECT_LE(std::fabs(boundedCosine(y) - cosine), boundedCosineRounding * u + 2 * eps);
+        EXPECT_TRUE(wideAtMost(std::fabs(boundedSine(y) - sine), boundedSineRounding * u * y + 2 * eps * y));
+        EXPECT_TRUE(wideAtMost(std::fabs(boundedCosine(y) - cosine), boundedCosineRounding * u + 2 * eps));
     }
 }
 
