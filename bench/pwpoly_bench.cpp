@@ -26,7 +26,10 @@
 #include <vector>
 
 #include "call_defaults.h"
+#include "fast_chebyshev_sums.h"
+#include "fit_kernels.h"
 #include "interval_tree.h"
+#include "kernel_level.h"
 #include "observation_weight.h"
 #include "pipeline.h"
 #include "pwpolydensity.h"
@@ -306,6 +309,37 @@ void BM_StdLog(benchmark::State &state) {
     state.counters["ops"] = opsPerIteration;
 }
 
+// All K Chebyshev sums of n = K points: directly at the best kernel level,
+// against all orders at once with their bounds (fast_chebyshev_sums.h).
+std::vector<double> sumPoints(int n, int padded) {
+    std::vector<double> x(padded, 0.0);
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int j = 0; j < n; ++j) x[j] = u(rng);
+    return x;
+}
+
+void BM_ProjectionSumsDirect(benchmark::State &state) {
+    const int n = static_cast<int>(state.range(0)), padded = (n + 7) / 8 * 8;
+    const std::vector<double> x = sumPoints(n, padded);
+    std::vector<double> w(padded, 0.0), sums(n + 8);
+    std::fill(w.begin(), w.begin() + n, 1.0);
+    const pwpoly::KernelLevel level = pwpoly::bestKernelLevel();
+    for (auto _ : state) {
+        pwpoly::projectionSums(level, x.data(), w.data(), padded, n, sums.data());
+        benchmark::DoNotOptimize(sums.data());
+    }
+}
+
+void BM_ChebyshevSumsAllOrders(benchmark::State &state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double> x = sumPoints(n, n), w(n, 1.0);
+    for (auto _ : state) {
+        pwpoly::ChebyshevSums s = pwpoly::chebyshevSumsAllOrders(x.data(), w.data(), n, n);
+        benchmark::DoNotOptimize(s.sums.data());
+    }
+}
+
 // The straightforward form takes seconds per call: one call per repetition,
 // and only where it finishes within about half a minute.
 BENCHMARK(BM_Fast)->Arg(0)->Arg(2)->Arg(5)->Arg(6)->Arg(7)->Arg(9)->Arg(10)->Arg(11)
@@ -318,6 +352,10 @@ BENCHMARK(BM_FastOwnProcess)->Arg(1)->Arg(3)->Arg(8)->Arg(12)->Unit(benchmark::k
 // n = 1 000 000 with the defaults takes minutes: one run.
 BENCHMARK(BM_FastOwnProcess)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->Repetitions(1)->UseManualTime();
+BENCHMARK(BM_ProjectionSumsDirect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ChebyshevSumsAllOrders)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_MultiplyAddDependentChain)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_MultiplyAddIndependent)->Unit(benchmark::kMicrosecond)->Repetitions(5)

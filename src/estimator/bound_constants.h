@@ -101,6 +101,28 @@ constexpr double floorThresholdSlack = 1e-12;
 constexpr double referenceFloor = 0.2;
 constexpr int ordersBeforeExclusion = 64;
 
+// Step 16. All orders' sums at once. The own sine and cosine on [0, 0.8]:
+// within boundedSineRounding * u * y and boundedCosineRounding * u (the step
+// derives 22.2 and 25.7). The acos check's largest half angle and the slope
+// bound 1 / cos(0.8) = 1.4353 there. |pi - fl(pi)| = 1.2246e-16, rounded up.
+constexpr double boundedSineRounding = 24;
+constexpr double boundedCosineRounding = 28;
+constexpr double largestHalfAngle = 0.8;
+constexpr double halfAngleSlope = 1.44;
+constexpr double piLowBound = 1.23e-16;
+// Step 16. Twiddle factors' error in units of u (the step derives 35.2 from
+// the two constants above); the Taylor terms in the grid offset; the factor
+// on the first-order bound; the absolute floor for underflow; the largest
+// sum |w| and grid offset |t| the bound accepts.
+constexpr double twiddleError = 40;
+constexpr int fastSumsTerms = 18;
+constexpr double fastSumsMargin = 2;
+constexpr double underflowFloor = 1e-290;
+constexpr double largestWeightSum = 1e280;
+constexpr double largestGridOffset = 1.6;
+// Step 16. The largest acos error accepted (a larger one means a broken acos).
+constexpr double largestAngleError = 1e-6;
+
 }  // namespace pwpoly::bounds
 
 #endif

@@ -1,0 +1,250 @@
+#include "fast_chebyshev_sums.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "bound_constants.h"
+
+// Step 16 of screening_bounds.md; the letters (a) to (e) are its sub-steps.
+namespace pwpoly {
+
+using namespace bounds;
+
+namespace {
+
+// pi = piHigh + piLow + (below 1e-32); piHigh is the double nearest pi.
+constexpr double piHigh = 3.141592653589793116;
+constexpr double piLow = 1.2246467991473532e-16;
+
+// Taylor coefficients of z^9 down to z^1 (the constant 1 is added last):
+// sin y = y q(y^2) with q's z^i coefficient (-1)^i / (2i + 1)!, cos y = q(y^2)
+// with (-1)^i / (2i)!.
+constexpr int seriesTerms = 9;
+constexpr double sineCoefficients[seriesTerms] = {
+    -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
+    1.0 / 6227020800.0,          -1.0 / 39916800.0,       1.0 / 362880.0,
+    -1.0 / 5040.0,               1.0 / 120.0,             -1.0 / 6.0};
+constexpr double cosineCoefficients[seriesTerms] = {
+    -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0,
+    1.0 / 479001600.0,         -1.0 / 3628800.0,       1.0 / 40320.0,
+    -1.0 / 720.0,              1.0 / 24.0,             -1.0 / 2.0};
+
+double horner(const double *coefficients, double z, double last) {
+    double q = coefficients[0];
+    for (int i = 1; i < seriesTerms; ++i) q = q * z + coefficients[i];
+    return q * z + last;
+}
+
+// In-place transform y_k = sum_g v_g omega^(k g), omega = exp(2 pi i / N), by
+// the iterative radix-2 Cooley-Tukey form that (c) bounds. The input comes
+// in bit-reversed order (v_g at index reversed(g)), so that the moments are
+// scattered there directly and no permutation pass runs.
+std::size_t reversed(std::size_t g, int bits) {
+    std::size_t r = 0;
+    for (int b = 0; b < bits; ++b, g >>= 1) r = (r << 1) | (g & 1);
+    return r;
+}
+
+void transform(std::vector<double> &re, std::vector<double> &im, const std::vector<double> &twiddleRe,
+               const std::vector<double> &twiddleIm) {
+    const std::size_t N = re.size();
+    // Each stage's twiddles copied side by side: strided loads from the
+    // whole table cost more than the butterflies.
+    std::vector<double> stageRe(N / 2), stageIm(N / 2);
+    for (std::size_t len = 2; len <= N; len <<= 1) {
+        const std::size_t half = len / 2, stride = N / len;
+        for (std::size_t j = 0; j < half; ++j) {
+            stageRe[j] = twiddleRe[j * stride];
+            stageIm[j] = twiddleIm[j * stride];
+        }
+        for (std::size_t start = 0; start < N; start += len) {
+            for (std::size_t j = 0; j < half; ++j) {
+                const double wr = stageRe[j], wi = stageIm[j];
+                const std::size_t a = start + j, b = a + half;
+                const double tr = wr * re[b] - wi * im[b];
+                const double ti = wr * im[b] + wi * re[b];
+                re[b] = re[a] - tr;
+                im[b] = im[a] - ti;
+                re[a] = re[a] + tr;
+                im[a] = im[a] + ti;
+            }
+        }
+    }
+}
+
+// omega^k for k < N / 2 from angles in [0, pi / 4] by exact symmetries.
+void twiddles(std::size_t N, std::vector<double> &re, std::vector<double> &im) {
+    re.assign(N / 2, 0.0);
+    im.assign(N / 2, 0.0);
+    const double perIndex = 2.0 / static_cast<double>(N);  // exact: N is a power of two
+    const std::size_t eighth = N / 8, quarter = N / 4;
+    for (std::size_t k = 0; k < N / 2; ++k) {
+        std::size_t reduced;
+        if (k <= eighth) reduced = k;
+        else if (k <= quarter) reduced = quarter - k;
+        else if (k <= quarter + eighth) reduced = k - quarter;
+        else reduced = N / 2 - k;
+        const double angle = piHigh * (static_cast<double>(reduced) * perIndex);
+        const double c = boundedCosine(angle), s = boundedSine(angle);
+        if (k <= eighth) { re[k] = c; im[k] = s; }
+        else if (k <= quarter) { re[k] = s; im[k] = c; }
+        else if (k <= quarter + eighth) { re[k] = -s; im[k] = c; }
+        else { re[k] = -c; im[k] = s; }
+    }
+}
+
+}  // namespace
+
+double boundedSine(double y) {
+    return y * horner(sineCoefficients, y * y, 1.0);
+}
+
+double boundedCosine(double y) { return horner(cosineCoefficients, y * y, 1.0); }
+
+double acosDistanceBound(double x, double theta) {
+    const double inf = HUGE_VAL;
+    if (!(x >= -1 && x <= 1) || !(theta >= 0 && theta <= 4)) return inf;
+    double half, known, thetaError = 0;
+    if (x >= 0) {
+        // sin(acos(x) / 2) = sqrt((1 - x) / 2).
+        half = 0.5 * theta;
+        known = std::sqrt(0.5 * (1 - x));
+    } else {
+        // sin((pi - acos(x)) / 2) = sqrt((1 + x) / 2); 2 half is within
+        // thetaError of pi - theta.
+        const double difference = piHigh - theta;
+        half = 0.5 * (difference + piLow);
+        known = std::sqrt(0.5 * (1 + x));
+        thetaError = u * (std::fabs(difference) + 2 * std::fabs(half)) + 1e-32;
+    }
+    // A theta past piHigh makes half slightly negative; sine is odd.
+    if (!(std::fabs(half) <= largestHalfAngle)) return inf;
+    const double s = boundedSine(half);
+    const double sineError =
+        std::fabs(s - known) * (1 + u) + boundedSineRounding * u * std::fabs(half) + 2 * u * known;
+    return (thetaError + 2 * halfAngleSlope * sineError) * (1 + boundArithmetic);
+}
+
+ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, int K) {
+    ChebyshevSums result;
+    if (K < 1 || K > maxFastSumOrders || n < 0) return result;
+
+    // Grid of G + 1 angles pi g / G, G >= 2K, transforms of length N = 2G.
+    std::size_t G = 4;
+    while (G < 2 * static_cast<std::size_t>(K)) G <<= 1;
+    const std::size_t N = 2 * G;
+    const double gridScale = static_cast<double>(G);
+    int log2N = 0;
+    while ((std::size_t(1) << log2N) < N) ++log2N;
+
+    // (a) Angles with a bound on their distance from acos(x_j) that checks
+    // the library's acos instead of trusting it, then grid points and offsets.
+    std::vector<double> offset(n);
+    std::vector<std::size_t> point(n);
+    std::vector<int> count(G + 1, 0);
+    double weightSum = 0, angleError = 0, largestOffset = 0;
+    for (int j = 0; j < n; ++j) {
+        const double xj = x[j], wj = w[j];
+        if (!(xj >= -1 && xj <= 1) || !std::isfinite(wj)) return result;
+        const double theta = std::acos(xj);
+        const double thetaError = acosDistanceBound(xj, theta);
+        if (!(thetaError <= largestAngleError)) return result;
+
+        // Nearest grid point; the offset t = G theta - pi g, computed.
+        double g = std::nearbyint(theta * (gridScale / piHigh));
+        g = std::min(std::max(g, 0.0), gridScale);
+        const double gridAngle = piHigh * g;
+        const double t = gridScale * theta - gridAngle;
+        const double offsetError = u * (gridAngle + std::fabs(t)) + piLowBound * g;
+        offset[j] = t;
+        point[j] = static_cast<std::size_t>(g);
+        ++count[point[j]];
+        point[j] = reversed(point[j], log2N);
+        largestOffset = std::max(largestOffset, std::fabs(t));
+        weightSum += std::fabs(wj);
+        angleError += std::fabs(wj) * (thetaError + offsetError / gridScale);
+    }
+    if (!(weightSum <= largestWeightSum) || !(largestOffset <= largestGridOffset)) return result;
+    const int mostAtOnePoint = n > 0 ? *std::max_element(count.begin(), count.end()) : 0;
+
+    // (c) The transform's relative error in the 2-norm (Higham, Thm 24.2).
+    const double mu = twiddleError * u;
+    const double gamma4 = 4 * u / (1 - 4 * u);
+    const double eta = mu + gamma4 * (std::sqrt(2.0) + mu);
+    const double transformRelative = log2N * eta / (1 - log2N * eta);
+    const double rootN = std::sqrt(static_cast<double>(N));
+    // (b) Moments: gamma_(p + most at one point) of sum |w| t_max^p.
+    const double momentRelative =
+        (fastSumsTerms + mostAtOnePoint) * u / (1 - (fastSumsTerms + mostAtOnePoint) * u);
+
+    std::vector<double> twiddleRe, twiddleIm;
+    twiddles(N, twiddleRe, twiddleIm);
+
+    result.sums.assign(K, 0.0);
+    result.error.assign(K, 0.0);
+    std::vector<double> coefficient(K, 1.0), termSize(K, 0.0), errorSum(K, 0.0);
+    std::vector<double> power(w, w + n);  // w_j t_j^p, p = 0, 1, ...
+    std::vector<double> re(N), im(N);
+    double offsetPower = 1;               // t_max^p
+    for (int p = 0; p < fastSumsTerms; p += 2) {
+        // Moments p (real part) and p + 1 (imaginary part) in one transform.
+        std::fill(re.begin(), re.end(), 0.0);
+        std::fill(im.begin(), im.end(), 0.0);
+        for (int j = 0; j < n; ++j) {
+            re[point[j]] += power[j];
+            power[j] *= offset[j];
+            im[point[j]] += power[j];
+            power[j] *= offset[j];
+        }
+        double sumRe = 0, maxRe = 0, sumIm = 0, maxIm = 0;
+        for (std::size_t g = 0; g < N; ++g) {
+            sumRe += std::fabs(re[g]);
+            maxRe = std::max(maxRe, std::fabs(re[g]));
+            sumIm += std::fabs(im[g]);
+            maxIm = std::max(maxIm, std::fabs(im[g]));
+        }
+        // ||v||_2 <= sqrt(||v||_1 ||v||_inf), without squares that could underflow.
+        const double norm = std::sqrt(sumRe) * std::sqrt(maxRe) + std::sqrt(sumIm) * std::sqrt(maxIm);
+        const double transformError = rootN * norm * transformRelative;
+        const double momentError[2] = {momentRelative * weightSum * offsetPower,
+                                       momentRelative * weightSum * offsetPower * largestOffset};
+        offsetPower *= largestOffset * largestOffset;
+
+        transform(re, im, twiddleRe, twiddleIm);
+
+        for (int m = 0; m < K; ++m) {
+            // Re Z(m) = C_p - S_(p+1), Re Z(-m) = C_p + S_(p+1), C the cosine sum
+            // of moment p, S the sine sum of moment p + 1.
+            const double here = re[m], mirror = re[(N - m) & (N - 1)];
+            const double cosineSum = (here + mirror) * 0.5;
+            const double sineSum = (mirror - here) * 0.5;
+            // Re(i^p Y_p): C, -S, -C, S for p = 0, 1, 2, 3 mod 4.
+            const double part[2] = {p % 4 == 0 ? cosineSum : -cosineSum, p % 4 == 0 ? -sineSum : sineSum};
+            const double ratio = m / gridScale;  // exact
+            for (int i = 0; i < 2; ++i) {
+                const int q = p + i;
+                if (q > 0) coefficient[m] = coefficient[m] * ratio / q;  // (m / G)^q / q!
+                // (d) Terms of the combination.
+                const double term = coefficient[m] * part[i];
+                result.sums[m] += term;
+                termSize[m] += std::fabs(term);
+                errorSum[m] += coefficient[m] * (momentError[i] + transformError + u * std::fabs(part[i]));
+            }
+        }
+    }
+
+    // (e) Truncation after the term in t^(P - 1): (m t_max / G)^P / P! sum |w|,
+    // with coefficient[m] = (m / G)^(P - 1) / (P - 1)!.
+    double truncationPower = 1;
+    for (int i = 0; i < fastSumsTerms; ++i) truncationPower *= largestOffset;
+    for (int m = 0; m < K; ++m) {
+        const double truncation = coefficient[m] * (m / gridScale) / fastSumsTerms * truncationPower * weightSum;
+        const double combination = (3 * fastSumsTerms + 1) * u * termSize[m];
+        result.error[m] =
+            fastSumsMargin * (m * angleError + errorSum[m] + combination + truncation) + underflowFloor;
+    }
+    return result;
+}
+
+}  // namespace pwpoly
