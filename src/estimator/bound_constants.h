@@ -122,6 +122,11 @@ constexpr double largestWeightSum = 1e280;
 constexpr double largestGridOffset = 1.6;
 // Step 16. The largest acos error accepted (a larger one means a broken acos).
 constexpr double largestAngleError = 1e-6;
+// Step 16, use: where a node's orders exceed allOrderSumsFrom and the
+// concavity bound will run, only its first directSumOrders sums are summed
+// directly; the all-orders sums stand for the rest.
+constexpr int allOrderSumsFrom = 256;
+constexpr int directSumOrders = ordersBeforeExclusion;
 
 }  // namespace pwpoly::bounds
 

@@ -7,6 +7,7 @@
 #include "bound_constants.h"
 #include "chebyshev.h"
 #include "constants.h"
+#include "fast_chebyshev_sums.h"
 #include "fit_kernels.h"
 #include "screening_bounds.h"
 
@@ -31,13 +32,21 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, in
     // value will do), so that the sums below use them without rounding.
     std::vector<double> inverse(padded, 0.0);
     for (int j = 0; j < n; ++j) inverse[j] = 1 / q[j];
+    // Many orders: the low ones summed directly, the rest all at once with
+    // their bound (step 16), which is from the exact real sums already.
     std::vector<double> b(K);
-    projectionSumsExactBelow(level, x, inverse.data(), padded, 2, K, b.data());
+    const ChebyshevSums allOrders =
+        K > allOrderSumsFrom ? chebyshevSumsAllOrders(x, inverse.data(), n, K) : ChebyshevSums{};
+    const int directOrders = allOrders.sums.empty() ? K : directSumOrders;
+    projectionSumsExactBelow(level, x, inverse.data(), padded, 2, directOrders, b.data());
+    for (int m = directOrders; m < K; ++m) b[m] = allOrders.sums[m];
     const double inverseSum = b[0] * (1 + sumRounding);  // >= sum_j 1 / q_j
     std::vector<double> bError(K);
     for (int m = 0; m < K; ++m)
-        bError[m] = (looseProjectionSumError(b[0], padded, m) +
-                     chebyshevRecurrenceError(m) * inverseSum) * (1 + boundArithmetic);
+        bError[m] = (m < directOrders ? looseProjectionSumError(b[0], padded, m) +
+                                            chebyshevRecurrenceError(m) * inverseSum
+                                      : allOrders.error[m]) *
+                    (1 + boundArithmetic);
 
     // (b) C0 = sum_j (1 - log q_j), from below, and the floor's thresholds:
     // for v below -q_j c_j, c_j = log(q_j / realmin) - 1, the floor beats the

@@ -9,11 +9,13 @@
 #include "chebyshev.h"
 #include "constants.h"
 #include "exact_order_fit.h"
+#include "fast_chebyshev_sums.h"
 #include "fit_kernels.h"
 #include "fit_screening.h"
 #include "observation_weight.h"
 #include "order_exclusion.h"
 #include "pruning.h"
+#include "screening_bounds.h"
 
 namespace pwpoly {
 namespace {
@@ -96,9 +98,20 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     // Where the orders are screened, only the low ones (where the candidates
     // almost always are) are summed exactly at first; the rest carry a bound.
     const bool screened = inside && coverage != FitCoverage::EveryOrder;
+    // Where the concavity bound will settle the high orders (the call's own
+    // finite penalty, many orders), only the orders screened before it are
+    // summed directly; the rest come from the all-orders sums, in
+    // O(n + K log K), with their bound (step 16 of screening_bounds.md).
+    const bool excluding = screened && coverage == FitCoverage::OwnPenalty && penalty >= 0 &&
+                           std::isfinite(penalty) && K > bounds::ordersBeforeExclusion;
     std::vector<double> a(K), aError(K, 0.0);
-    const int exactCount =
-        projectionSumsExactBelow(level, x.data(), w.data(), padded, screened ? exactOrdersFirst : K, K, a.data());
+    ChebyshevSums allOrders;
+    if (excluding && K > bounds::allOrderSumsFrom)
+        allOrders = chebyshevSumsAllOrders(x.data(), w.data(), n, K);
+    const int directOrders = allOrders.sums.empty() ? K : bounds::directSumOrders;
+    const int exactCount = projectionSumsExactBelow(
+        level, x.data(), w.data(), padded, screened ? exactOrdersFirst : K, directOrders, a.data());
+    for (int m = directOrders; m < K; ++m) a[m] = allOrders.sums[m];
     matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, K, a.data());
     const double scale = (2 / PI) / n;
     const double weightSum = a[0];
@@ -107,9 +120,18 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         a[0] = a[0] * 0.5;
     };
     scaleRawSums(K);
+    const std::vector<double> recurrenceErrors =
+        directOrders < K ? weightedRecurrenceErrors(x.data(), w.data(), n, K) : std::vector<double>();
     for (int m = exactCount; m < K; ++m) {
-        const double sumError = looseProjectionSumError(weightSum, padded, m);
-        // Step 3 of screening_bounds.md: the sum's bound, scaled, and the scaling's rounding.
+        // Step 3 of screening_bounds.md: the sum's bound, scaled, and the scaling's
+        // rounding. A direct loose sum adds the exact fit's own Chebyshev values
+        // in another order (step 2); an all-orders sum is near the exact real
+        // sum, from which the exact fit's sum is off by its recurrence's error
+        // and its own rounding (steps 1, 2 and 16).
+        const double sumError =
+            m < directOrders ? looseProjectionSumError(weightSum, padded, m)
+                             : allOrders.error[m] + looseProjectionSumError(weightSum, padded, m) +
+                                   recurrenceErrors[m];
         aError[m] = (scale * sumError + bounds::scalingRounding * bounds::u * std::fabs(a[m])) *
                     (1 + bounds::boundArithmetic);
     }

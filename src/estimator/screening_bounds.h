@@ -10,6 +10,13 @@ namespace pwpoly {
 // Step 1: |computed T_m(x) - T_m(x)| for |x| <= 1, forward recurrence.
 double chebyshevRecurrenceError(int m);
 
+// Step 1 at each of a node's observations, weighted and summed: E[m] >=
+// sum_j w[j] |computed T_m(x[j]) - T_m(x[j])| for m = 0 .. K-1, positions in
+// [-1, 1] and weights >= 0. The per-point bound recurrenceGrowth u min(m^2,
+// m W_j), with W_j >= 1 / sqrt(1 - x_j^2), is far below the m^2 one away
+// from the ends. O(n log n + K).
+std::vector<double> weightedRecurrenceErrors(const double *x, const double *w, int n, int K);
+
 // How errors grow in a series with coefficients a[0 .. k-1] (each within
 // aError[m]) at points whose U_m are bounded by min(m + 1, W):
 // absSum[k] = S_k = sum_(m<k) (|a_m| + aError_m),

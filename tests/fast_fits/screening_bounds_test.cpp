@@ -85,6 +85,62 @@ TEST(ScreeningBounds, ChebyshevValuesFromTheRecurrenceStayWithinStepOne) {
     }
 }
 
+TEST(ScreeningBounds, WeightedRecurrenceErrorsBoundTheObservationsSummedErrorsAndNeverExceedStepOne) {
+    // Step 1b: sum_j w_j |computed T_m(x_j) - T_m(x_j)| against T_m = cos(m acos x)
+    // in the wider type, for point sets inside, at the ends and clustered there.
+    if (!wideIsWider()) GTEST_SKIP() << "no wider long double on this build";
+    struct Case {
+        std::vector<double> x;
+        const char *why;
+    };
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> inside(-1.0, 1.0);
+    std::vector<double> spread(400), nearEnds;
+    for (double &v : spread) v = inside(rng);
+    for (int e = 1; e <= 52; ++e) {
+        nearEnds.push_back(1 - std::ldexp(1.0, -e));
+        nearEnds.push_back(-1 + std::ldexp(1.0, -e));
+    }
+    const Case cases[] = {
+        {spread, "400 points spread over (-1, 1)"},
+        {nearEnds, "points 2^-1 .. 2^-52 from either end, where W_j is huge"},
+        {{0.0, 1e-3, -0.5, 0.7071067811865476}, "a few interior points"},
+        {{-1.0, 1.0, 0.25}, "both ends (weight 0) and one inside"},
+    };
+    const int orders[] = {2, 3, 10, 100, 1000, 4000};
+    const int K = 4001;
+    for (const Case &c : cases) {
+        const int n = static_cast<int>(c.x.size());
+        std::vector<double> w(n, 0.0);
+        for (int j = 0; j < n; ++j) {
+            const double s = std::pow(c.x[j], 2);
+            if (s != 1) w[j] = std::pow(1 - s, -0.5);
+        }
+        const std::vector<double> bound = weightedRecurrenceErrors(c.x.data(), w.data(), n, K);
+        ASSERT_EQ(static_cast<int>(bound.size()), K);
+        std::vector<Wide> sum(K, 0);
+        double weightSum = 0;
+        for (int j = 0; j < n; ++j) {
+            weightSum += w[j];
+            double prev = 1, cur = c.x[j];
+            const Wide theta = std::acos(static_cast<Wide>(c.x[j]));
+            for (int m = 2; m < K; ++m) {
+                const double next = (c.x[j] + c.x[j]) * cur - prev;
+                prev = cur;
+                cur = next;
+                sum[m] += w[j] * std::fabs(cur - std::cos(m * theta));
+            }
+        }
+        for (int m : orders) {
+            // The reference's own error: about m ulps of the wider type, per unit weight.
+            const Wide slack = 1e-17L * m * weightSum;
+            EXPECT_LE(sum[m] - slack, bound[m]) << c.why << ", m = " << m;
+            EXPECT_LE(bound[m], chebyshevRecurrenceError(m) * weightSum * (1 + 1e-12) + 1e-300)
+                << c.why << ", m = " << m << ": never looser than the m^2 bound";
+        }
+    }
+}
+
 // Coefficient sequences: smooth decay, noise (the high orders of a real
 // node), alternating signs, and one large coefficient among small ones.
 struct CoefficientProbe {
