@@ -85,7 +85,15 @@ inline std::vector<double> degreeThirtyDensity(int n, std::mt19937_64 &rng) {
     v.reserve(n);
     while (static_cast<int>(v.size()) < n) {
         const double y = u(rng);
-        const double density = 1 + 0.9 * std::cos(30 * std::acos(2 * y - 1));
+        // T_30 by its recurrence: no library cosine, which some emulators cannot run.
+        const double t = 2 * y - 1;
+        double previous = 1, current = t;
+        for (int m = 1; m < 30; ++m) {
+            const double next = 2 * t * current - previous;
+            previous = current;
+            current = next;
+        }
+        const double density = 1 + 0.9 * current;
         if (u(rng) * 1.9 < density) v.push_back(y);
     }
     return sorted(v);
