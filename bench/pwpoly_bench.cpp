@@ -63,20 +63,20 @@ struct Case {
 };
 
 const Case cases[] = {
-    {2000, 0, 0},          // 0: n = 2 000, defaults
-    {100000, 0, 0},        // 1: n = 100 000, defaults (maxPolyOrder = n)
-    {100000, 1024, 40},    // 2: n = 100 000, nBins = 1024, maxPolyOrder = 40
-    {1000000, 1024, 40},   // 3: n = 1 000 000, nBins = 1024, maxPolyOrder = 40
-    {1000000, 0, 0},       // 4: n = 1 000 000, defaults
+    {2000, 0, 0},         // 0: n = 2 000, defaults
+    {100000, 0, 0},       // 1: n = 100 000, defaults (maxPolyOrder = n)
+    {100000, 1024, 40},   // 2: n = 100 000, nBins = 1024, maxPolyOrder = 40
+    {1000000, 1024, 40},  // 3: n = 1 000 000, nBins = 1024, maxPolyOrder = 40
+    {1000000, 0, 0},      // 4: n = 1 000 000, defaults
     // The rest only for the time against n (with 0, 2 and 3 above).
-    {1000, 0, 0},          // 5
-    {10000, 0, 0},         // 6
-    {31623, 0, 0},         // 7
-    {316228, 0, 0},        // 8
-    {1000, 1024, 40},      // 9
-    {10000, 1024, 40},     // 10
-    {31623, 1024, 40},     // 11
-    {316228, 1024, 40},    // 12
+    {1000, 0, 0},        // 5
+    {10000, 0, 0},       // 6
+    {31623, 0, 0},       // 7
+    {316228, 0, 0},      // 8
+    {1000, 1024, 40},    // 9
+    {10000, 1024, 40},   // 10
+    {31623, 1024, 40},   // 11
+    {316228, 1024, 40},  // 12
 };
 constexpr int headlineCases = 5;
 // The cases of each curve of the plot, in increasing n.
@@ -116,7 +116,8 @@ LibraryCalls countLibraryCalls(const Case &c) {
     const std::vector<double> &data = sample(c.n);
     pwpoly::IntervalNode *root = new pwpoly::IntervalNode();
     pwpoly::DensityEstGrowTree(root, data.data(), c.n, c.orders(), c.bins(),
-                               pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()), c.penalty());
+                               pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()),
+                               c.penalty());
     LibraryCalls calls;
     std::vector<const pwpoly::IntervalNode *> stack = {root};
     while (!stack.empty()) {
@@ -158,7 +159,8 @@ void BM_Straightforward(benchmark::State &state) {
     const std::vector<double> &data = sample(c.n);
     std::vector<double> out(c.bins());
     for (auto _ : state) {
-        pwpoly::oracle::computeDensity(data.data(), c.n, out.data(), c.bins(), c.penalty(), c.orders());
+        pwpoly::oracle::computeDensity(data.data(), c.n, out.data(), c.bins(), c.penalty(),
+                                       c.orders());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -342,30 +344,89 @@ void BM_ChebyshevSumsAllOrders(benchmark::State &state) {
 
 // The straightforward form takes seconds per call: one call per repetition,
 // and only where it finishes within about half a minute.
-BENCHMARK(BM_Fast)->Arg(0)->Arg(2)->Arg(5)->Arg(6)->Arg(7)->Arg(9)->Arg(10)->Arg(11)
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_Straightforward)->Arg(0)->Arg(2)->Arg(5)->Arg(9)->Arg(10)->Arg(11)
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(true)
+BENCHMARK(BM_Fast)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(5)
+    ->Arg(6)
+    ->Arg(7)
+    ->Arg(9)
+    ->Arg(10)
+    ->Arg(11)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->UseRealTime();
-BENCHMARK(BM_FastOwnProcess)->Arg(1)->Arg(3)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime();
+BENCHMARK(BM_Straightforward)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(5)
+    ->Arg(9)
+    ->Arg(10)
+    ->Arg(11)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(2)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_FastOwnProcess)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(8)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime();
 // n = 1 000 000 with the defaults takes minutes: one run.
-BENCHMARK(BM_FastOwnProcess)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(1)->UseManualTime();
-BENCHMARK(BM_ProjectionSumsDirect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_ChebyshevSumsAllOrders)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
-    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_MultiplyAddDependentChain)->Unit(benchmark::kMicrosecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_MultiplyAddIndependent)->Unit(benchmark::kMicrosecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_StdLog)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
+BENCHMARK(BM_FastOwnProcess)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseManualTime();
+BENCHMARK(BM_ProjectionSumsDirect)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
     ->UseRealTime();
-BENCHMARK(BM_ObservationWeight)->Unit(benchmark::kMicrosecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_ObservationWeightCertified)->Unit(benchmark::kMicrosecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ChebyshevSumsAllOrders)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_MultiplyAddDependentChain)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_MultiplyAddIndependent)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_StdLog)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_ObservationWeight)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_ObservationWeightCertified)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // Keeps the medians of every benchmark for the summary.
 class MedianCollector : public benchmark::ConsoleReporter {
@@ -380,10 +441,12 @@ public:
         for (const Run &run : runs) {
             // A case run once has no aggregates: its one run stands for the median.
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (!single && (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")) continue;
+            if (!single && (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median"))
+                continue;
             Median m;
             m.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            for (const auto &counter : run.counters) m.counters[counter.first] = counter.second.value;
+            for (const auto &counter : run.counters)
+                m.counters[counter.first] = counter.second.value;
             std::string name = run.run_name.function_name + "/" + run.run_name.args;
             medians[name] = m;
         }
@@ -396,7 +459,8 @@ std::string caseName(const Case &c) {
     if (!c.nBins)
         std::snprintf(s, sizeof s, "n = %d, defaults (nBins %d, maxPolyOrder n)", c.n, c.bins());
     else
-        std::snprintf(s, sizeof s, "n = %d, nBins = %d, maxPolyOrder = %d", c.n, c.nBins, c.maxPolyOrder);
+        std::snprintf(s, sizeof s, "n = %d, nBins = %d, maxPolyOrder = %d", c.n, c.nBins,
+                      c.maxPolyOrder);
     return s;
 }
 
@@ -417,7 +481,9 @@ void printSummary(const MedianCollector &collected) {
         return it == collected.medians.end() ? nullptr : &it->second;
     };
     std::printf("\nSummary (medians, wall clock, single thread)\n\n");
-    std::printf("| case | straightforward | fast | ratio straightforward/fast | peak memory | ns per (observation x order) pair |\n");
+    std::printf(
+        "| case | straightforward | fast | ratio straightforward/fast | peak memory | ns per "
+        "(observation x order) pair |\n");
     std::printf("| --- | --- | --- | --- | --- | --- |\n");
     for (int i = 0; i < headlineCases; ++i) {
         const std::string arg = std::to_string(i);
@@ -436,17 +502,20 @@ void printSummary(const MedianCollector &collected) {
         char ratio[48] = "not run (hours)";
         if (slow) std::snprintf(ratio, sizeof ratio, "%.0f", slow->seconds / fast->seconds);
         std::printf("| %s | %s | %s | %s | %s | %.3f |\n", caseName(cases[i]).c_str(),
-                    slow ? seconds(slow->seconds).c_str() : "-", seconds(fast->seconds).c_str(), ratio,
-                    peak.c_str(), fast->seconds / fast->counters.at("pairs") * 1e9);
-        if (slow) std::printf("ratio straightforward/fast = %.1f (%s)\n", slow->seconds / fast->seconds,
-                              caseName(cases[i]).c_str());
+                    slow ? seconds(slow->seconds).c_str() : "-", seconds(fast->seconds).c_str(),
+                    ratio, peak.c_str(), fast->seconds / fast->counters.at("pairs") * 1e9);
+        if (slow)
+            std::printf("ratio straightforward/fast = %.1f (%s)\n", slow->seconds / fast->seconds,
+                        caseName(cases[i]).c_str());
     }
     std::printf("\n| reference operation | ns per operation |\n| --- | --- |\n");
-    const char *refs[][2] = {{"BM_MultiplyAddDependentChain/", "multiply-add, dependent chain"},
-                             {"BM_MultiplyAddIndependent/", "multiply-add, independent loop"},
-                             {"BM_StdLog/", "std::log"},
-                             {"BM_ObservationWeight/", "observation weight, std::pow(1 - x^2, -0.5)"},
-                             {"BM_ObservationWeightCertified/", "observation weight, certified (std::pow where the certificate fails)"}};
+    const char *refs[][2] = {
+        {"BM_MultiplyAddDependentChain/", "multiply-add, dependent chain"},
+        {"BM_MultiplyAddIndependent/", "multiply-add, independent loop"},
+        {"BM_StdLog/", "std::log"},
+        {"BM_ObservationWeight/", "observation weight, std::pow(1 - x^2, -0.5)"},
+        {"BM_ObservationWeightCertified/",
+         "observation weight, certified (std::pow where the certificate fails)"}};
     for (const auto &ref : refs) {
         const MedianCollector::Median *m = find(ref[0]);
         if (m) std::printf("| %s | %.3f |\n", ref[1], m->seconds / m->counters.at("ops") * 1e9);
@@ -460,7 +529,8 @@ void printSummary(const MedianCollector &collected) {
     if (!logCost || !powCost) return;
     const double perLog = logCost->seconds / logCost->counters.at("ops");
     const double perPow = powCost->seconds / powCost->counters.at("ops");
-    std::printf("\n| case | observation weights | log calls | their time | share of the fast call |\n");
+    std::printf(
+        "\n| case | observation weights | log calls | their time | share of the fast call |\n");
     std::printf("| --- | --- | --- | --- | --- |\n");
     for (int i = 0; i < headlineCases; ++i) {
         if (cases[i].maxPolyOrder == 0 && cases[i].n > 100000) continue;  // minutes to refit
@@ -475,7 +545,6 @@ void printSummary(const MedianCollector &collected) {
     }
 }
 
-
 // Share of the orders settled without an exact fit, by tree level, on the
 // tree fitted for the call's own penalty: by the concavity bound alone, and
 // by the bound and the screening together.
@@ -486,17 +555,20 @@ void printExcludedShare(const Case &c) {
     pwpoly::addNode(0.0, 1.0, c.n, 0, a > b ? a : b, data.data(), root);
     pwpoly::FitCounts counts;
     pwpoly::fitPolysOnTree(root, c.orders(), data.data(),
-                           pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()), c.penalty(), &counts);
+                           pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()), c.penalty(),
+                           &counts);
     pwpoly::freeTree(root);
     std::printf("\nOrders settled without an exact fit, %s, penalty %.4g (the call's own):\n\n",
                 caseName(c).c_str(), c.penalty());
-    std::printf("| tree level | orders | settled by the concavity bound | settled by bound or screening | fitted exactly |\n"
-                "| --- | --- | --- | --- | --- |\n");
+    std::printf(
+        "| tree level | orders | settled by the concavity bound | settled by bound or screening | "
+        "fitted exactly |\n"
+        "| --- | --- | --- | --- | --- |\n");
     for (size_t level = 0; level < counts.orders.size(); ++level) {
         const double orders = counts.orders[level];
         std::printf("| %zu | %.0f | %.2f%% | %.2f%% | %.0f |\n", level, orders,
-                    100 * counts.settledByBound[level] / orders, 100 * (1 - counts.fitted[level] / orders),
-                    counts.fitted[level]);
+                    100 * counts.settledByBound[level] / orders,
+                    100 * (1 - counts.fitted[level] / orders), counts.fitted[level]);
     }
 }
 
@@ -514,8 +586,11 @@ void printScaling(const MedianCollector &collected) {
         const int *cases;
         size_t count;
     } curves[] = {{"defaults", defaultsCurve, sizeof defaultsCurve / sizeof *defaultsCurve},
-                  {"40 orders (nBins 1024)", fortyOrdersCurve, sizeof fortyOrdersCurve / sizeof *fortyOrdersCurve}};
-    std::printf("\nTime against n (medians)\n\n| curve | n | fast | straightforward | growth exponent since the previous n |\n| --- | --- | --- | --- | --- |\n");
+                  {"40 orders (nBins 1024)", fortyOrdersCurve,
+                   sizeof fortyOrdersCurve / sizeof *fortyOrdersCurve}};
+    std::printf(
+        "\nTime against n (medians)\n\n| curve | n | fast | straightforward | growth exponent "
+        "since the previous n |\n| --- | --- | --- | --- | --- |\n");
     for (const auto &curve : curves) {
         double previousN = 0, previousT = 0;
         for (size_t i = 0; i < curve.count; ++i) {
@@ -527,7 +602,8 @@ void printScaling(const MedianCollector &collected) {
             if (fast < 0) continue;
             char growth[32] = "-";
             if (previousN > 0)
-                std::snprintf(growth, sizeof growth, "%.2f", std::log(fast / previousT) / std::log(c.n / previousN));
+                std::snprintf(growth, sizeof growth, "%.2f",
+                              std::log(fast / previousT) / std::log(c.n / previousN));
             std::printf("| %s | %d | %s | %s | %s |\n", curve.name, c.n, seconds(fast).c_str(),
                         slow > 0 ? seconds(slow).c_str() : "-", growth);
             if (csv) std::fprintf(csv, "%s,%d,%.6g,%.6g\n", curve.name, c.n, fast, slow);

@@ -113,7 +113,8 @@ double betaMixtureDraw(std::mt19937_64 &rng) {
 }
 
 int defaultBins(int n) {
-    return static_cast<int>(std::pow(2.0, std::floor(std::log(static_cast<double>(n)) / std::log(2.0))));
+    return static_cast<int>(
+        std::pow(2.0, std::floor(std::log(static_cast<double>(n)) / std::log(2.0))));
 }
 
 // Appends observations of one kind, chosen by the next byte.
@@ -174,7 +175,8 @@ void appendChunk(ByteReader &in, std::vector<double> &d, size_t target) {
             break;
         }
         case 15: {  // outside [0, 1]
-            const double outside[] = {-1e-300, -0x1p-52, -0.25, -1, 1 + 0x1p-52, 1.5, 2, 1e300, inf, -inf};
+            const double outside[] = {-1e-300, -0x1p-52, -0.25, -1,  1 + 0x1p-52,
+                                      1.5,     2,        1e300, inf, -inf};
             d.push_back(outside[in.byte() % 10]);
             break;
         }
@@ -182,7 +184,8 @@ void appendChunk(ByteReader &in, std::vector<double> &d, size_t target) {
             d.push_back(nan);
             break;
         case 17: {  // just inside the ends
-            const double nearEnds[] = {0x1p-1074, 1e-300, 0x1p-52, 1 - 0x1p-53, 1 - 0x1p-52, 1 - 1e-12};
+            const double nearEnds[] = {0x1p-1074,   1e-300,      0x1p-52,
+                                       1 - 0x1p-53, 1 - 0x1p-52, 1 - 1e-12};
             d.push_back(nearEnds[in.byte() % 6]);
             break;
         }
@@ -214,30 +217,41 @@ void appendChunk(ByteReader &in, std::vector<double> &d, size_t target) {
 double decodePenalty(ByteReader &in, int n, bool allowNegative) {
     const double defaultPenalty = 0.5 * std::log(static_cast<double>(n));
     switch (in.byte() % 16) {
-        case 0: return 0.0;
-        case 1: return std::ldexp(1.0 + in.byte(), -30 - in.byte() % 40);  // small
+        case 0:
+            return 0.0;
+        case 1:
+            return std::ldexp(1.0 + in.byte(), -30 - in.byte() % 40);  // small
         case 2:
         case 3:
-        case 4: return defaultPenalty;
-        case 5: return 1e300;
-        case 6: return std::numeric_limits<double>::max();
-        case 7: return inf;
-        case 8: return nan;
+        case 4:
+            return defaultPenalty;
+        case 5:
+            return 1e300;
+        case 6:
+            return std::numeric_limits<double>::max();
+        case 7:
+            return inf;
+        case 8:
+            return nan;
         case 9: {  // any bits; a negative one only where allowed
             const double v = fromBits(in.u64());
             return allowNegative || !(v < 0) ? v : -v;
         }
         case 10:
-        case 11: return in.u16() / 256.0;  // 0 .. 256
-        case 12: return defaultPenalty * (1 + (in.byte() - 128) / 1024.0);
-        case 13: return 1e6 * (1 + in.byte());
+        case 11:
+            return in.u16() / 256.0;  // 0 .. 256
+        case 12:
+            return defaultPenalty * (1 + (in.byte() - 128) / 1024.0);
+        case 13:
+            return 1e6 * (1 + in.byte());
         case 14:
             if (allowNegative) {
                 const double negatives[] = {-1e-9, -0.5, -1.5, -40, -1e300, -inf};
                 return negatives[in.byte() % 6];
             }
             return 0.0;
-        default: return std::ldexp(1.0, -1074 + in.byte() % 8);  // subnormal
+        default:
+            return std::ldexp(1.0, -1074 + in.byte() % 8);  // subnormal
     }
 }
 
@@ -261,14 +275,30 @@ Call decodeCall(const uint8_t *bytes, size_t size) {
     const int n = 1 + in.u16() % sizeRange[sizeByte & 3];
 
     switch (in.byte() % 10) {
-        case 0: call.nBins = 0; break;
-        case 1: call.nBins = 1; break;
-        case 2: call.nBins = 2 * (in.u16() % 1024) + 1; break;           // odd
-        case 3: call.nBins = std::min(maxBins, n + 1 + in.u16() % 2048); break;  // more than n
-        case 4: call.nBins = 1 << (in.byte() % 14); break;                // power of two
-        case 5: call.nBins = -1 - in.byte() % 3; break;                   // negative: nothing written
-        case 6: call.nBins = in.u16() % (maxBins + 1); break;
-        default: call.nBins = defaultBins(n); break;
+        case 0:
+            call.nBins = 0;
+            break;
+        case 1:
+            call.nBins = 1;
+            break;
+        case 2:
+            call.nBins = 2 * (in.u16() % 1024) + 1;
+            break;  // odd
+        case 3:
+            call.nBins = std::min(maxBins, n + 1 + in.u16() % 2048);
+            break;  // more than n
+        case 4:
+            call.nBins = 1 << (in.byte() % 14);
+            break;  // power of two
+        case 5:
+            call.nBins = -1 - in.byte() % 3;
+            break;  // negative: nothing written
+        case 6:
+            call.nBins = in.u16() % (maxBins + 1);
+            break;
+        default:
+            call.nBins = defaultBins(n);
+            break;
     }
 
     const bool negativeAllowed = (in.byte() % 16) == 0;
@@ -281,17 +311,28 @@ Call decodeCall(const uint8_t *bytes, size_t size) {
             break;
         }
         case 1:
-        case 2: call.maxPolyOrder = 2 + in.byte() % 11; break;  // small
-        case 3: call.maxPolyOrder = 2 + in.byte() % 63; break;
-        case 4: call.maxPolyOrder = n + 1 + in.byte(); break;   // above n
-        case 5: call.maxPolyOrder = std::numeric_limits<int>::max(); break;
-        default: call.maxPolyOrder = n; break;                  // the default
+        case 2:
+            call.maxPolyOrder = 2 + in.byte() % 11;
+            break;  // small
+        case 3:
+            call.maxPolyOrder = 2 + in.byte() % 63;
+            break;
+        case 4:
+            call.maxPolyOrder = n + 1 + in.byte();
+            break;  // above n
+        case 5:
+            call.maxPolyOrder = std::numeric_limits<int>::max();
+            break;
+        default:
+            call.maxPolyOrder = n;
+            break;  // the default
     }
 
     if (straightforwardSteps(n, call.maxPolyOrder) > callBudget) call.maxPolyOrder = 60;
 
     const uint8_t flags = in.byte();
-    for (int i = 0; i < 3; ++i) call.extraPenalties.push_back(decodePenalty(in, n, call.penalty < 0));
+    for (int i = 0; i < 3; ++i)
+        call.extraPenalties.push_back(decodePenalty(in, n, call.penalty < 0));
 
     while (call.data.size() < static_cast<size_t>(n) && in.left) appendChunk(in, call.data, n);
     // Out of bytes: fill with the smooth density, seeded by what was read.
@@ -309,7 +350,8 @@ Call decodeCall(const uint8_t *bytes, size_t size) {
 }
 
 [[noreturn]] void reportDifference(const Call &call, const std::string &what) {
-    std::fprintf(stderr, "\n=== fast path differs from the straightforward form: %s\n", what.c_str());
+    std::fprintf(stderr, "\n=== fast path differs from the straightforward form: %s\n",
+                 what.c_str());
     if (*call.kernels) std::fprintf(stderr, "kernel level: %s\n", call.kernels);
     std::fprintf(stderr, "nData = %zu, nBins = %d, penalty = %a (%.17g), maxPolyOrder = %d\n",
                  call.data.size(), call.nBins, call.penalty, call.penalty, call.maxPolyOrder);
@@ -324,7 +366,9 @@ Call decodeCall(const uint8_t *bytes, size_t size) {
 
 std::string valuePair(const char *name, double fast, double slow) {
     char s[256];
-    std::snprintf(s, sizeof s, "%s: fast %a (%.17g, bits %016" PRIx64 "), straightforward %a (%.17g, bits %016" PRIx64 ")",
+    std::snprintf(s, sizeof s,
+                  "%s: fast %a (%.17g, bits %016" PRIx64
+                  "), straightforward %a (%.17g, bits %016" PRIx64 ")",
                   name, fast, fast, bitsOf(fast), slow, slow, bitsOf(slow));
     return s;
 }
@@ -340,18 +384,19 @@ std::string nodeName(const IntervalNode *node, const std::string &path) {
 const double guardValue = fromBits(0x7FF4DEADBEEF0001ULL);
 constexpr int guardCount = 4;
 
-void compareOutputs(const Call &call, const std::vector<double> &fast, const std::vector<double> &slow,
-                    const char *stage) {
+void compareOutputs(const Call &call, const std::vector<double> &fast,
+                    const std::vector<double> &slow, const char *stage) {
     const int written = std::max(call.nBins, 0);
     for (int i = 0; i < written; ++i) {
         if (!sameBits(fast[i], slow[i]))
-            reportDifference(call, std::string(stage) + ", out[" + std::to_string(i) + "]: " +
-                                       valuePair("value", fast[i], slow[i]));
+            reportDifference(call, std::string(stage) + ", out[" + std::to_string(i) +
+                                       "]: " + valuePair("value", fast[i], slow[i]));
     }
     for (int i = written; i < written + guardCount; ++i) {
         if (std::memcmp(&fast[i], &guardValue, sizeof guardValue) != 0 ||
             std::memcmp(&slow[i], &guardValue, sizeof guardValue) != 0)
-            reportDifference(call, std::string(stage) + ": write past out[nBins - 1] at " + std::to_string(i));
+            reportDifference(
+                call, std::string(stage) + ": write past out[nBins - 1] at " + std::to_string(i));
     }
 }
 
@@ -420,7 +465,8 @@ void compareCoeffs(const Call &call, const IntervalNode *fast, const IntervalNod
     for (int m = 0; m < k; ++m) {
         if (!sameBits(cf[m], cs[m]))
             reportDifference(call, where + ": order " + std::to_string(k) + " coefficient " +
-                                       std::to_string(m) + ": " + valuePair("coefficient", cf[m], cs[m]));
+                                       std::to_string(m) + ": " +
+                                       valuePair("coefficient", cf[m], cs[m]));
     }
 }
 
@@ -435,49 +481,60 @@ void compareFittedTrees(const Call &call, const IntervalNode *fast, const Interv
     const std::string where = nodeName(slow, path);
     if (!fast || !slow) reportDifference(call, where + ": tree shapes differ");
     if ((fast->leftChild == nullptr) != (slow->leftChild == nullptr) ||
-        (fast->rightChild == nullptr) != (slow->rightChild == nullptr) || fast->nObs != slow->nObs ||
-        fast->firstObs != slow->firstObs || fast->maxPolyOrder != slow->maxPolyOrder ||
-        !sameBits(fast->leftInterval, slow->leftInterval) || !sameBits(fast->rightInterval, slow->rightInterval))
+        (fast->rightChild == nullptr) != (slow->rightChild == nullptr) ||
+        fast->nObs != slow->nObs || fast->firstObs != slow->firstObs ||
+        fast->maxPolyOrder != slow->maxPolyOrder ||
+        !sameBits(fast->leftInterval, slow->leftInterval) ||
+        !sameBits(fast->rightInterval, slow->rightInterval))
         reportDifference(call, where + ": node shape, interval or counts differ");
     for (int k = 1; k <= slow->maxPolyOrder; ++k) {
         if (!everyOrder && !fast->coeffs[k - 1]) continue;
         compareCoeffs(call, fast, slow, k, where);
         if (!sameBits(fast->likelihoods[k - 1], slow->likelihoods[k - 1]))
             reportDifference(call, where + ": order " + std::to_string(k) + ": " +
-                                       valuePair("likelihood", fast->likelihoods[k - 1], slow->likelihoods[k - 1]));
+                                       valuePair("likelihood", fast->likelihoods[k - 1],
+                                                 slow->likelihoods[k - 1]));
     }
     if (!everyOrder && probeHull) {
         for (double p : hullProbePenalties(slow, negativeToo)) {
             const OwnChoice f = ownChoice(fast, p), s = ownChoice(slow, p);
             if (f.index != s.index || !sameBits(f.cost, s.cost)) {
                 char s1[128];
-                std::snprintf(s1, sizeof s1, ": own-order choice at penalty %a: fast order %d, straightforward %d; ",
-                              p, f.index + 1, s.index + 1);
+                std::snprintf(
+                    s1, sizeof s1,
+                    ": own-order choice at penalty %a: fast order %d, straightforward %d; ", p,
+                    f.index + 1, s.index + 1);
                 reportDifference(call, where + s1 + valuePair("cost", f.cost, s.cost));
             }
             compareCoeffs(call, fast, slow, s.index + 1, where);
         }
     }
     if (slow->leftChild)
-        compareFittedTrees(call, fast->leftChild, slow->leftChild, everyOrder, probeHull, path + "L", negativeToo);
+        compareFittedTrees(call, fast->leftChild, slow->leftChild, everyOrder, probeHull,
+                           path + "L", negativeToo);
     if (slow->rightChild)
-        compareFittedTrees(call, fast->rightChild, slow->rightChild, everyOrder, probeHull, path + "R", negativeToo);
+        compareFittedTrees(call, fast->rightChild, slow->rightChild, everyOrder, probeHull,
+                           path + "R", negativeToo);
 }
 
 // Compares the pruning decisions of two pruned trees node by node.
-void comparePrunedTrees(const Call &call, const IntervalNode *fast, const IntervalNode *slow, double penalty,
-                        const std::string &path) {
+void comparePrunedTrees(const Call &call, const IntervalNode *fast, const IntervalNode *slow,
+                        double penalty, const std::string &path) {
     const std::string where = nodeName(slow, path);
     char s[96];
     std::snprintf(s, sizeof s, " pruned at penalty %a", penalty);
     if (fast->optPolyOrder != slow->optPolyOrder)
-        reportDifference(call, where + s + ": optPolyOrder fast " + std::to_string(fast->optPolyOrder) +
-                                   ", straightforward " + std::to_string(slow->optPolyOrder));
+        reportDifference(call, where + s + ": optPolyOrder fast " +
+                                   std::to_string(fast->optPolyOrder) + ", straightforward " +
+                                   std::to_string(slow->optPolyOrder));
     if (!sameBits(fast->prunedCost, slow->prunedCost))
-        reportDifference(call, where + s + ": " + valuePair("prunedCost", fast->prunedCost, slow->prunedCost));
+        reportDifference(
+            call, where + s + ": " + valuePair("prunedCost", fast->prunedCost, slow->prunedCost));
     if (slow->optPolyOrder >= 1) compareCoeffs(call, fast, slow, slow->optPolyOrder, where + s);
-    if (slow->leftChild) comparePrunedTrees(call, fast->leftChild, slow->leftChild, penalty, path + "L");
-    if (slow->rightChild) comparePrunedTrees(call, fast->rightChild, slow->rightChild, penalty, path + "R");
+    if (slow->leftChild)
+        comparePrunedTrees(call, fast->leftChild, slow->leftChild, penalty, path + "L");
+    if (slow->rightChild)
+        comparePrunedTrees(call, fast->rightChild, slow->rightChild, penalty, path + "R");
 }
 
 void estimateFromPrunedTree(const IntervalNode *root, const Call &call, std::vector<double> &out,
@@ -492,7 +549,8 @@ void estimateFromPrunedTree(const IntervalNode *root, const Call &call, std::vec
 // kernel level, pruned at p, against the straightforward tree pruned at p:
 // the fitted orders, the decisions, costs and chosen coefficients, and the
 // estimate.
-void compareAtOwnPenalty(const Call &call, IntervalNode *slow, double p, pwpoly::KernelLevel level) {
+void compareAtOwnPenalty(const Call &call, IntervalNode *slow, double p,
+                         pwpoly::KernelLevel level) {
     const int n = static_cast<int>(call.data.size());
     const double *data = call.data.data();
     const size_t outSize = std::max(call.nBins, 0) + guardCount;
@@ -524,9 +582,9 @@ void compareTrees(const Call &call, IntervalNode *slow, pwpoly::KernelLevel leve
     // The tree that serves every penalty >= 0 (a NaN penalty's), or, for a
     // negative call penalty, every penalty: checked at the breakpoints of
     // every node's cost hull and pruned at several penalties.
-    const pwpoly::FitCoverage coverage = call.penalty < 0
-                                             ? pwpoly::coverageForPenalty(call.penalty, n, call.maxPolyOrder)
-                                             : pwpoly::FitCoverage::NonNegativePenalties;
+    const pwpoly::FitCoverage coverage =
+        call.penalty < 0 ? pwpoly::coverageForPenalty(call.penalty, n, call.maxPolyOrder)
+                         : pwpoly::FitCoverage::NonNegativePenalties;
     const bool negativeToo = coverage != pwpoly::FitCoverage::NonNegativePenalties;
     IntervalNode *fast = new IntervalNode();
     pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins, coverage, level);
@@ -549,7 +607,8 @@ void compareTrees(const Call &call, IntervalNode *slow, pwpoly::KernelLevel leve
         estimateFromPrunedTree(fast, call, outFast, level);
         estimateFromPrunedTree(slow, call, outSlow, pwpoly::KernelLevel::Baseline);
         char stage[128];
-        std::snprintf(stage, sizeof stage, "%s kernels: estimate from the fitted trees at penalty %a",
+        std::snprintf(stage, sizeof stage,
+                      "%s kernels: estimate from the fitted trees at penalty %a",
                       pwpoly::kernelLevelName(level), p);
         compareOutputs(call, outFast, outSlow, stage);
     }
@@ -565,8 +624,8 @@ void compareTrees(const Call &call, IntervalNode *slow, pwpoly::KernelLevel leve
 
     // The debug dump's every-order fits.
     fast = new IntervalNode();
-    pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins, pwpoly::FitCoverage::EveryOrder,
-                               level);
+    pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins,
+                               pwpoly::FitCoverage::EveryOrder, level);
     compareFittedTrees(call, fast, slow, true, false, "");
     pwpoly::freeTree(fast);
 }
@@ -589,13 +648,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
         std::fill(fast.begin(), fast.end(), guardValue);
         pwpoly::computeDensityOrThrow(call.data.data(), n, fast.data(), call.nBins, call.penalty,
                                       call.maxPolyOrder, level);
-        const std::string stage = std::string("computeDensity, ") + pwpoly::kernelLevelName(level) + " kernels";
+        const std::string stage =
+            std::string("computeDensity, ") + pwpoly::kernelLevelName(level) + " kernels";
         compareOutputs(call, fast, slow, stage.c_str());
     }
 
     if (straightforwardSteps(n, call.maxPolyOrder) <= treeCheckBudget) {
         IntervalNode *slowTree = new IntervalNode();
-        pwpoly::oracle::growAndFitTree(slowTree, call.data.data(), n, call.maxPolyOrder, call.nBins);
+        pwpoly::oracle::growAndFitTree(slowTree, call.data.data(), n, call.maxPolyOrder,
+                                       call.nBins);
         for (pwpoly::KernelLevel level : levels) {
             Call atLevel = call;
             atLevel.kernels = pwpoly::kernelLevelName(level);

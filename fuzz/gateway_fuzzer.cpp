@@ -74,22 +74,34 @@ double decodeValue(ByteReader &in) {
     const uint8_t kind = in.byte();
     const double sign = (kind & 0x80) ? -1.0 : 1.0;
     switch (kind % 16) {
-    case 0: return std::numeric_limits<double>::quiet_NaN();
-    case 1: return sign * inf;
-    case 2: return sign * 0.0;
-    case 3: return sign * std::numeric_limits<double>::max();
-    case 4: return sign * 1e300;
-    case 5: return sign * std::numeric_limits<double>::denorm_min() * (1 + in.byte());
-    case 6: return sign * 2147483647.0 + (in.byte() % 3) - 1;   // 2^31 - 1 and its neighbours
-    case 7: return sign * 2147483648.0 + (in.byte() % 3) - 1;   // 2^31 and its neighbours
-    case 8: return sign * (2147483647.0 + 0.5);
-    case 9: return fromBits(in.bits64());
-    case 10: return static_cast<double>(static_cast<int>(in.byte()) - 64);
-    case 11: return sign * (in.byte() + in.byte() / 256.0);
-    default: {  // in [0, 1], mostly: where the data belongs
-        const unsigned k = in.byte() << 8 | in.byte();
-        return k / 65535.0;
-    }
+        case 0:
+            return std::numeric_limits<double>::quiet_NaN();
+        case 1:
+            return sign * inf;
+        case 2:
+            return sign * 0.0;
+        case 3:
+            return sign * std::numeric_limits<double>::max();
+        case 4:
+            return sign * 1e300;
+        case 5:
+            return sign * std::numeric_limits<double>::denorm_min() * (1 + in.byte());
+        case 6:
+            return sign * 2147483647.0 + (in.byte() % 3) - 1;  // 2^31 - 1 and its neighbours
+        case 7:
+            return sign * 2147483648.0 + (in.byte() % 3) - 1;  // 2^31 and its neighbours
+        case 8:
+            return sign * (2147483647.0 + 0.5);
+        case 9:
+            return fromBits(in.bits64());
+        case 10:
+            return static_cast<double>(static_cast<int>(in.byte()) - 64);
+        case 11:
+            return sign * (in.byte() + in.byte() / 256.0);
+        default: {  // in [0, 1], mostly: where the data belongs
+            const unsigned k = in.byte() << 8 | in.byte();
+            return k / 65535.0;
+        }
     }
 }
 
@@ -105,11 +117,21 @@ InputSpec decodeInput(ByteReader &in, bool isData) {
     InputSpec spec;
     const uint8_t cls = in.byte();
     switch (cls % 10) {
-    case 6: spec.arrayClass = ArrayClass::Single; break;
-    case 7: spec.arrayClass = ArrayClass::Int32; break;
-    case 8: spec.arrayClass = ArrayClass::Logical; break;
-    case 9: spec.arrayClass = ArrayClass::Char; break;
-    default: spec.arrayClass = ArrayClass::Double; break;
+        case 6:
+            spec.arrayClass = ArrayClass::Single;
+            break;
+        case 7:
+            spec.arrayClass = ArrayClass::Int32;
+            break;
+        case 8:
+            spec.arrayClass = ArrayClass::Logical;
+            break;
+        case 9:
+            spec.arrayClass = ArrayClass::Char;
+            break;
+        default:
+            spec.arrayClass = ArrayClass::Double;
+            break;
     }
     spec.complex = (cls / 10) % 8 == 1;
     spec.sparse = (cls / 10) % 8 == 2;
@@ -152,8 +174,8 @@ ArrayPtr build(const InputSpec &spec) {
 
 std::string describe(const std::vector<InputSpec> &specs, int nOutputs) {
     static const char *classNames[] = {"double", "single", "int32", "logical", "char"};
-    std::string text = "nOutputs " + std::to_string(nOutputs) + ", " +
-                       std::to_string(specs.size()) + " inputs\n";
+    std::string text =
+        "nOutputs " + std::to_string(nOutputs) + ", " + std::to_string(specs.size()) + " inputs\n";
     char buffer[64];
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const InputSpec &s = specs[i];
@@ -243,14 +265,16 @@ Expected expectedOutcome(const std::vector<InputSpec> &specs) {
     if (e.penalty < 0) return failWith("The penalty must be positive.");
     if (given(4)) {
         if (!realDouble(specs[3]))
-            return failWith("Input 4 (maxPolyOrder) must be a real, full (not sparse) double array.");
+            return failWith(
+                "Input 4 (maxPolyOrder) must be a real, full (not sparse) double array.");
         if (!toCount(specs[3].values[0], true, e.maxPolyOrder))
             return failWith(pwpoly::maxPolyOrderOutOfRangeMessage);
     } else {
         e.maxPolyOrder = e.nData;
     }
     // The output column comes from the host, which refuses what it cannot make.
-    if (e.nBins < 0) return failWith("mxCreateDoubleMatrix: negative dimension sizes are not allowed");
+    if (e.nBins < 0)
+        return failWith("mxCreateDoubleMatrix: negative dimension sizes are not allowed");
     if (static_cast<std::size_t>(e.nBins) * sizeof(double) > byteLimit)
         return failWith(
             "mxCreateDoubleMatrix: out of memory: the requested array exceeds the host's array "
@@ -339,15 +363,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     if (result.failed) {
         if (!documented(result.error)) fail("undocumented error message", call + result.error);
         if (result.error != expected.error)
-            fail("not the expected error", call + "got:      " + result.error +
-                                               "\nexpected: " +
-                                               (expected.error.empty() ? "success" : expected.error));
+            fail("not the expected error",
+                 call + "got:      " + result.error +
+                     "\nexpected: " + (expected.error.empty() ? "success" : expected.error));
         // Only an estimator that ran out of memory has created the column.
         if (result.arraysCreated != (result.error == pwpoly::estimatorOutOfMemoryMessage ? 1u : 0u))
             fail("a failed call created arrays", call);
         return 0;
     }
-    if (!expected.error.empty()) fail("the call succeeded, expected an error", call + expected.error);
+    if (!expected.error.empty())
+        fail("the call succeeded, expected an error", call + expected.error);
     if (result.arraysCreated != 1) fail("a call created other than one array", call);
 
     const mxArray *column = result.outputs[0].get();

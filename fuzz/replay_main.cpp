@@ -23,7 +23,8 @@ bool runFile(const std::filesystem::path &path) {
         std::fprintf(stderr, "pwpoly_fuzz_replay: cannot read %s\n", path.string().c_str());
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     return true;
 }
@@ -49,7 +50,8 @@ int main(int argc, char **argv) {
         const std::filesystem::path path(argv[i]);
         if (std::filesystem::is_directory(path)) {
             for (const auto &entry : std::filesystem::directory_iterator(path)) {
-                if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.') continue;
+                if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.')
+                    continue;
                 ok = runFile(entry.path()) && ok;
                 ++files;
             }
@@ -58,6 +60,7 @@ int main(int argc, char **argv) {
             ++files;
         }
     }
-    std::printf("pwpoly_fuzz_replay: %ld saved and %ld generated inputs, no difference\n", files, generated);
+    std::printf("pwpoly_fuzz_replay: %ld saved and %ld generated inputs, no difference\n", files,
+                generated);
     return ok ? 0 : 1;
 }

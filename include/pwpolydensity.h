@@ -67,8 +67,8 @@ PWPOLY_API void computeDensity(const double *data, int nData, double *out, int n
 
 /*
  * The same computation, reporting failure: returns PWPOLY_OK, or
- * PWPOLY_OUT_OF_MEMORY (or PWPOLY_INTERNAL_ERROR) after releasing everything it allocated (out is then
- * left with unspecified contents within out[0..nBins-1]).
+ * PWPOLY_OUT_OF_MEMORY (or PWPOLY_INTERNAL_ERROR) after releasing everything it allocated (out is
+ * then left with unspecified contents within out[0..nBins-1]).
  */
 PWPOLY_API int computeDensityChecked(const double *data, int nData, double *out, int nBins,
                                      double penalty, int maxPolyOrder);

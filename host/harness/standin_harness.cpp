@@ -7,8 +7,8 @@ namespace pwpoly {
 namespace standin {
 
 ArrayPtr makeDoubleArray(const std::vector<mwSize> &dims, const std::vector<double> &values) {
-    ArrayPtr array(createArray(ArrayClass::Double, false, false, static_cast<int>(dims.size()),
-                               dims.data()));
+    ArrayPtr array(
+        createArray(ArrayClass::Double, false, false, static_cast<int>(dims.size()), dims.data()));
     if (static_cast<std::size_t>(mxGetNumberOfElements(array.get())) != values.size())
         throw std::invalid_argument("makeDoubleArray: values do not match the sizes");
     std::copy(values.begin(), values.end(), doubleStorage(array.get()));

@@ -47,7 +47,7 @@ void unloadModule(Module &module);
 
 struct CallResult {
     bool failed = false;
-    std::string error;             // the message that ended the call
+    std::string error;              // the message that ended the call
     std::vector<ArrayPtr> outputs;  // one per requested output (at least one slot)
     std::size_t arraysCreated = 0;  // arrays the module created during the call
 };
@@ -55,7 +55,8 @@ struct CallResult {
 // One call as the host makes it: max(nOutputs, 1) output slots, all null
 // before the call. Arrays the module created and left outside its output
 // slots, or created in a call that failed, are destroyed as a host does.
-CallResult callModule(const Module &module, int nOutputs, const std::vector<const mxArray *> &inputs);
+CallResult callModule(const Module &module, int nOutputs,
+                      const std::vector<const mxArray *> &inputs);
 
 }  // namespace standin
 }  // namespace pwpoly

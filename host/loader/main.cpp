@@ -96,7 +96,10 @@ int main(int argc, char **argv) {
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const int slot = arg == "--bins" ? 0 : arg == "--penalty" ? 1 : arg == "--max-order" ? 2 : -1;
+        const int slot = arg == "--bins"        ? 0
+                         : arg == "--penalty"   ? 1
+                         : arg == "--max-order" ? 2
+                                                : -1;
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
             return 0;

@@ -15,8 +15,8 @@ struct mxArray_tag {
     int nDims;
     mwSize *dims;
     mwSize nElements;
-    void *real;  // nElements values of the class; null when empty
-    void *imag;  // for complex arrays
+    void *real;           // nElements values of the class; null when empty
+    void *imag;           // for complex arrays
     mxArray *nextOfCall;  // the list of arrays the current module call created
     bool ofCall;
 };
@@ -34,11 +34,16 @@ mxArray *callArrays = nullptr;
 
 std::size_t elementBytes(ArrayClass arrayClass) {
     switch (arrayClass) {
-    case ArrayClass::Double: return sizeof(double);
-    case ArrayClass::Single: return sizeof(float);
-    case ArrayClass::Int32: return sizeof(std::int32_t);
-    case ArrayClass::Logical: return 1;
-    case ArrayClass::Char: return 2;
+        case ArrayClass::Double:
+            return sizeof(double);
+        case ArrayClass::Single:
+            return sizeof(float);
+        case ArrayClass::Int32:
+            return sizeof(std::int32_t);
+        case ArrayClass::Logical:
+            return 1;
+        case ArrayClass::Char:
+            return 2;
     }
     return sizeof(double);
 }

@@ -49,8 +49,8 @@ double logLike1D(const double *obs, const double *est, int len1, int start1,
     return sum;
 }
 
-double logLike2D(const double *const *obs, const double *const *est, int len1, int len2,
-                 int start1, int start2, const char *noiseType) {
+double logLike2D(const double *const *obs, const double *const *est, int len1, int len2, int start1,
+                 int start2, const char *noiseType) {
     const NoiseModel model = chooseModel(noiseType);
     if (model == NoiseModel::unknown) return 0.0;
     double sum = 0.0;

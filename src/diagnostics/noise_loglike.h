@@ -18,10 +18,9 @@ namespace pwpoly {
 // block. A length <= 0 makes the block empty: 0.0, nothing read.
 // Two- and three-dimensional arrays are reached through their row and plane
 // pointers only. The caller keeps the block inside the arrays.
-double logLike1D(const double *obs, const double *est, int len1, int start1,
-                 const char *noiseType);
-double logLike2D(const double *const *obs, const double *const *est, int len1, int len2,
-                 int start1, int start2, const char *noiseType);
+double logLike1D(const double *obs, const double *est, int len1, int start1, const char *noiseType);
+double logLike2D(const double *const *obs, const double *const *est, int len1, int len2, int start1,
+                 int start2, const char *noiseType);
 double logLike3D(const double *const *const *obs, const double *const *const *est, int len1,
                  int len2, int len3, int start1, int start2, int start3, const char *noiseType);
 

@@ -12,8 +12,8 @@ namespace {
 // over 300 characters, so a conversion that does not fit the small buffer is
 // redone into one of the exact size. Output errors are not checked: the dump
 // has no error path.
-__attribute__((format(printf, 2, 3))) void writeFormatted(std::ostream &stream,
-                                                          const char *format, ...) {
+__attribute__((format(printf, 2, 3))) void writeFormatted(std::ostream &stream, const char *format,
+                                                          ...) {
     char small[128];
     va_list args;
     va_start(args, format);

@@ -19,8 +19,8 @@ void clenshawAtPositions(KernelLevel level, const double *x, int n, const double
     }
 }
 
-void coeffsToEst2(KernelLevel level, int nPoints, int offset, const double *coefficients,
-                  int order, double *out) {
+void coeffsToEst2(KernelLevel level, int nPoints, int offset, const double *coefficients, int order,
+                  double *out) {
     if (nPoints <= 0) return;
     double *at = out + offset;
     switch (level) {
@@ -33,8 +33,8 @@ void coeffsToEst2(KernelLevel level, int nPoints, int offset, const double *coef
     }
 }
 
-void coeffsToEst(KernelLevel level, int nPoints, int offset, const double *coefficients,
-                 int order, double *out) {
+void coeffsToEst(KernelLevel level, int nPoints, int offset, const double *coefficients, int order,
+                 double *out) {
     if (nPoints <= 0) return;
     double *at = out + offset;
     switch (level) {
@@ -81,8 +81,8 @@ void coeffsToEval(KernelLevel level, const double *data, const IntervalNode *nod
     const double left = node->leftInterval, right = node->rightInterval;
     switch (level) {
         case KernelLevel::Avx2Fma:
-            return kernels::forwardAtObservations<KernelLevel::Avx2Fma>(y, n, left, right, c,
-                                                                        order, out);
+            return kernels::forwardAtObservations<KernelLevel::Avx2Fma>(y, n, left, right, c, order,
+                                                                        out);
         case KernelLevel::Avx2:
             return kernels::forwardAtObservations<KernelLevel::Avx2>(y, n, left, right, c, order,
                                                                      out);

@@ -30,10 +30,10 @@ void coeffsToEval(const double *data, const IntervalNode *node, int order, doubl
 
 // The same four at a given kernel level (kernel_level.h); the forms above run
 // at bestKernelLevel(). Every level gives the same bits.
-void coeffsToEst2(KernelLevel level, int nPoints, int offset, const double *coefficients,
-                  int order, double *out);
-void coeffsToEst(KernelLevel level, int nPoints, int offset, const double *coefficients,
-                 int order, double *out);
+void coeffsToEst2(KernelLevel level, int nPoints, int offset, const double *coefficients, int order,
+                  double *out);
+void coeffsToEst(KernelLevel level, int nPoints, int offset, const double *coefficients, int order,
+                 double *out);
 void coeffsToEval2(KernelLevel level, const double *data, const IntervalNode *node, int order,
                    double *out);
 void coeffsToEval(KernelLevel level, const double *data, const IntervalNode *node, int order,

@@ -21,14 +21,24 @@ constexpr double piLow = 1.2246467991473532e-16;
 // sin y = y q(y^2) with q's z^i coefficient (-1)^i / (2i + 1)!, cos y = q(y^2)
 // with (-1)^i / (2i)!.
 constexpr int seriesTerms = 9;
-constexpr double sineCoefficients[seriesTerms] = {
-    -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
-    1.0 / 6227020800.0,          -1.0 / 39916800.0,       1.0 / 362880.0,
-    -1.0 / 5040.0,               1.0 / 120.0,             -1.0 / 6.0};
-constexpr double cosineCoefficients[seriesTerms] = {
-    -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0,
-    1.0 / 479001600.0,         -1.0 / 3628800.0,       1.0 / 40320.0,
-    -1.0 / 720.0,              1.0 / 24.0,             -1.0 / 2.0};
+constexpr double sineCoefficients[seriesTerms] = {-1.0 / 121645100408832000.0,
+                                                  1.0 / 355687428096000.0,
+                                                  -1.0 / 1307674368000.0,
+                                                  1.0 / 6227020800.0,
+                                                  -1.0 / 39916800.0,
+                                                  1.0 / 362880.0,
+                                                  -1.0 / 5040.0,
+                                                  1.0 / 120.0,
+                                                  -1.0 / 6.0};
+constexpr double cosineCoefficients[seriesTerms] = {-1.0 / 6402373705728000.0,
+                                                    1.0 / 20922789888000.0,
+                                                    -1.0 / 87178291200.0,
+                                                    1.0 / 479001600.0,
+                                                    -1.0 / 3628800.0,
+                                                    1.0 / 40320.0,
+                                                    -1.0 / 720.0,
+                                                    1.0 / 24.0,
+                                                    -1.0 / 2.0};
 
 double horner(const double *coefficients, double z, double last) {
     double q = coefficients[0];
@@ -46,8 +56,8 @@ std::size_t reversed(std::size_t g, int bits) {
     return r;
 }
 
-void transform(std::vector<double> &re, std::vector<double> &im, const std::vector<double> &twiddleRe,
-               const std::vector<double> &twiddleIm) {
+void transform(std::vector<double> &re, std::vector<double> &im,
+               const std::vector<double> &twiddleRe, const std::vector<double> &twiddleIm) {
     const std::size_t N = re.size();
     // Each stage's twiddles copied side by side: strided loads from the
     // whole table cost more than the butterflies.
@@ -81,24 +91,35 @@ void twiddles(std::size_t N, std::vector<double> &re, std::vector<double> &im) {
     const std::size_t eighth = N / 8, quarter = N / 4;
     for (std::size_t k = 0; k < N / 2; ++k) {
         std::size_t reduced;
-        if (k <= eighth) reduced = k;
-        else if (k <= quarter) reduced = quarter - k;
-        else if (k <= quarter + eighth) reduced = k - quarter;
-        else reduced = N / 2 - k;
+        if (k <= eighth)
+            reduced = k;
+        else if (k <= quarter)
+            reduced = quarter - k;
+        else if (k <= quarter + eighth)
+            reduced = k - quarter;
+        else
+            reduced = N / 2 - k;
         const double angle = piHigh * (static_cast<double>(reduced) * perIndex);
         const double c = boundedCosine(angle), s = boundedSine(angle);
-        if (k <= eighth) { re[k] = c; im[k] = s; }
-        else if (k <= quarter) { re[k] = s; im[k] = c; }
-        else if (k <= quarter + eighth) { re[k] = -s; im[k] = c; }
-        else { re[k] = -c; im[k] = s; }
+        if (k <= eighth) {
+            re[k] = c;
+            im[k] = s;
+        } else if (k <= quarter) {
+            re[k] = s;
+            im[k] = c;
+        } else if (k <= quarter + eighth) {
+            re[k] = -s;
+            im[k] = c;
+        } else {
+            re[k] = -c;
+            im[k] = s;
+        }
     }
 }
 
 }  // namespace
 
-double boundedSine(double y) {
-    return y * horner(sineCoefficients, y * y, 1.0);
-}
+double boundedSine(double y) { return y * horner(sineCoefficients, y * y, 1.0); }
 
 double boundedCosine(double y) { return horner(cosineCoefficients, y * y, 1.0); }
 
@@ -186,7 +207,7 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
     std::vector<double> coefficient(K, 1.0), termSize(K, 0.0), errorSum(K, 0.0);
     std::vector<double> power(w, w + n);  // w_j t_j^p, p = 0, 1, ...
     std::vector<double> re(N), im(N);
-    double offsetPower = 1;               // t_max^p
+    double offsetPower = 1;  // t_max^p
     for (int p = 0; p < fastSumsTerms; p += 2) {
         // Moments p (real part) and p + 1 (imaginary part) in one transform.
         std::fill(re.begin(), re.end(), 0.0);
@@ -205,7 +226,8 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
             maxIm = std::max(maxIm, std::fabs(im[g]));
         }
         // ||v||_2 <= sqrt(||v||_1 ||v||_inf), without squares that could underflow.
-        const double norm = std::sqrt(sumRe) * std::sqrt(maxRe) + std::sqrt(sumIm) * std::sqrt(maxIm);
+        const double norm =
+            std::sqrt(sumRe) * std::sqrt(maxRe) + std::sqrt(sumIm) * std::sqrt(maxIm);
         const double transformError = rootN * norm * transformRelative;
         const double momentError[2] = {momentRelative * weightSum * offsetPower,
                                        momentRelative * weightSum * offsetPower * largestOffset};
@@ -220,7 +242,8 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
             const double cosineSum = (here + mirror) * 0.5;
             const double sineSum = (mirror - here) * 0.5;
             // Re(i^p Y_p): C, -S, -C, S for p = 0, 1, 2, 3 mod 4.
-            const double part[2] = {p % 4 == 0 ? cosineSum : -cosineSum, p % 4 == 0 ? -sineSum : sineSum};
+            const double part[2] = {p % 4 == 0 ? cosineSum : -cosineSum,
+                                    p % 4 == 0 ? -sineSum : sineSum};
             const double ratio = m / gridScale;  // exact
             for (int i = 0; i < 2; ++i) {
                 const int q = p + i;
@@ -229,7 +252,8 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
                 const double term = coefficient[m] * part[i];
                 result.sums[m] += term;
                 termSize[m] += std::fabs(term);
-                errorSum[m] += coefficient[m] * (momentError[i] + transformError + u * std::fabs(part[i]));
+                errorSum[m] +=
+                    coefficient[m] * (momentError[i] + transformError + u * std::fabs(part[i]));
             }
         }
     }
@@ -239,10 +263,12 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
     double truncationPower = 1;
     for (int i = 0; i < fastSumsTerms; ++i) truncationPower *= largestOffset;
     for (int m = 0; m < K; ++m) {
-        const double truncation = coefficient[m] * (m / gridScale) / fastSumsTerms * truncationPower * weightSum;
+        const double truncation =
+            coefficient[m] * (m / gridScale) / fastSumsTerms * truncationPower * weightSum;
         const double combination = (3 * fastSumsTerms + 1) * u * termSize[m];
         result.error[m] =
-            fastSumsMargin * (m * angleError + errorSum[m] + combination + truncation) + underflowFloor;
+            fastSumsMargin * (m * angleError + errorSum[m] + combination + truncation) +
+            underflowFloor;
     }
     return result;
 }

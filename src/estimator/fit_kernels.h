@@ -16,7 +16,8 @@ namespace pwpoly {
 // each term and each addition rounded in that order, with T_0 = 1, T_1 = x and
 // T_(m+1) = (x + x)*T_m - T_(m-1). w[j] = 0 stands for an observation that is
 // left out of the sums (exactly: adding a zero product never changes a sum).
-void projectionSums(KernelLevel level, const double *x, const double *w, int n, int K, double *sums);
+void projectionSums(KernelLevel level, const double *x, const double *w, int n, int K,
+                    double *sums);
 
 // The same sums with only orders below exactOrders (rounded up to a whole
 // group) exact; the higher ones are summed in any order, within
@@ -36,14 +37,15 @@ struct ScreenLanes {
 
 // Grid screening: for k = 1 .. K, minima[k-1] = min over i of the incremental
 // series P_k(x[i]) = P_(k-1)(x[i]) + a[k-1]*T_(k-1)(x[i]), P_0 = 0.
-void screenSeriesMinima(KernelLevel level, const double *x, int n, const double *a, int K, double *minima);
+void screenSeriesMinima(KernelLevel level, const double *x, int n, const double *a, int K,
+                        double *minima);
 
 // Observation screening. For each order k = 1 .. K and each point, with the
 // incremental series P_k as above, y = max(P_k + shift[k-1], floor[k-1]);
 // accumulates logSum[k-1] += sum of ln y (computed as a product of mantissas
 // plus an exponent sum) and, for the orders k <= minimaOrders, minY[k-1] =
-// min(minY[k-1], min y); the other minY mean nothing. The caller chooses a, shift and floor so that every y lies in
-// [2^-61, 2^2]; logSum and minY must be initialised.
+// min(minY[k-1], min y); the other minY mean nothing. The caller chooses a, shift and floor so that
+// every y lies in [2^-61, 2^2]; logSum and minY must be initialised.
 void screenObservations(KernelLevel level, const double *x, int n, const double *a,
                         const double *shift, const double *floor, int K, int minimaOrders,
                         double *logSum, double *minY);

@@ -29,11 +29,9 @@ std::vector<double> screeningGrid() {
     return grid;
 }
 
-std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double *x,
-                                                const double *w, int n, double left,
-                                                double right, const double *a,
-                                                const double *aError, int K,
-                                                int upperBoundOrders,
+std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double *x, const double *w,
+                                                int n, double left, double right, const double *a,
+                                                const double *aError, int K, int upperBoundOrders,
                                                 const std::vector<double> &grid) {
     std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0, false});
     if (K < 2 || n < 1) return bounds;
@@ -73,7 +71,8 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         }
     }
     inner.resize(nInnerPoints);
-    innerWeight *= 1 + weightRounding;  // w carries the rounding of 1 - x^2, relatively large near the cut
+    innerWeight *=
+        1 + weightRounding;  // w carries the rounding of 1 - x^2, relatively large near the cut
 
     const GrowthSums atEnds = growthSums(a, aError, K, inf);
     const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
@@ -83,7 +82,8 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
     // from the one built from the exact ones, anywhere on [-1, 1] (|T_m| <= 1),
     // and so from its half-integral.
     std::vector<double> coefficientDrift(K + 1, 0.0);
-    for (int m = 0; m < K; ++m) coefficientDrift[m + 1] = (coefficientDrift[m] + aError[m]) * (1 + stepRounding * u);
+    for (int m = 0; m < K; ++m)
+        coefficientDrift[m + 1] = (coefficientDrift[m] + aError[m]) * (1 + stepRounding * u);
 
     // Step 8. Half-integral of the raw series, as the exact fit sums it, with the
     // sum of the magnitudes of its terms.
@@ -128,7 +128,9 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         double gLow = 1, gHigh = 1;
         if (vLow < 0) {
             gLow = correctionFactor(vLow) * (1 - correctionRounding * u);
-            gHigh = vHigh < 0 ? std::min(1.0, correctionFactor(vHigh) * (1 + correctionRounding * u)) : 1.0;
+            gHigh = vHigh < 0
+                        ? std::min(1.0, correctionFactor(vHigh) * (1 + correctionRounding * u))
+                        : 1.0;
         }
         // Steps 8 and 9. Half-integral h = G (H - 1/2) + 1/2 with H and h known to
         // within eH and eh; the normalisation factors from it.
@@ -168,8 +170,8 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         auto delta = [&](const GrowthSums &gs) {
             const double eInc = incrementalSeriesError(gs, k) + drift;
             const double xi = clenshawError(gs, k, sgHigh, bHigh);
-            const double d = dSG * (betaK * (1 + stepRounding * u) / alphaK + eInc) + alphaK * eInc + dB + xi +
-                             valueRelativeRounding * u * betaK;
+            const double d = dSG * (betaK * (1 + stepRounding * u) / alphaK + eInc) +
+                             alphaK * eInc + dB + xi + valueRelativeRounding * u * betaK;
             return d * (1 + valueDeltaRounding * u) + deltaFloor;
         };
         p.deltaInner = delta(atInner);
@@ -202,7 +204,8 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         floorInner[k - 1] = std::max(floorScaled, p.deltaInner / p.alpha * up);
         floorOuter[k - 1] = std::max(floorScaled, p.deltaOuter / p.alpha * up);
         const double topScaled = p.top * up;
-        p.usable = !(floorInner[k - 1] > floorToTop * topScaled || floorOuter[k - 1] > floorToTop * topScaled) &&
+        p.usable = !(floorInner[k - 1] > floorToTop * topScaled ||
+                     floorOuter[k - 1] > floorToTop * topScaled) &&
                    // Each floor, unscaled, must stay above realmin for the lower bound to hold.
                    floorScaled * down * p.alpha >= smallestUnscaledFloor;
     }
@@ -224,7 +227,8 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
                        minOuter.data());
 
     const double ln2 = std::log(2.0);
-    const double nInner = static_cast<double>(inner.size()), nOuter = static_cast<double>(outer.size());
+    const double nInner = static_cast<double>(inner.size()),
+                 nOuter = static_cast<double>(outer.size());
     for (int k = 2; k <= K; ++k) {
         const OrderPlan &p = plan[k];
         if (!p.usable) continue;
@@ -235,17 +239,21 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         auto unscaled = [&](double scaledValue) { return scaledValue * down * p.alpha; };
         // Step 12. Rounding of the exact likelihood's own sum and of the screening's products.
         // Without the minima (high orders) a value may have been clamped.
-        const bool clamped = k > upperBoundOrders ||
-                             (nInner > 0 && !(minInner[k - 1] > floorInner[k - 1] * (1 + clampMargin))) ||
-                             (nOuter > 0 && !(minOuter[k - 1] > floorOuter[k - 1] * (1 + clampMargin)));
+        const bool clamped =
+            k > upperBoundOrders ||
+            (nInner > 0 && !(minInner[k - 1] > floorInner[k - 1] * (1 + clampMargin))) ||
+            (nOuter > 0 && !(minOuter[k - 1] > floorOuter[k - 1] * (1 + clampMargin)));
         const double termSize =
-            clamped ? clampedTermSize
-                    : 1 + std::max(std::fabs(std::log(unscaled(std::min(minInner[k - 1], minOuter[k - 1])))),
-                                   std::fabs(std::log(p.alpha * p.top)) + 1);
-        const double slop = likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize +
-                            productRounding * u * count +
-                            productRounding * u * count * (std::fabs(logAlpha) + std::abs(e) * ln2 + 1) +
-                            productLogRounding * std::fabs(sumLog);
+            clamped
+                ? clampedTermSize
+                : 1 + std::max(
+                          std::fabs(std::log(unscaled(std::min(minInner[k - 1], minOuter[k - 1])))),
+                          std::fabs(std::log(p.alpha * p.top)) + 1);
+        const double slop =
+            likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize +
+            productRounding * u * count +
+            productRounding * u * count * (std::fabs(logAlpha) + std::abs(e) * ln2 + 1) +
+            productLogRounding * std::fabs(sumLog);
 
         LikelihoodBounds &b = bounds[k];
         b.estimate = estimate;
@@ -258,8 +266,10 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
                 if (nSet == 0) return;
                 const double m = unscaled(minSet);
                 const double f = 1 - p.rho - 2 * delta / m;
-                if (!(f > upperFactorLimit)) valid = false;
-                else widen -= nSet * std::log(f);
+                if (!(f > upperFactorLimit))
+                    valid = false;
+                else
+                    widen -= nSet * std::log(f);
             };
             add(nInner, minInner[k - 1], p.deltaInner);
             add(nOuter, minOuter[k - 1], p.deltaOuter);
@@ -324,8 +334,10 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         size_t lo = 0, hi = hull.size();
         while (lo < hi) {
             const size_t mid = (lo + hi) / 2;
-            if (hull[mid].slope <= slope) hi = mid;
-            else lo = mid + 1;
+            if (hull[mid].slope <= slope)
+                hi = mid;
+            else
+                lo = mid + 1;
         }
         if (lo == 0) {  // unbounded below: only a line of the same slope can stop it
             return hull[0].slope < slope || intercept <= hull[0].intercept;
@@ -333,15 +345,16 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         // The maximum of the envelope minus slope * q, or q = 0 if it lies above.
         const double q = lo == hull.size() ? 0.0 : std::min(breakAt[lo], 0.0);
         const size_t at = static_cast<size_t>(std::upper_bound(breakAt.begin(), breakAt.end(), q) -
-                                              breakAt.begin()) - 1;
+                                              breakAt.begin()) -
+                          1;
         return intercept + slope * q <= hull[at].intercept + hull[at].slope * q;
     };
 
     candidate[1] = 1;
     for (int k = 2; k <= K; ++k) {
         const LikelihoodBounds &b = bounds[k];
-        if (std::isnan(b.low)) continue;           // a NaN likelihood is never chosen
-        if (!(b.low > -inf) || hull.empty()) {     // unbounded: fit it exactly
+        if (std::isnan(b.low)) continue;        // a NaN likelihood is never chosen
+        if (!(b.low > -inf) || hull.empty()) {  // unbounded: fit it exactly
             candidate[k] = 1;
             continue;
         }
@@ -359,8 +372,10 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         size_t lo = first, hi = hull.size();
         while (lo < hi) {
             const size_t mid = (lo + hi) / 2;
-            if (hull[mid].slope <= slope) hi = mid;
-            else lo = mid + 1;
+            if (hull[mid].slope <= slope)
+                hi = mid;
+            else
+                lo = mid + 1;
         }
         if (lo == hull.size()) {  // every envelope line is steeper: the gap opens as q grows
             candidate[k] = 1;
@@ -368,8 +383,10 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         }
         double q = lo == first ? qStart : breakAt[lo];
         if (q == -inf) {  // unbounded below: only a line of the same slope can stop it
-            if (hull[lo].slope < slope) candidate[k] = 1;
-            else if (intercept <= hull[lo].intercept) candidate[k] = 1;
+            if (hull[lo].slope < slope)
+                candidate[k] = 1;
+            else if (intercept <= hull[lo].intercept)
+                candidate[k] = 1;
             continue;
         }
         if (lo == first) q = std::max(q, qStart);

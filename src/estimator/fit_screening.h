@@ -33,11 +33,9 @@ std::vector<double> screeningGrid();
 // orders up to upperBoundOrders get an upper bound (the others high = +inf):
 // it costs one more operation per observation and order. The screening loops
 // run at the given kernel level.
-std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double *x,
-                                                const double *w, int n, double left,
-                                                double right, const double *a,
-                                                const double *aError, int K,
-                                                int upperBoundOrders,
+std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double *x, const double *w,
+                                                int n, double left, double right, const double *a,
+                                                const double *aError, int K, int upperBoundOrders,
                                                 const std::vector<double> &grid);
 
 // Which penalties the fitted tree must serve with exact results.

@@ -54,9 +54,13 @@ struct Scratch {
 
 // std::min and std::max, for the same reason: b < a ? b : a and a < b ? b : a.
 template <class T>
-PWPOLY_ALWAYS_INLINE T lesser(T a, T b) { return b < a ? b : a; }
+PWPOLY_ALWAYS_INLINE T lesser(T a, T b) {
+    return b < a ? b : a;
+}
 template <class T>
-PWPOLY_ALWAYS_INLINE T greater(T a, T b) { return a < b ? b : a; }
+PWPOLY_ALWAYS_INLINE T greater(T a, T b) {
+    return a < b ? b : a;
+}
 
 struct PlainOps {
     static v4d mulAdd(v4d a, v4d b, v4d c) { return a * b + c; }

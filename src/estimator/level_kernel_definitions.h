@@ -26,8 +26,7 @@ int projectionSums<thisLevel>(const double *x, const double *w, int n, int exact
 }
 
 template <>
-void screenSeriesMinima<thisLevel>(const double *x, int n, const double *a, int K,
-                                   double *minima) {
+void screenSeriesMinima<thisLevel>(const double *x, int n, const double *a, int K, double *minima) {
     screenSeriesMinimaBody<LooseOps>(x, n, a, K, minima);
 }
 

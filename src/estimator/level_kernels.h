@@ -21,8 +21,7 @@ template <KernelLevel level>
 void screenSeriesMinima(const double *x, int n, const double *a, int K, double *minima);
 template <KernelLevel level>
 void screenObservations(const double *x, int n, const double *a, const double *shift,
-                        const double *floor, int K, int minimaOrders, double *logSum,
-                        double *minY);
+                        const double *floor, int K, int minimaOrders, double *logSum, double *minY);
 
 // The evaluators of chebyshev.h, for n >= 1 points: on the grid of nPoints,
 // at observations y mapped from [left, right], and at mapped positions x.

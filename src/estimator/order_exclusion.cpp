@@ -16,9 +16,9 @@ namespace pwpoly {
 
 using namespace bounds;
 
-std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, int n, int padded, double width,
-                                          const double *a, const double *aError, int K,
-                                          const double *q, int fromOrder) {
+std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, int n, int padded,
+                                          double width, const double *a, const double *aError,
+                                          int K, const double *q, int fromOrder) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lower(K + 1, -inf);
     if (K < fromOrder || n < 1) return lower;
@@ -78,11 +78,13 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, in
     }
     // (f) Xi(V) = sum_j max(0, V / q_j - cLow_j) >= what the floor takes from the line.
     auto floorLoss = [&](double V) {
-        const int below = static_cast<int>(std::lower_bound(atValues.begin(), atValues.end(), V) - atValues.begin());
+        const int below = static_cast<int>(std::lower_bound(atValues.begin(), atValues.end(), V) -
+                                           atValues.begin());
         if (below == 0) return 0.0;
         const double loss = V * prefixInverse[below] - prefixC[below];
         // Rounding of the prefix sums and of the classification at the threshold.
-        return std::max(0.0, loss) + (sumRounding + stepRounding * u) * (V * inverseSum + cSize) * (1 + boundArithmetic);
+        return std::max(0.0, loss) +
+               (sumRounding + stepRounding * u) * (V * inverseSum + cSize) * (1 + boundArithmetic);
     };
 
     // (c) The mixing factor g of every order is at most gHigh: the exact fit's
@@ -95,15 +97,16 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, in
     const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
 
     // Running sums over the coefficients.
-    double dot = 0, dotSize = 0, dotError = 0;       // sum a_m b_m, sum |a_m b_m|, its error
-    double absSum = 0, growth = 0, drift = 0;        // S, G (W = inf), D of steps 3 to 5
-    double half = 0, halfSize = 0;                   // H as the exact fit sums it
+    double dot = 0, dotSize = 0, dotError = 0;  // sum a_m b_m, sum |a_m b_m|, its error
+    double absSum = 0, growth = 0, drift = 0;   // S, G (W = inf), D of steps 3 to 5
+    double half = 0, halfSize = 0;              // H as the exact fit sums it
     for (int k = 1; k <= K; ++k) {
         const int m = k - 1;
         const double size = std::fabs(a[m]) + aError[m];
         dot = dot + a[m] * b[m];
         dotSize += std::fabs(a[m] * b[m]);
-        dotError += (aError[m] * (std::fabs(b[m]) + bError[m]) + std::fabs(a[m]) * bError[m]) * (1 + stepRounding * u);
+        dotError += (aError[m] * (std::fabs(b[m]) + bError[m]) + std::fabs(a[m]) * bError[m]) *
+                    (1 + stepRounding * u);
         absSum += size;
         growth += size * (0.5 * m * (m + 1.0));
         drift = (drift + aError[m]) * (1 + stepRounding * u);
@@ -117,9 +120,11 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, in
         if (k < fromOrder) continue;
         if (4 * u * double(k) * k > maxOrderSquaredU) break;  // steps 4 and 5 need k^2 u small
 
-        const double vHigh = probeMinima[k - 1] + (seriesError(onGrid, k) + drift) * (1 + boundArithmetic);
+        const double vHigh =
+            probeMinima[k - 1] + (seriesError(onGrid, k) + drift) * (1 + boundArithmetic);
         const double gHigh =
-            vHigh < 0 ? std::min(1.0, 1 / (1 - (vHigh + vHigh)) * (1 + correctionRounding * u)) : 1.0;
+            vHigh < 0 ? std::min(1.0, 1 / (1 - (vHigh + vHigh)) * (1 + correctionRounding * u))
+                      : 1.0;
 
         // (d) The normalisation's denominator g (H - 1/2) + 1/2, from below, for
         // g in (0, gHigh]: linear in g, so positive at both ends or not used.
@@ -130,7 +135,8 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, in
         const double grow = 1 + normalisationRounding * u;
         // s g and s (1 - g) / 2 at most (s g grows with g; s (1 - g) / 2 is monotone).
         const double scale = perWidth * gHigh / dAtTop * grow;
-        const double constant = perWidth * std::max(0.5 / dAtZero, 0.5 * (1 - gHigh) / dAtTop) * grow;
+        const double constant =
+            perWidth * std::max(0.5 / dAtZero, 0.5 * (1 - gHigh) / dAtTop) * grow;
 
         // (e) sum_j f(x_j) / q_j for f = s (g p + (1 - g) / 2): linear over
         // linear in g, so at most its larger end value.
@@ -150,14 +156,16 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, in
 
         // (g) How negative a computed value can be, -v <= s (g |p| - (1 - g) / 2):
         // largest at g = gHigh; and what the floor then costs the line.
-        const double negative = std::max(0.0, perWidth * (gHigh * absSum - 0.5 * (1 - gHigh)) / dAtTop * grow);
+        const double negative =
+            std::max(0.0, perWidth * (gHigh * absSum - 0.5 * (1 - gHigh)) / dAtTop * grow);
         const double V = (negative + valueError) * (1 + boundArithmetic);
         const double loss = floorLoss(V);
 
         // (h) The exact likelihood's own rounding (largest |log v| as in step 12).
         const double largest = coefficientSize + valueError;
         const double termSize = std::max(clampedTermSize, std::fabs(std::log(largest)) + 1);
-        const double slop = likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize;
+        const double slop =
+            likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize;
         const double bound = c0Low - lineSum - loss - slop;
         if (std::isfinite(bound)) lower[k] = bound - boundArithmetic * std::fabs(bound);
     }

@@ -20,9 +20,9 @@ namespace pwpoly {
 // for k = fromOrder .. K, or -inf where the bound does not hold (a
 // half-integral not surely positive). lower has K + 1 entries. The sums'
 // kernels run at `level`.
-std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, int n, int padded, double width,
-                                          const double *a, const double *aError, int K,
-                                          const double *q, int fromOrder);
+std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, int n, int padded,
+                                          double width, const double *a, const double *aError,
+                                          int K, const double *q, int fromOrder);
 
 }  // namespace pwpoly
 

@@ -56,8 +56,8 @@ void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int m
 void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth,
                KernelLevel level) {
     if (node->optPolyOrder != -1) {
-        coeffsToEst(level, nPoints, offset, node->coeffs[node->optPolyOrder - 1], node->optPolyOrder,
-                    out);
+        coeffsToEst(level, nPoints, offset, node->coeffs[node->optPolyOrder - 1],
+                    node->optPolyOrder, out);
         return;
     }
     const int h = nPoints / 2;

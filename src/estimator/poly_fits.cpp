@@ -121,7 +121,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     };
     scaleRawSums(K);
     const std::vector<double> recurrenceErrors =
-        directOrders < K ? weightedRecurrenceErrors(x.data(), w.data(), n, K) : std::vector<double>();
+        directOrders < K ? weightedRecurrenceErrors(x.data(), w.data(), n, K)
+                         : std::vector<double>();
     for (int m = exactCount; m < K; ++m) {
         // Step 3 of screening_bounds.md: the sum's bound, scaled, and the scaling's
         // rounding. A direct loose sum adds the exact fit's own Chebyshev values
@@ -147,7 +148,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     }
 
     if (coverage == FitCoverage::EveryOrder) {
-        for (int k = 1; k <= K; ++k) fitOrderExactly(level, node, data, a.data(), k, false, x.data());
+        for (int k = 1; k <= K; ++k)
+            fitOrderExactly(level, node, data, a.data(), k, false, x.data());
         return 0;
     }
 
@@ -158,7 +160,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         // A position outside [-1, 1] has a NaN weight, or weight 0 with Chebyshev
         // values that overflow by order 3: at most order 2 is finite, and it is
         // fitted as it stands, without screening.
-        for (int k = 2; k <= finiteOrders; ++k) fitOrderExactly(level, node, data, a.data(), k, false, x.data());
+        for (int k = 2; k <= finiteOrders; ++k)
+            fitOrderExactly(level, node, data, a.data(), k, false, x.data());
         return 0;
     }
     if (finiteOrders < 2) return 0;
@@ -183,15 +186,16 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         std::vector<char> candidate;
         int highestCandidate = 1;
         for (int upperBoundOrders : {std::min(orders, upperBoundsFirst), orders}) {
-            bounds = screenLikelihoods(level, x.data(), w.data(), n, L, R, a.data(), aError.data(), orders,
-                                       upperBoundOrders, grid);
+            bounds = screenLikelihoods(level, x.data(), w.data(), n, L, R, a.data(), aError.data(),
+                                       orders, upperBoundOrders, grid);
             for (int k = 1; k <= orders; ++k) {
                 if (!node->coeffs[k - 1]) continue;
                 const double exact = node->likelihoods[k - 1];
                 bounds[k] = {exact, exact, exact, false};
             }
-            candidate = coverage == FitCoverage::OwnPenalty ? selectCandidateOrdersAt(bounds, penalty)
-                                                            : selectCandidateOrders(bounds, range);
+            candidate = coverage == FitCoverage::OwnPenalty
+                            ? selectCandidateOrdersAt(bounds, penalty)
+                            : selectCandidateOrders(bounds, range);
             highestCandidate = 1;
             for (int k = 2; k <= orders; ++k)
                 if (candidate[k] && !node->coeffs[k - 1]) highestCandidate = k;
@@ -244,8 +248,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     std::vector<double> lower;
     int highestLeft = finiteOrders;
     if (usable) {
-        lower = likelihoodLowerBounds(level, x.data(), n, padded, R - L, a.data(), aError.data(), finiteOrders,
-                                      q.data(), firstOrders + 1);
+        lower = likelihoodLowerBounds(level, x.data(), n, padded, R - L, a.data(), aError.data(),
+                                      finiteOrders, q.data(), firstOrders + 1);
         highestLeft = firstOrders;
         for (int k = firstOrders + 1; k <= finiteOrders; ++k)
             if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
@@ -292,8 +296,8 @@ void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCovera
 
 }  // namespace
 
-void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                    FitCoverage coverage, double penalty, KernelLevel level, FitCounts *counts) {
+void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
+                    double penalty, KernelLevel level, FitCounts *counts) {
     // The point query holds for penalties >= 0 and +inf only; any other value
     // is served by the tree for every penalty >= 0 (a NaN penalty chooses order 1).
     if (coverage == FitCoverage::OwnPenalty && !(penalty >= 0))

@@ -46,9 +46,8 @@ struct FitCounts {
 // Every kernel runs at `level`; the forms without it run at bestKernelLevel().
 // `penalty` is read only by FitCoverage::OwnPenalty; counts, when given, is
 // added to.
-void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                    FitCoverage coverage, double penalty, KernelLevel level,
-                    FitCounts *counts = nullptr);
+void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
+                    double penalty, KernelLevel level, FitCounts *counts = nullptr);
 
 inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
                            FitCoverage coverage, double penalty, FitCounts *counts = nullptr) {

@@ -44,8 +44,8 @@ PWPOLY_ALWAYS_INLINE v4d renormalise(v4d product, v4i &exponents) {
 
 // One order's step of the observation screening, on four points.
 template <class Ops, bool trackMinimum>
-PWPOLY_ALWAYS_INLINE void screenStep(v4d x2, v4d &tPrev, v4d &tCur, v4d &partial, v4d c,
-                                     v4d shift, v4d floor, v4d &lowest, v4d &product) {
+PWPOLY_ALWAYS_INLINE void screenStep(v4d x2, v4d &tPrev, v4d &tCur, v4d &partial, v4d c, v4d shift,
+                                     v4d floor, v4d &lowest, v4d &product) {
     partial = Ops::mulAdd(c, tCur, partial);
     const v4d y = maxOf(partial + shift, floor);
     if (trackMinimum) lowest = minOf(lowest, y);
@@ -65,9 +65,8 @@ PWPOLY_ALWAYS_INLINE void screenStep(v4d x2, v4d &tPrev, v4d &tCur, v4d &partial
 template <class Ops, bool trackMinimum>
 PWPOLY_ALWAYS_INLINE void screenOrderGroup(const double *x, int start, int end, const double *c,
                                            const double *shift, const double *floor,
-                                           double *products, long long *exponents,
-                                           double *minima, double *tPrev, double *tCur,
-                                           double *partial) {
+                                           double *products, long long *exponents, double *minima,
+                                           double *tPrev, double *tCur, double *partial) {
     constexpr int renormaliseEvery = 16;  // 16 values in [2^-61, 4] keep the product normal
     v4d p0 = load(products), p1 = load(products + 4);
     v4d p2 = load(products + 8), p3 = load(products + 12);
@@ -167,14 +166,12 @@ PWPOLY_ALWAYS_INLINE void screenObservationsBody(const double *x, int n, const d
             const size_t k0 = static_cast<size_t>(g) * 4;  // orders k0 + 1 .. k0 + 4
             if (static_cast<int>(k0) < minimaOrders)
                 screenOrderGroup<Ops, true>(x, start, end, &c[k0], &sh[k0], &fl[k0],
-                                            &products[k0 * 4], &exponents[k0 * 4],
-                                            &minima[k0 * 4], tPrev.data(), tCur.data(),
-                                            partial.data());
+                                            &products[k0 * 4], &exponents[k0 * 4], &minima[k0 * 4],
+                                            tPrev.data(), tCur.data(), partial.data());
             else
                 screenOrderGroup<Ops, false>(x, start, end, &c[k0], &sh[k0], &fl[k0],
-                                             &products[k0 * 4], &exponents[k0 * 4],
-                                             &minima[k0 * 4], tPrev.data(), tCur.data(),
-                                             partial.data());
+                                             &products[k0 * 4], &exponents[k0 * 4], &minima[k0 * 4],
+                                             tPrev.data(), tCur.data(), partial.data());
         }
     }
     const double ln2 = std::log(2.0);

@@ -43,8 +43,8 @@ std::vector<double> weightedRecurrenceErrors(const double *x, const double *w, i
         // The running subtraction rounds relative to the whole weight: that
         // share of it is added back.
         const double aboveHigh = std::max(0.0, above) + (sumRounding - 1) * 2 * totalWeight;
-        error[m] = recurrenceGrowth * u * (double(m) * belowWeighted * sumRounding +
-                                           double(m) * m * aboveHigh) *
+        error[m] = recurrenceGrowth * u *
+                   (double(m) * belowWeighted * sumRounding + double(m) * m * aboveHigh) *
                    (1 + boundArithmetic);
     }
     return error;
@@ -67,11 +67,13 @@ double clenshawError(const GrowthSums &g, int k, double scale, double constant) 
 }
 
 double incrementalSeriesError(const GrowthSums &g, int k) {
-    return secondOrderMargin * u * (incrementalGrowth * g.growth[k] + (k + incrementalSizeOffset) * g.absSum[k]);
+    return secondOrderMargin * u *
+           (incrementalGrowth * g.growth[k] + (k + incrementalSizeOffset) * g.absSum[k]);
 }
 
 double seriesError(const GrowthSums &g, int k) {
-    return secondOrderMargin * u * (seriesGrowth * g.growth[k] + (k + seriesSizeOffset) * g.absSum[k]);
+    return secondOrderMargin * u *
+           (seriesGrowth * g.growth[k] + (k + seriesSizeOffset) * g.absSum[k]);
 }
 
 double halfIntegralError(int k, double size) {

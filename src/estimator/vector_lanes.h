@@ -53,10 +53,10 @@ struct v4i {
     long long operator[](int i) const { return lane[i]; }
 };
 
-#define PWPOLY_LANEWISE(type, op)                                                  \
-    PWPOLY_ALWAYS_INLINE type operator op(type a, type b) {                        \
+#define PWPOLY_LANEWISE(type, op)                                                           \
+    PWPOLY_ALWAYS_INLINE type operator op(type a, type b) {                                 \
         return type{a.lane[0] op b.lane[0], a.lane[1] op b.lane[1], a.lane[2] op b.lane[2], \
-                    a.lane[3] op b.lane[3]};                                       \
+                    a.lane[3] op b.lane[3]};                                                \
     }
 PWPOLY_LANEWISE(v4d, +)
 PWPOLY_LANEWISE(v4d, -)

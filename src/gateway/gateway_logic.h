@@ -28,8 +28,8 @@ template <typename Size>
 constexpr HostCount widenHostSize(Size size) {
     static_assert(std::is_integral<Size>::value, "host sizes are integers");
     if constexpr (std::is_unsigned<Size>::value) {
-        if (size > static_cast<std::make_unsigned_t<HostCount>>(
-                       std::numeric_limits<HostCount>::max()))
+        if (size >
+            static_cast<std::make_unsigned_t<HostCount>>(std::numeric_limits<HostCount>::max()))
             return std::numeric_limits<HostCount>::max();
     }
     return static_cast<HostCount>(size);

@@ -124,9 +124,13 @@ const Kind kinds[] = {
 
 const int sizes[] = {1, 2, 7, 33, 200, 1000, 3000};
 // 0.5 ln n for the sizes above, as literals: the same input on every platform.
-const double halfLogOfSize[] = {0.0, 0x1.62e42fefa39efp-2, 0x1.f2272ae325a57p-1,
-                                0x1.bf8d8f4d5b8d1p+0, 0x1.5317a1b949c53p+1,
-                                0x1.ba18a998fffa0p+1, 0x1.003429c1da031p+2};
+const double halfLogOfSize[] = {0.0,
+                                0x1.62e42fefa39efp-2,
+                                0x1.f2272ae325a57p-1,
+                                0x1.bf8d8f4d5b8d1p+0,
+                                0x1.5317a1b949c53p+1,
+                                0x1.ba18a998fffa0p+1,
+                                0x1.003429c1da031p+2};
 
 std::uint64_t bitsOf(double v) {
     std::uint64_t u;
@@ -164,10 +168,13 @@ std::vector<std::string> callLines() {
             };
             for (const Call &call : calls) {
                 std::vector<double> out(call.nBins);
-                computeDensity(data.data(), n, out.data(), call.nBins, call.penalty, call.maxPolyOrder);
+                computeDensity(data.data(), n, out.data(), call.nBins, call.penalty,
+                               call.maxPolyOrder);
                 char head[160];
-                std::snprintf(head, sizeof head, "%03zu %s n=%d nBins=%d penalty=%016" PRIx64 " maxPolyOrder=%d:",
-                              lines.size(), kind.name, n, call.nBins, bitsOf(call.penalty), call.maxPolyOrder);
+                std::snprintf(
+                    head, sizeof head,
+                    "%03zu %s n=%d nBins=%d penalty=%016" PRIx64 " maxPolyOrder=%d:", lines.size(),
+                    kind.name, n, call.nBins, bitsOf(call.penalty), call.maxPolyOrder);
                 std::string line = head;
                 for (double v : out) {
                     char value[24];
@@ -227,8 +234,8 @@ int compare(const char *path, bool exact) {
         const std::string headMine = mine[i].substr(0, mine[i].find(':'));
         const std::string headTheirs = theirs[i].substr(0, theirs[i].find(':'));
         if (headMine != headTheirs) {
-            std::fprintf(stderr, "call %zu is not the same call: '%s' / '%s'\n", i, headMine.c_str(),
-                         headTheirs.c_str());
+            std::fprintf(stderr, "call %zu is not the same call: '%s' / '%s'\n", i,
+                         headMine.c_str(), headTheirs.c_str());
             return 1;
         }
         if (mine[i] == theirs[i]) {
@@ -261,9 +268,10 @@ int compare(const char *path, bool exact) {
                     headMine.c_str(), onlyNaNSigns ? "NaN sign or payload only" : "values differ",
                     relative);
     }
-    std::printf("%zu calls: %d identical, %d differ only in NaN bits, %d in values "
-                "(largest relative difference %.3g)\n",
-                mine.size(), identical, nanSignOnly, finiteDiffer, largestRelative);
+    std::printf(
+        "%zu calls: %d identical, %d differ only in NaN bits, %d in values "
+        "(largest relative difference %.3g)\n",
+        mine.size(), identical, nanSignOnly, finiteDiffer, largestRelative);
     return broken ? 1 : 0;
 }
 

@@ -16,8 +16,7 @@ struct FittedTree {
     std::vector<double> data;
     pwpoly::IntervalNode *root;
 
-    FittedTree(std::vector<double> observations, double minWidth, int maxPolyOrder,
-               double penalty)
+    FittedTree(std::vector<double> observations, double minWidth, int maxPolyOrder, double penalty)
         : data(std::move(observations)), root(new pwpoly::IntervalNode()) {
         const int nData = static_cast<int>(data.size());
         pwpoly::addNode(0.0, 1.0, nData, 0, minWidth, data.data(), root);

@@ -25,8 +25,8 @@ const char *const unknownModelMessage = "noiseType must be either 'Poisson' or '
     if (expected == actual && std::signbit(expected) == std::signbit(actual))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "expected " << expected << (std::signbit(expected) ? " (sign set)" : "")
-           << ", got " << actual << (std::signbit(actual) ? " (sign set)" : "");
+           << "expected " << expected << (std::signbit(expected) ? " (sign set)" : "") << ", got "
+           << actual << (std::signbit(actual) ? " (sign set)" : "");
 }
 
 struct OneDimCase {
@@ -43,43 +43,81 @@ TEST(LogLike1D, ScoresTheBlockUnderEitherModelAsTheExamplesGive) {
         {"Poisson (0 - 1) + 2 ln 1", {2}, {1}, 1, 0, "Poisson", -1.0},
         {"Poisson (0 - 2) + 0 ln 2", {0}, {2}, 1, 0, "Poisson", -2.0},
         {"Poisson: lambda = y = 0 adds nothing, then lambda 0 with y 3 gives -inf",
-         {0, 3}, {0, 0}, 2, 0, "Poisson", -inf},
+         {0, 3},
+         {0, 0},
+         2,
+         0,
+         "Poisson",
+         -inf},
         {"Poisson: -inf stays -inf after finite terms", {3, 2}, {0, 1}, 2, 0, "Poisson", -inf},
-        {"Poisson: lambda -0.0 counts as zero, the sum stays +0.0", {0}, {-0.0}, 1, 0, "Poisson",
+        {"Poisson: lambda -0.0 counts as zero, the sum stays +0.0",
+         {0},
+         {-0.0},
+         1,
+         0,
+         "Poisson",
          0.0},
         {"Poisson: y NaN is never zero, NaN * log 0", {nan}, {0}, 1, 0, "Poisson", nan},
         {"Poisson: a negative lambda goes into log as it is", {1}, {-1}, 1, 0, "Poisson", nan},
         {"Poisson: -inf then NaN gives NaN", {3, nan}, {0, 1}, 2, 0, "Poisson", nan},
-        {"Poisson: y ln lambda - lambda with a real logarithm", {3}, {2.5}, 1, 0, "Poisson",
+        {"Poisson: y ln lambda - lambda with a real logarithm",
+         {3},
+         {2.5},
+         1,
+         0,
+         "Poisson",
          (0.0 - 2.5) + 3 * std::log(2.5)},
         // -1e16 - 1.2 rounds to -1e16 - 2 before 3 ln 1.2 = 0.547 is added,
         // which leaves it there; adding 0.547 - 1.2 in one step would round
         // to -1e16 instead.
-        {"Poisson: lambda is subtracted before y ln lambda is added", {0, 3}, {1e16, 1.2}, 2, 0,
-         "Poisson", -10000000000000002.0},
+        {"Poisson: lambda is subtracted before y ln lambda is added",
+         {0, 3},
+         {1e16, 1.2},
+         2,
+         0,
+         "Poisson",
+         -10000000000000002.0},
         {"Gaussian -(2 - 1)^2 - (4 - 2)^2", {1, 2}, {2, 4}, 2, 0, "Gaussian", -5.0},
         {"Gaussian: equal arrays give +0.0", {1.5, -2, 7}, {1.5, -2, 7}, 3, 0, "Gaussian", 0.0},
         {"Gaussian: an infinite difference gives -inf", {0, 1}, {inf, 1}, 2, 0, "Gaussian", -inf},
-        {"Gaussian: a square that overflows gives -inf", {-1e200}, {1e200}, 1, 0, "Gaussian",
-         -inf},
+        {"Gaussian: a square that overflows gives -inf", {-1e200}, {1e200}, 1, 0, "Gaussian", -inf},
         {"Gaussian: a NaN difference gives NaN", {nan}, {1}, 1, 0, "Gaussian", nan},
         {"Poisson sub-block from index 2: three terms of -1",
-         {9, 9, 1, 2, 3, 9}, {9, 9, 1, 1, 1, 9}, 3, 2, "Poisson", -3.0},
-        {"Poisson sub-block, NaN outside it", {nan, nan, 1, 2, 3, nan}, {nan, nan, 1, 1, 1, nan},
-         3, 2, "Poisson", -3.0},
-        {"Gaussian sub-block, NaN outside it", {nan, 1, 2, nan}, {nan, 2, 4, nan}, 2, 1,
-         "Gaussian", -5.0},
+         {9, 9, 1, 2, 3, 9},
+         {9, 9, 1, 1, 1, 9},
+         3,
+         2,
+         "Poisson",
+         -3.0},
+        {"Poisson sub-block, NaN outside it",
+         {nan, nan, 1, 2, 3, nan},
+         {nan, nan, 1, 1, 1, nan},
+         3,
+         2,
+         "Poisson",
+         -3.0},
+        {"Gaussian sub-block, NaN outside it",
+         {nan, 1, 2, nan},
+         {nan, 2, 4, nan},
+         2,
+         1,
+         "Gaussian",
+         -5.0},
         // Squares 1, 1, 1e16 in visiting order: -2 - 1e16 is exact; 1e16
         // first would absorb each 1 (ties to even) and give -1e16.
-        {"Gaussian terms summed from the first index up", {0, 0, 0}, {1, 1, 1e8}, 3, 0,
-         "Gaussian", -10000000000000002.0},
+        {"Gaussian terms summed from the first index up",
+         {0, 0, 0},
+         {1, 1, 1e8},
+         3,
+         0,
+         "Gaussian",
+         -10000000000000002.0},
     };
     for (const OneDimCase &c : cases) {
         SCOPED_TRACE(c.why);
         pwpoly_test::resetCapturedPrints();
-        EXPECT_TRUE(sameDouble(
-            c.expected, pwpoly::logLike1D(c.obs.data(), c.est.data(), c.len1, c.start1,
-                                          c.noiseType)));
+        EXPECT_TRUE(sameDouble(c.expected, pwpoly::logLike1D(c.obs.data(), c.est.data(), c.len1,
+                                                             c.start1, c.noiseType)));
         EXPECT_EQ(capturedPrints().calls, 0);
     }
 }
@@ -99,8 +137,8 @@ TEST(LogLike2D, VisitsRowByRowLeftToRightInsideTheSubBlock) {
     const double *est[] = {estRow0.data(), estRow1.data(), estRow2.data()};
 
     pwpoly_test::resetCapturedPrints();
-    EXPECT_TRUE(sameDouble(-10000000000000002.0,
-                           pwpoly::logLike2D(obs, est, 2, 3, 1, 1, "Gaussian")));
+    EXPECT_TRUE(
+        sameDouble(-10000000000000002.0, pwpoly::logLike2D(obs, est, 2, 3, 1, 1, "Gaussian")));
 
     // Poisson over the same layout: lambda 0 with y 2 at row 1 gives -inf, and
     // a negative lambda later in row 2 turns it into NaN. Row 1 alone: -inf.
@@ -142,13 +180,13 @@ TEST(LogLike3D, VisitsTheLastIndexFastestThenTheMiddleThenTheFirst) {
     }
 
     pwpoly_test::resetCapturedPrints();
-    EXPECT_TRUE(sameDouble(-10000000000000002.0,
-                           pwpoly::logLike3D(obsPlanes.data(), estPlanes.data(), 2, 2, 2, 1, 1, 1,
-                                             "Gaussian")));
+    EXPECT_TRUE(sameDouble(
+        -10000000000000002.0,
+        pwpoly::logLike3D(obsPlanes.data(), estPlanes.data(), 2, 2, 2, 1, 1, 1, "Gaussian")));
     // Poisson over one element: lambda 5 + 1e8 against y 5.
-    EXPECT_TRUE(sameDouble((0.0 - (5 + 1e8)) + 5 * std::log(5 + 1e8),
-                           pwpoly::logLike3D(obsPlanes.data(), estPlanes.data(), 1, 1, 1, 1, 2, 1,
-                                             "Poisson")));
+    EXPECT_TRUE(sameDouble(
+        (0.0 - (5 + 1e8)) + 5 * std::log(5 + 1e8),
+        pwpoly::logLike3D(obsPlanes.data(), estPlanes.data(), 1, 1, 1, 1, 2, 1, "Poisson")));
     EXPECT_EQ(capturedPrints().calls, 0);
 }
 
@@ -157,10 +195,10 @@ TEST(LogLike, EmptyBlockReadsNothingPrintsNothingAndScoresZero) {
     // fault. Each entry holds the lengths of one call; starts are 3.
     const int lowest = std::numeric_limits<int>::min();
     const std::vector<int> lengths1D = {0, -3, lowest};
-    const std::vector<std::vector<int>> lengths2D = {{0, 0}, {0, 4}, {-3, 4}, {5, 0}, {5, -1},
-                                                     {-2, -2}};
-    const std::vector<std::vector<int>> lengths3D = {{0, 4, 4}, {-1, 4, 4}, {5, 0, 4},
-                                                     {5, -7, 4}, {5, 4, 0}, {2, 2, lowest}};
+    const std::vector<std::vector<int>> lengths2D = {{0, 0}, {0, 4},  {-3, 4},
+                                                     {5, 0}, {5, -1}, {-2, -2}};
+    const std::vector<std::vector<int>> lengths3D = {{0, 4, 4},  {-1, 4, 4}, {5, 0, 4},
+                                                     {5, -7, 4}, {5, 4, 0},  {2, 2, lowest}};
     for (const char *model : {"Poisson", "Gaussian"}) {
         SCOPED_TRACE(model);
         pwpoly_test::resetCapturedPrints();
@@ -176,8 +214,8 @@ TEST(LogLike, EmptyBlockReadsNothingPrintsNothingAndScoresZero) {
         for (const std::vector<int> &len : lengths3D) {
             SCOPED_TRACE("3-D lengths " + std::to_string(len[0]) + ", " + std::to_string(len[1]) +
                          ", " + std::to_string(len[2]));
-            EXPECT_TRUE(sameDouble(0.0, pwpoly::logLike3D(nullptr, nullptr, len[0], len[1], len[2],
-                                                          3, 3, 3, model)));
+            EXPECT_TRUE(sameDouble(
+                0.0, pwpoly::logLike3D(nullptr, nullptr, len[0], len[1], len[2], 3, 3, 3, model)));
         }
         EXPECT_EQ(capturedPrints().calls, 0);
         EXPECT_EQ(capturedPrints().text, "");
@@ -188,8 +226,8 @@ TEST(LogLike, UnknownModelNamePrintsTheMessageOnceAndScoresZeroWithoutReading) {
     // Names are compared whole and case-sensitively. The arrays are null, so
     // the routines must decide before reading; the block is non-empty in one
     // run and empty in the other, and the message comes in both.
-    const char *const names[] = {"poisson", "GAUSSIAN", "Poisson ", "", "Gauss", "Gaussian\n",
-                                 " Poisson"};
+    const char *const names[] = {"poisson", "GAUSSIAN",   "Poisson ", "",
+                                 "Gauss",   "Gaussian\n", " Poisson"};
     for (const char *name : names) {
         for (const int len : {3, 0}) {
             SCOPED_TRACE("noiseType \"" + std::string(name) + "\", length " + std::to_string(len));

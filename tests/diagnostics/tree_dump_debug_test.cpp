@@ -82,7 +82,8 @@ TEST(TreeDumpDebug, EmptyNodeShowsOneZeroCoefficientAndItsNaNLikelihood) {
               "\tmaxPolyOrder = 1, optPolyOrder = 1\n"
               "1 order poly coeffs:\t\t0.000000\n"
               "Likelihoods\n"
-              "\t" + formatted("%lf", empty->likelihoods[0]) + "\n");
+              "\t" +
+                  formatted("%lf", empty->likelihoods[0]) + "\n");
 }
 
 TEST(TreeDumpDebug, NodeRecordListsEveryOrdersCoefficientsAndEveryLikelihood) {
@@ -93,8 +94,8 @@ TEST(TreeDumpDebug, NodeRecordListsEveryOrdersCoefficientsAndEveryLikelihood) {
     double likelihoods[] = {3.5, -2.25, INFINITY};
     IntervalNode node{};
     node.nObs = 3;
-    node.firstObs = 99;       // not printed
-    node.prunedCost = 12.5;   // not printed
+    node.firstObs = 99;      // not printed
+    node.prunedCost = 12.5;  // not printed
     node.maxPolyOrder = 3;
     node.optPolyOrder = 2;
     node.coeffs = rows;
@@ -112,7 +113,8 @@ TEST(TreeDumpDebug, NodeRecordListsEveryOrdersCoefficientsAndEveryLikelihood) {
               "2 order poly coeffs:\t\t0.500000\t-0.250000\n"
               "3 order poly coeffs:\t\t0.666667\t0.000000\t-0.333333\n"
               "Likelihoods\n"
-              "\t3.500000\t-2.250000\t" + formatted("%lf", INFINITY) + "\n");
+              "\t3.500000\t-2.250000\t" +
+                  formatted("%lf", INFINITY) + "\n");
 }
 
 TEST(TreeDumpDebug, WalksPreOrderWithEachChildOneLevelBelowItsParent) {
@@ -142,8 +144,8 @@ TEST(TreeDumpDebug, WalksPreOrderWithEachChildOneLevelBelowItsParent) {
         expected += "\nLevel = " + std::to_string(entry[1]) +
                     ", nObs = " + std::to_string(entry[0]) +
                     ", left interval = 0.000000, right interval = 0.000000\n"
-                    "\tmaxPolyOrder = 0, optPolyOrder = " + std::to_string(optPolyOrder) +
-                    "\nLikelihoods\n\n";
+                    "\tmaxPolyOrder = 0, optPolyOrder = " +
+                    std::to_string(optPolyOrder) + "\nLikelihoods\n\n";
     }
     EXPECT_EQ(capturedPrints().text, expected);
 }

@@ -73,8 +73,8 @@ TEST(TreeDump, HigherOrderPiecePrintsTheChosenOrdersCoefficientsInOrder) {
     ASSERT_GE(root->optPolyOrder, 2);
 
     const int order = root->optPolyOrder;
-    std::string expected = "Interval [0.000000,1.000000], polynomial order = " +
-                           std::to_string(order) + "\n" + label;
+    std::string expected =
+        "Interval [0.000000,1.000000], polynomial order = " + std::to_string(order) + "\n" + label;
     for (int i = 0; i < order; ++i) expected += formatted("%f", root->coeffs[order - 1][i]) + "\t";
     expected += "\n";
     EXPECT_EQ(dumpTree(root), expected);

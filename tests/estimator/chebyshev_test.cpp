@@ -162,7 +162,8 @@ TEST(ChebyshevSeries, BothRecurrencesMatchTheCosineFormOfTheSeries) {
                 const double x = (static_cast<double>(i) / n) * 2 - 1;
                 double expected = 0;
                 for (int j = 0; j < order; ++j) expected += c[j] * std::cos(j * std::acos(x));
-                EXPECT_NEAR(out[i], expected, 1e-12 * order * order) << m.name << " order " << order;
+                EXPECT_NEAR(out[i], expected, 1e-12 * order * order)
+                    << m.name << " order " << order;
             }
         }
     }

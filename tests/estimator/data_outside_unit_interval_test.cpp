@@ -80,35 +80,83 @@ struct Case {
 TEST(DataOutsideTheUnitInterval, GivesTheNaNPatternItsArithmeticMakes) {
     const Case cases[] = {
         {"the sample itself", rising(), 0, Pattern::Finite, {}, "control"},
-        {"0 and 1 added", with(with(rising(), first, 0.0), last, 1.0), 0, Pattern::Finite, {},
+        {"0 and 1 added",
+         with(with(rising(), first, 0.0), last, 1.0),
+         0,
+         Pattern::Finite,
+         {},
          "0 and 1 map to the ends -1 and 1 of their nodes: no weight, but counted"},
-        {"1.5 added", with(rising(), last, 1.5), 0, Pattern::AllNaN, {},
+        {"1.5 added",
+         with(rising(), last, 1.5),
+         0,
+         Pattern::AllNaN,
+         {},
          "its leaf at the right end holds other values, so fits two orders or more: NaN"},
-        {"-0.1 added", with(falling(), first, -0.1), 0, Pattern::AllNaN, {},
+        {"-0.1 added",
+         with(falling(), first, -0.1),
+         0,
+         Pattern::AllNaN,
+         {},
          "the same at the left end"},
-        {"-0.1 alone in the leftmost leaf", with(rising(), first, -0.1), 0, Pattern::Finite, {},
+        {"-0.1 alone in the leftmost leaf",
+         with(rising(), first, -0.1),
+         0,
+         Pattern::Finite,
+         {},
          "rising() has no value below 1/128: -0.1 is alone in [0, 1/128], a single-order leaf"},
-        {"one ulp above 1 added", with(rising(), last, 1.0 + 0x1p-52), 0, Pattern::AllNaN, {},
+        {"one ulp above 1 added",
+         with(rising(), last, 1.0 + 0x1p-52),
+         0,
+         Pattern::AllNaN,
+         {},
          "any amount outside is outside: x^2 > 1"},
-        {"NaN first", with(rising(), first, nan), 0, Pattern::AllNaN, {},
+        {"NaN first",
+         with(rising(), first, nan),
+         0,
+         Pattern::AllNaN,
+         {},
          "a NaN goes right at every split and takes every later value along"},
-        {"NaN in the middle", with(rising(), middle, nan), 0, Pattern::AllNaN, {},
+        {"NaN in the middle",
+         with(rising(), middle, nan),
+         0,
+         Pattern::AllNaN,
+         {},
          "the values after it all end in the rightmost leaf with it"},
-        {"NaN last", with(rising(), last, nan), 0, Pattern::AllNaN, {},
+        {"NaN last",
+         with(rising(), last, nan),
+         0,
+         Pattern::AllNaN,
+         {},
          "it shares the rightmost leaf with the largest values"},
-        {"1.5 alone in the rightmost leaf", with(rising(0.9), last, 1.5), 0, Pattern::Finite, {},
+        {"1.5 alone in the rightmost leaf",
+         with(rising(0.9), last, 1.5),
+         0,
+         Pattern::Finite,
+         {},
          "a leaf with one value has the single constant fit, which never reads the value"},
-        {"NaN alone in the rightmost leaf", with(rising(0.9), last, nan), 0, Pattern::Finite, {},
+        {"NaN alone in the rightmost leaf",
+         with(rising(0.9), last, nan),
+         0,
+         Pattern::Finite,
+         {},
          "the same for a NaN"},
         {"1.5 added, maxPolyOrder 1", with(rising(), last, 1.5), 1, Pattern::SameBits,
          with(rising(), last, 1.0), "constant fits only count: a value above 1 counts as 1"},
         {"-0.1 added, maxPolyOrder 1", with(rising(), first, -0.1), 1, Pattern::SameBits,
          with(rising(), first, 0.0), "and a value below 0 as 0"},
-        {"+Inf added", with(rising(), last, inf), 0, Pattern::Flat, {},
+        {"+Inf added",
+         with(rising(), last, inf),
+         0,
+         Pattern::Flat,
+         {},
          "weight pow(-inf, -0.5) = 0 keeps order 1 finite, its likelihood is NaN: the root's "
          "constant is the whole estimate"},
         {"-Inf added", with(falling(), first, -inf), 0, Pattern::Flat, {}, "the same at the left"},
-        {"1e200 added", with(rising(), last, 1e200), 0, Pattern::Finite, {},
+        {"1e200 added",
+         with(rising(), last, 1e200),
+         0,
+         Pattern::Finite,
+         {},
          "x^2 overflows to +inf: weight 0, orders 1 and 2 stay finite, and the huge value of "
          "order 2 at x makes its likelihood very low"},
     };
@@ -123,22 +171,24 @@ TEST(DataOutsideTheUnitInterval, GivesTheNaNPatternItsArithmeticMakes) {
             flat = flat && v == out[0];
         }
         switch (c.expected) {
-        case Pattern::AllNaN: EXPECT_EQ(nNaN, nBins); break;
-        case Pattern::Finite:
-            EXPECT_EQ(nNaN, 0);
-            EXPECT_FALSE(flat);
-            break;
-        case Pattern::Flat:
-            EXPECT_TRUE(flat);
-            EXPECT_NEAR(out[0], 1.0, 1e-12);
-            break;
-        case Pattern::SameBits: {
-            const std::vector<double> twin = estimate(c.twin, order);
-            EXPECT_EQ(std::memcmp(out.data(), twin.data(), sizeof(double) * nBins), 0);
-            EXPECT_EQ(nNaN, 0);
-            EXPECT_FALSE(flat);
-            break;
-        }
+            case Pattern::AllNaN:
+                EXPECT_EQ(nNaN, nBins);
+                break;
+            case Pattern::Finite:
+                EXPECT_EQ(nNaN, 0);
+                EXPECT_FALSE(flat);
+                break;
+            case Pattern::Flat:
+                EXPECT_TRUE(flat);
+                EXPECT_NEAR(out[0], 1.0, 1e-12);
+                break;
+            case Pattern::SameBits: {
+                const std::vector<double> twin = estimate(c.twin, order);
+                EXPECT_EQ(std::memcmp(out.data(), twin.data(), sizeof(double) * nBins), 0);
+                EXPECT_EQ(nNaN, 0);
+                EXPECT_FALSE(flat);
+                break;
+            }
         }
     }
 }

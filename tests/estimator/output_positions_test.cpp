@@ -45,7 +45,8 @@ TEST(OutputPositions, AreWhereTheAssemblyEvaluatesEveryPointOfPrunedTrees) {
     std::vector<double> steep(1000), clusters(1000);
     for (int i = 0; i < 1000; ++i) {
         steep[i] = std::pow((i + 0.5) / 1000, 4);
-        clusters[i] = i < 500 ? 0.2 + 0.05 * (i + 0.5) / 500 : 0.6 + 0.3 * std::sqrt((i - 499.5) / 500);
+        clusters[i] =
+            i < 500 ? 0.2 + 0.05 * (i + 0.5) / 500 : 0.6 + 0.3 * std::sqrt((i - 499.5) / 500);
     }
     const Sample samples[] = {{steep, "1000 values piling up towards 0"},
                               {clusters, "two clusters of 500 values"},

@@ -18,13 +18,16 @@ using testing::makeFittedNode;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-void prune(IntervalNode *root, double penalty) { DensityEstPruneTree(root, nullptr, 0, penalty, 0); }
+void prune(IntervalNode *root, double penalty) {
+    DensityEstPruneTree(root, nullptr, 0, penalty, 0);
+}
 
 // The likelihood that makes order k cost exactly `target` under `penalty`.
 double likelihoodGivingCost(int k, double penalty, double target) {
     double likelihood = target - orderCost(k, penalty, 0.0);
     for (int step = 0; step < 64 && orderCost(k, penalty, likelihood) != target; ++step)
-        likelihood = std::nextafter(likelihood, orderCost(k, penalty, likelihood) < target ? inf : -inf);
+        likelihood =
+            std::nextafter(likelihood, orderCost(k, penalty, likelihood) < target ? inf : -inf);
     return likelihood;
 }
 

@@ -148,7 +148,8 @@ void expectSelectionMatchesBruteForce(const Table &t, PenaltyRange range) {
     const std::vector<char> candidate = selectCandidateOrders(boundsOf(t), range);
     const int K = orderCount(t);
     ASSERT_EQ(static_cast<int>(candidate.size()), K + 1) << describe(t);
-    EXPECT_TRUE(candidate[1]) << describe(t) << ", " << rangeName(range) << ": order 1 is always marked";
+    EXPECT_TRUE(candidate[1]) << describe(t) << ", " << rangeName(range)
+                              << ": order 1 is always marked";
     const std::vector<OrderVerdict> verdict = bruteForce(t, range);
     for (int k = 1; k <= K; ++k) {
         if (verdict[k].everCheapest) {
@@ -176,8 +177,8 @@ const std::vector<Table> &tables() {
         exact("falling evenly: every order on the hull", {40, 36, 32.5, 29.5, 27, 25, 23.5, 22.5}),
         exact("a dip at order 4 that beats orders 2 and 3", {10, 9.9, 9.8, 5, 4.9, 7}),
         exact("orders 1 to 4 cost exactly 3 at penalty 0, order 5 is dearer",
-              {tiedAtZeroPenalty(1), tiedAtZeroPenalty(2), tiedAtZeroPenalty(3), tiedAtZeroPenalty(4),
-               tiedAtZeroPenalty(5) + 1}),
+              {tiedAtZeroPenalty(1), tiedAtZeroPenalty(2), tiedAtZeroPenalty(3),
+               tiedAtZeroPenalty(4), tiedAtZeroPenalty(5) + 1}),
         exact("three orders with the same likelihood", {10, 6, 6, 6, 2}),
         exact("a NaN likelihood between usable ones", {10, nan, 4, 3.9}),
         exact("+inf likelihoods", {10, inf, 4, inf}),
@@ -244,9 +245,9 @@ TEST(CandidateOrders, TheOrderThePruningTakesIsMarkedAtEveryPenalty) {
                 const int taken = leaf.optPolyOrder;
                 ASSERT_GE(taken, 1) << describe(t) << ", penalty " << p;
                 ASSERT_LE(taken, K) << describe(t) << ", penalty " << p;
-                EXPECT_TRUE(candidate[taken]) << describe(t) << ", " << rangeName(range)
-                                              << ": the pruning takes order " << taken
-                                              << " at penalty " << p << ", which is not marked";
+                EXPECT_TRUE(candidate[taken])
+                    << describe(t) << ", " << rangeName(range) << ": the pruning takes order "
+                    << taken << " at penalty " << p << ", which is not marked";
                 // The pruning's order costs no more than any other it could take;
                 // with none to take it keeps order 1.
                 const double cost = orderCost(taken, p, likelihoods[taken - 1]);
@@ -255,8 +256,8 @@ TEST(CandidateOrders, TheOrderThePruningTakesIsMarkedAtEveryPenalty) {
                     const double other = orderCost(k, p, likelihoods[k - 1]);
                     if (!(other < realmax)) continue;
                     anyTakeable = true;
-                    EXPECT_LE(cost, other) << describe(t) << ", penalty " << p << ": order " << taken
-                                           << " taken over order " << k;
+                    EXPECT_LE(cost, other) << describe(t) << ", penalty " << p << ": order "
+                                           << taken << " taken over order " << k;
                 }
                 if (!anyTakeable) {
                     EXPECT_EQ(taken, 1) << describe(t) << ", penalty " << p;

@@ -82,18 +82,29 @@ const std::vector<SumsCase> &sumsCases() {
         {"uniform points with the projection weights", 1000, 300, uniformPositive},
         {"one order only", 200, 1, uniformPositive},
         {"two orders", 200, 2, uniformPositive},
-        {"a single observation", 1, 1, [](std::mt19937_64 &, int, double &x, double &w) { x = 0.37; w = 2.5; }},
+        {"a single observation", 1, 1,
+         [](std::mt19937_64 &, int, double &x, double &w) {
+             x = 0.37;
+             w = 2.5;
+         }},
         {"a single observation, many orders", 1, 600,
-         [](std::mt19937_64 &, int, double &x, double &w) { x = -0.81; w = 1; }},
+         [](std::mt19937_64 &, int, double &x, double &w) {
+             x = -0.81;
+             w = 1;
+         }},
         {"more orders than observations", 10, 1000, uniformPositive},
         {"points clustered at both ends (acos is steepest there)", 800, 400,
          [](std::mt19937_64 &rng, int j, double &x, double &w) {
-             const double d = std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(rng), -(j % 50));
+             const double d =
+                 std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(rng), -(j % 50));
              x = (j % 2 ? 1 : -1) * (1 - d);
              w = 1;
          }},
         {"every observation at one point", 500, 300,
-         [](std::mt19937_64 &, int, double &x, double &w) { x = 0.3; w = 0.75; }},
+         [](std::mt19937_64 &, int, double &x, double &w) {
+             x = 0.3;
+             w = 0.75;
+         }},
         {"points exactly at -1, 0 and 1", 300, 500,
          [](std::mt19937_64 &, int j, double &x, double &w) {
              x = j % 3 - 1.0;
@@ -109,7 +120,8 @@ const std::vector<SumsCase> &sumsCases() {
          [](std::mt19937_64 &, int j, double &x, double &w) {
              // cos by two double angles from a quarter angle in the own cosine's
              // range (the library's cos does not run on some emulators).
-             const double angle = 3.141592653589793 * (j / 2) / 512 + (j % 2) * 3.141592653589793 / 1024;
+             const double angle =
+                 3.141592653589793 * (j / 2) / 512 + (j % 2) * 3.141592653589793 / 1024;
              const double quarter = boundedCosine(angle / 4), half = 2 * quarter * quarter - 1;
              x = std::max(-1.0, std::min(1.0, 2 * half * half - 1));
              w = 1;
@@ -167,7 +179,8 @@ TEST(FastChebyshevSums, InputsOutsideTheBoundsAnalysisAreNotSummed) {
     };
     for (const Refused &r : refused) {
         SCOPED_TRACE(r.why);
-        const ChebyshevSums s = chebyshevSumsAllOrders(r.x.data(), r.w.data(), int(r.x.size()), r.K);
+        const ChebyshevSums s =
+            chebyshevSumsAllOrders(r.x.data(), r.w.data(), int(r.x.size()), r.K);
         EXPECT_TRUE(s.sums.empty());
         EXPECT_TRUE(s.error.empty());
     }
@@ -180,12 +193,24 @@ TEST(FastChebyshevSums, InputsOutsideTheBoundsAnalysisAreNotSummed) {
 TEST(FastChebyshevSums, TheAcosCheckBoundsTheDistanceOfAnyAngleFromTheExactOne) {
     if (!wideIsWider()) GTEST_SKIP() << "long double is not wider than double here";
     using namespace bounds;
-    std::vector<double> points = {-1.0, -0.9999999999999999, -0.5, -1e-300, 0.0, 1e-300, 0.5,
-                                  0.7071067811865476, 0.9999999999999999, 1.0, 1 - 1e-12, -1 + 1e-9};
+    std::vector<double> points = {-1.0,
+                                  -0.9999999999999999,
+                                  -0.5,
+                                  -1e-300,
+                                  0.0,
+                                  1e-300,
+                                  0.5,
+                                  0.7071067811865476,
+                                  0.9999999999999999,
+                                  1.0,
+                                  1 - 1e-12,
+                                  -1 + 1e-9};
     std::mt19937_64 rng(11);
-    for (int i = 0; i < 2000; ++i) points.push_back(std::uniform_real_distribution<double>(-1, 1)(rng));
+    for (int i = 0; i < 2000; ++i)
+        points.push_back(std::uniform_real_distribution<double>(-1, 1)(rng));
     const Wide eps = wideEps;
-    const double shifts[] = {0.0, 1e-16, -1e-16, 1e-14, -1e-14, 1e-11, -1e-11, 1e-7, -1e-7, 1e-3, -1e-3};
+    const double shifts[] = {0.0,    1e-16, -1e-16, 1e-14, -1e-14, 1e-11,
+                             -1e-11, 1e-7,  -1e-7,  1e-3,  -1e-3};
     for (double x : points) {
         SCOPED_TRACE(x);
         const Wide exact = std::acos(static_cast<Wide>(x));
@@ -214,13 +239,16 @@ TEST(FastChebyshevSums, TheOwnSineAndCosineStayWithinTheirStatedErrors) {
     using namespace bounds;
     std::vector<double> probes = {0.0, 1e-300, 1e-12, 1.5e-8, 0.1, 0.5, 0.7853981633974483, 0.8};
     std::mt19937_64 rng(7);
-    for (int i = 0; i < 20000; ++i) probes.push_back(std::uniform_real_distribution<double>(0, 0.8)(rng));
+    for (int i = 0; i < 20000; ++i)
+        probes.push_back(std::uniform_real_distribution<double>(0, 0.8)(rng));
     const Wide eps = wideEps;
     for (double y : probes) {
         SCOPED_TRACE(y);
         const Wide sine = std::sin(static_cast<Wide>(y)), cosine = std::cos(static_cast<Wide>(y));
-        EXPECT_TRUE(wideAtMost(std::fabs(boundedSine(y) - sine), boundedSineRounding * u * y + 2 * eps * y));
-        EXPECT_TRUE(wideAtMost(std::fabs(boundedCosine(y) - cosine), boundedCosineRounding * u + 2 * eps));
+        EXPECT_TRUE(wideAtMost(std::fabs(boundedSine(y) - sine),
+                               boundedSineRounding * u * y + 2 * eps * y));
+        EXPECT_TRUE(
+            wideAtMost(std::fabs(boundedCosine(y) - cosine), boundedCosineRounding * u + 2 * eps));
     }
 }
 

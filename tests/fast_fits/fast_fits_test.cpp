@@ -42,7 +42,8 @@ std::string describe(double v) {
 }
 
 int defaultBins(int n) {
-    return static_cast<int>(std::pow(2.0, std::floor(std::log(static_cast<double>(n)) / std::log(2.0))));
+    return static_cast<int>(
+        std::pow(2.0, std::floor(std::log(static_cast<double>(n)) / std::log(2.0))));
 }
 
 // One instance of every test below per kernel level that runs here.
@@ -120,10 +121,11 @@ TEST_P(FastFits, EstimateHasTheBitsOfTheStraightforwardFormOnEveryKindOfSample) 
                 compared = true;
                 for (int i = 0; i < slots; ++i) {
                     if (!sameBits(fast[i], slow[i])) {
-                        ADD_FAILURE() << kind.name << ", n = " << n << ", nBins = " << call.nBins
-                                      << ", penalty = " << call.penalty << ", maxPolyOrder = "
-                                      << call.maxPolyOrder << ": out[" << i << "] is "
-                                      << describe(fast[i]) << ", not " << describe(slow[i]);
+                        ADD_FAILURE()
+                            << kind.name << ", n = " << n << ", nBins = " << call.nBins
+                            << ", penalty = " << call.penalty
+                            << ", maxPolyOrder = " << call.maxPolyOrder << ": out[" << i << "] is "
+                            << describe(fast[i]) << ", not " << describe(slow[i]);
                         break;
                     }
                 }
@@ -145,10 +147,11 @@ void walkTogether(const IntervalNode *a, const IntervalNode *b,
 
 // Compares the pruning of two trees node by node: decisions, costs, the chosen
 // coefficients and likelihood.
-void expectSamePruning(const IntervalNode *fast, const IntervalNode *slow, const std::string &what) {
+void expectSamePruning(const IntervalNode *fast, const IntervalNode *slow,
+                       const std::string &what) {
     walkTogether(fast, slow, [&](const IntervalNode *f, const IntervalNode *s) {
-        const std::string where = what + ", node [" + describe(s->leftInterval) + ", " +
-                                  describe(s->rightInterval) + "]";
+        const std::string where =
+            what + ", node [" + describe(s->leftInterval) + ", " + describe(s->rightInterval) + "]";
         ASSERT_EQ(f->maxPolyOrder, s->maxPolyOrder) << where;
         ASSERT_EQ(f->optPolyOrder, s->optPolyOrder) << where;
         ASSERT_TRUE(sameBits(f->prunedCost, s->prunedCost)) << where;
@@ -164,7 +167,8 @@ void expectSamePruning(const IntervalNode *fast, const IntervalNode *slow, const
 
 // Zero, tiny, moderate, the default's neighbourhood, large, overflowing,
 // infinite, NaN and negative penalties.
-const double prunePenalties[] = {0.0, 1e-300, 1e-3, 0.3, 1.0, 3.2, 10.0, 80.0, 1e6, 1e300, inf, nan, -1.5};
+const double prunePenalties[] = {0.0,  1e-300, 1e-3,  0.3, 1.0, 3.2, 10.0,
+                                 80.0, 1e6,    1e300, inf, nan, -1.5};
 
 TEST_P(FastFits, TreeFittedForEachPenaltyPrunesToTheStraightforwardDecisionsCostsAndCoefficients) {
     for (const auto &kind : sampleKinds()) {
@@ -182,8 +186,9 @@ TEST_P(FastFits, TreeFittedForEachPenaltyPrunesToTheStraightforwardDecisionsCost
                                    coverageForPenalty(penalty, n, limit), penalty, level());
                 DensityEstPruneTree(fast, data.data(), n, penalty, 0);
                 DensityEstPruneTree(slow, data.data(), n, penalty, 0);
-                expectSamePruning(fast, slow, std::string(kind.name) + ", n = " + std::to_string(n) +
-                                                  ", fitted and pruned at penalty " + describe(penalty));
+                expectSamePruning(fast, slow,
+                                  std::string(kind.name) + ", n = " + std::to_string(n) +
+                                      ", fitted and pruned at penalty " + describe(penalty));
                 freeTree(fast);
             }
             freeTree(slow);
@@ -204,7 +209,8 @@ TEST_P(FastFits, TreeFittedForEveryNonNegativePenaltyServesEachOfThem) {
             if (penalty < 0) continue;
             DensityEstPruneTree(fast, data.data(), 600, penalty, 0);
             DensityEstPruneTree(slow, data.data(), 600, penalty, 0);
-            expectSamePruning(fast, slow, std::string(kind.name) + ", pruned at penalty " + describe(penalty));
+            expectSamePruning(fast, slow,
+                              std::string(kind.name) + ", pruned at penalty " + describe(penalty));
         }
         freeTree(fast);
         freeTree(slow);
@@ -254,8 +260,10 @@ TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             }
             // Only orders 0 and 1 summed exactly: the others carry their bound.
             std::vector<double> aError(K, 0.0);
-            const int exactCount = inside ? projectionSumsExactBelow(level(), x.data(), w.data(), padded, 2, K, a.data())
-                                          : (projectionSums(level(), x.data(), w.data(), padded, K, a.data()), K);
+            const int exactCount =
+                inside
+                    ? projectionSumsExactBelow(level(), x.data(), w.data(), padded, 2, K, a.data())
+                    : (projectionSums(level(), x.data(), w.data(), padded, K, a.data()), K);
             const double weightSum = a[0];
             for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
             a[0] = a[0] * 0.5;
@@ -265,16 +273,19 @@ TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             bool finite = inside;
             for (double v : a) finite = finite && std::isfinite(v);
             if (finite) {
-                const std::vector<LikelihoodBounds> bounds = screenLikelihoods(
-                    level(), x.data(), w.data(), n, 0.0, 1.0, a.data(), aError.data(), K, K / 2, screeningGrid());
+                const std::vector<LikelihoodBounds> bounds =
+                    screenLikelihoods(level(), x.data(), w.data(), n, 0.0, 1.0, a.data(),
+                                      aError.data(), K, K / 2, screeningGrid());
                 std::vector<double> exactA(K), gridValues(nGrid);
                 projectionSums(level(), x.data(), w.data(), padded, K, exactA.data());
                 for (int m = 0; m < K; ++m) exactA[m] = exactA[m] * ((2 / PI) / n);
                 exactA[0] = exactA[0] * 0.5;
                 for (int k = 2; k <= K; ++k) {
                     const double exact = node->likelihoods[k - 1];
-                    EXPECT_LE(bounds[k].low, exact) << kind.name << ", n = " << n << ", order " << k;
-                    EXPECT_GE(bounds[k].high, exact) << kind.name << ", n = " << n << ", order " << k;
+                    EXPECT_LE(bounds[k].low, exact)
+                        << kind.name << ", n = " << n << ", order " << k;
+                    EXPECT_GE(bounds[k].high, exact)
+                        << kind.name << ", n = " << n << ", order " << k;
                     if (bounds[k].positiveOnGrid) {
                         // The claim that lets the exact fit skip its grid.
                         coeffsToEst2(level(), nGrid, 0, exactA.data(), k, gridValues.data());
@@ -340,8 +351,8 @@ TEST_P(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBo
         }
         std::vector<double> exact(c.K), loose(c.K);
         projectionSums(level(), x.data(), w.data(), c.n, c.K, exact.data());
-        const int exactCount =
-            projectionSumsExactBelow(level(), x.data(), w.data(), c.n, c.exactOrders, c.K, loose.data());
+        const int exactCount = projectionSumsExactBelow(level(), x.data(), w.data(), c.n,
+                                                        c.exactOrders, c.K, loose.data());
         EXPECT_GE(exactCount, std::min(c.K, c.exactOrders)) << c.why;
         for (int m = 0; m < c.K; ++m) {
             if (m < exactCount)
@@ -385,7 +396,8 @@ TEST_P(FastFits, TreeFittedForOnePenaltyFitsOnlyOrdersThatPenaltyCanChoose) {
         fittedEvery += every->coeffs[k - 1] != nullptr;
         fittedOwn += own->coeffs[k - 1] != nullptr;
     }
-    EXPECT_LT(fittedOwn, fittedEvery) << "the hull over all penalties needs more orders than one point";
+    EXPECT_LT(fittedOwn, fittedEvery)
+        << "the hull over all penalties needs more orders than one point";
     DensityEstPruneTree(own, data.data(), 3000, penalty, 0);
     DensityEstPruneTree(every, data.data(), 3000, penalty, 0);
     ASSERT_EQ(own->optPolyOrder, every->optPolyOrder);

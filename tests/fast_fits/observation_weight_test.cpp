@@ -78,13 +78,16 @@ TEST(ObservationWeight, EqualsStdPowOnMillionsOfPositions) {
     // Outside the certificate's range: pow's own special values.
     for (double t : {0.0, -0.0, -1.0, 0x1p-1000, 1.0, 2.0, -HUGE_VAL, HUGE_VAL, std::nan("")}) {
         const double expected = std::pow(t, -0.5), got = observationWeight(t);
-        EXPECT_TRUE(sameBits(got, expected) || (std::isnan(got) && std::isnan(expected))) << "t = " << t;
+        EXPECT_TRUE(sameBits(got, expected) || (std::isnan(got) && std::isnan(expected)))
+            << "t = " << t;
     }
     if (observationWeightCertificateBuilt()) {
         // Where glibc documents pow's bound the certificate must carry most values.
-        EXPECT_GT(tally.certified, tally.checked * 7 / 10) << tally.certified << " of " << tally.checked;
+        EXPECT_GT(tally.certified, tally.checked * 7 / 10)
+            << tally.certified << " of " << tally.checked;
     } else {
-        EXPECT_EQ(tally.certified, 0) << "no documented bound: every weight must come from std::pow";
+        EXPECT_EQ(tally.certified, 0)
+            << "no documented bound: every weight must come from std::pow";
     }
     std::printf("certified %ld of %ld weights\n", tally.certified, tally.checked);
 }

@@ -55,8 +55,8 @@ enum class NaNs { AnyNaN, SameBits };
     kernels::screenSeriesMinimaBody<kernels::PlainOps>(x, n, a, K, minima);
 }
 [[gnu::noinline]] void portableObservationScreening(const double *x, int n, const double *a,
-                                                    const double *shift, const double *floor,
-                                                    int K, int minimaOrders, double *logSum,
+                                                    const double *shift, const double *floor, int K,
+                                                    int minimaOrders, double *logSum,
                                                     double *minY) {
     kernels::screenObservationsBody<kernels::PlainOps>(x, n, a, shift, floor, K, minimaOrders,
                                                        logSum, minY);
@@ -99,11 +99,11 @@ TEST(PortableLanes, ProjectionSumsExactAndLooseMatchTheBaselineKernels) {
                 std::vector<double> portable(K), built(K);
                 const int portableExact =
                     portableProjectionSums(x.data(), w.data(), n, exactOrders, K, portable.data());
-                const int builtExact = projectionSumsExactBelow(KernelLevel::Baseline, x.data(),
-                                                                w.data(), n, exactOrders, K, built.data());
+                const int builtExact = projectionSumsExactBelow(
+                    KernelLevel::Baseline, x.data(), w.data(), n, exactOrders, K, built.data());
                 EXPECT_EQ(portableExact, builtExact);
-                EXPECT_TRUE(sameBits(portable, built, NaNs::AnyNaN)) << "n = " << n << ", K = " << K
-                                                       << ", exact orders " << exactOrders;
+                EXPECT_TRUE(sameBits(portable, built, NaNs::AnyNaN))
+                    << "n = " << n << ", K = " << K << ", exact orders " << exactOrders;
             }
         }
     }
@@ -126,10 +126,10 @@ TEST(PortableLanes, ScreeningLoopsMatchTheBaselineKernels) {
 
             std::vector<double> portableLog(K, 0.0), builtLog(K, 0.0), portableMin(K, inf),
                 builtMin(K, inf);
-            portableObservationScreening(x.data(), n, a.data(), shift.data(), floor.data(), K, K / 2,
-                                         portableLog.data(), portableMin.data());
-            screenObservations(KernelLevel::Baseline, x.data(), n, a.data(), shift.data(), floor.data(),
-                               K, K / 2, builtLog.data(), builtMin.data());
+            portableObservationScreening(x.data(), n, a.data(), shift.data(), floor.data(), K,
+                                         K / 2, portableLog.data(), portableMin.data());
+            screenObservations(KernelLevel::Baseline, x.data(), n, a.data(), shift.data(),
+                               floor.data(), K, K / 2, builtLog.data(), builtMin.data());
             EXPECT_TRUE(sameBits(portableLog, builtLog)) << "log sums, n = " << n << ", K = " << K;
             EXPECT_TRUE(sameBits(portableMin, builtMin)) << "minima, n = " << n << ", K = " << K;
         }
@@ -154,7 +154,8 @@ TEST(PortableLanes, ChebyshevEvaluatorsMatchTheBaselineKernels) {
                 EXPECT_TRUE(sameBits(portable, built)) << "forward on the grid, order " << order;
                 const std::vector<double> x = positions(n, rng, true);
                 portableClenshawAt(x.data(), n, c.data(), order, portable.data());
-                clenshawAtPositions(KernelLevel::Baseline, x.data(), n, c.data(), order, built.data());
+                clenshawAtPositions(KernelLevel::Baseline, x.data(), n, c.data(), order,
+                                    built.data());
                 EXPECT_TRUE(sameBits(portable, built)) << "Clenshaw at positions, order " << order;
             }
         }

@@ -141,14 +141,19 @@ inline std::vector<double> withInfinity(int n, std::mt19937_64 &rng) {
 
 inline const std::vector<SampleKind> &sampleKinds() {
     static const std::vector<SampleKind> kinds = {
-        {"smooth mixture", smoothMixture},   {"uniform", uniformSample},
+        {"smooth mixture", smoothMixture},
+        {"uniform", uniformSample},
         {"rounded to two decimals", roundedToTwoDecimals},
-        {"dyadic points", dyadicPoints},     {"tight cluster", tightCluster},
-        {"one huge spike", hugeSpike},       {"only 0, 1/4, 1/2 and 1", endsAndDuplicates},
+        {"dyadic points", dyadicPoints},
+        {"tight cluster", tightCluster},
+        {"one huge spike", hugeSpike},
+        {"only 0, 1/4, 1/2 and 1", endsAndDuplicates},
         {"degree-30 polynomial density", degreeThirtyDensity},
         {"seven heavily tied values", heavyTies},
-        {"unsorted", unsortedSample},        {"a NaN", withNaN},
-        {"outside [0, 1]", outOfRange},      {"far outside [0, 1]", farOutside},
+        {"unsorted", unsortedSample},
+        {"a NaN", withNaN},
+        {"outside [0, 1]", outOfRange},
+        {"far outside [0, 1]", farOutside},
         {"an infinity", withInfinity},
     };
     return kinds;

@@ -51,7 +51,9 @@ Wide wideSeries(const std::vector<double> &c, int k, Wide x) {
 }
 
 // Largest 1 / sqrt(1 - x^2) over the points, as the screening bounds U_m.
-double weightBound(double x) { return std::fabs(x) < 1 ? 1 / std::sqrt(1 - x * x) * (1 + 1e-6) : inf; }
+double weightBound(double x) {
+    return std::fabs(x) < 1 ? 1 / std::sqrt(1 - x * x) * (1 + 1e-6) : inf;
+}
 
 struct PointProbe {
     double x;
@@ -79,13 +81,15 @@ TEST(ScreeningBounds, ChebyshevValuesFromTheRecurrenceStayWithinStepOne) {
             cur = next;
             if (m == 2 || m == 10 || m == 100 || m == 1000 || m == 5000) {
                 const Wide err = std::fabs(cur - wideChebyshev(p.x, m));
-                EXPECT_LE(err, chebyshevRecurrenceError(m)) << "x = " << p.x << " (" << p.why << "), m = " << m;
+                EXPECT_LE(err, chebyshevRecurrenceError(m))
+                    << "x = " << p.x << " (" << p.why << "), m = " << m;
             }
         }
     }
 }
 
-TEST(ScreeningBounds, WeightedRecurrenceErrorsBoundTheObservationsSummedErrorsAndNeverExceedStepOne) {
+TEST(ScreeningBounds,
+     WeightedRecurrenceErrorsBoundTheObservationsSummedErrorsAndNeverExceedStepOne) {
     // Step 1b: sum_j w_j |computed T_m(x_j) - T_m(x_j)| against T_m = cos(m acos x)
     // in the wider type, for point sets inside, at the ends and clustered there.
     if (!wideIsWider()) GTEST_SKIP() << "no wider long double on this build";
@@ -148,12 +152,14 @@ struct CoefficientProbe {
     std::vector<double> (*make)(int K);
 };
 const CoefficientProbe coefficientProbes[] = {
-    {"geometric decay", [](int K) {
+    {"geometric decay",
+     [](int K) {
          std::vector<double> c(K);
          for (int m = 0; m < K; ++m) c[m] = std::pow(0.8, m);
          return c;
      }},
-    {"noise of one size", [](int K) {
+    {"noise of one size",
+     [](int K) {
          std::mt19937_64 rng(K);
          std::normal_distribution<double> z(0, 0.05);
          std::vector<double> c(K);
@@ -161,12 +167,14 @@ const CoefficientProbe coefficientProbes[] = {
          c[0] = 0.5;
          return c;
      }},
-    {"alternating unit signs", [](int K) {
+    {"alternating unit signs",
+     [](int K) {
          std::vector<double> c(K);
          for (int m = 0; m < K; ++m) c[m] = m % 2 ? -1.0 : 1.0;
          return c;
      }},
-    {"one large coefficient", [](int K) {
+    {"one large coefficient",
+     [](int K) {
          std::vector<double> c(K, 1e-3);
          c[K / 2] = 40;
          return c;
@@ -215,7 +223,8 @@ TEST(ScreeningBounds, HalfIntegralStaysWithinStepEight) {
                 size += std::fabs(c[j]) / ((j + 1.0) * (j - 1.0));
                 exact -= static_cast<Wide>(c[j]) / ((j + 1) * static_cast<Wide>(j - 1));
             }
-            EXPECT_LE(std::fabs(h - exact), halfIntegralError(K, size)) << probe.why << ", K = " << K;
+            EXPECT_LE(std::fabs(h - exact), halfIntegralError(K, size))
+                << probe.why << ", K = " << K;
         }
     }
 }
@@ -228,7 +237,8 @@ TEST(ScreeningBounds, OrderCostIsMonotoneInTheLikelihoodToTheBit) {
         for (int k : {1, 2, 7, 300, 100000}) {
             for (double L : likelihoods) {
                 const double up = std::nextafter(L, inf), far = L * (1 + 1e-9) + 1e-9;
-                EXPECT_LE(orderCost(k, p, L), orderCost(k, p, up)) << "k " << k << ", penalty " << p << ", L " << L;
+                EXPECT_LE(orderCost(k, p, L), orderCost(k, p, up))
+                    << "k " << k << ", penalty " << p << ", L " << L;
                 EXPECT_LE(orderCost(k, p, std::min(L, far)), orderCost(k, p, std::max(L, far)));
             }
         }
@@ -237,7 +247,9 @@ TEST(ScreeningBounds, OrderCostIsMonotoneInTheLikelihoodToTheBit) {
 
 TEST(ScreeningBounds, PointQueryKeepsEveryOrderThatCouldCostLeast) {
     auto exact = [](double v) { return LikelihoodBounds{v, v, v, false}; };
-    auto range = [](double lo, double hi) { return LikelihoodBounds{lo, hi, (lo + hi) / 2, false}; };
+    auto range = [](double lo, double hi) {
+        return LikelihoodBounds{lo, hi, (lo + hi) / 2, false};
+    };
     const double unbounded = -inf;
     struct Case {
         const char *why;
@@ -247,31 +259,37 @@ TEST(ScreeningBounds, PointQueryKeepsEveryOrderThatCouldCostLeast) {
     };
     const double ln2 = std::log(2.0);
     const std::vector<Case> cases = {
-        {"an order whose lowest cost is above the best upper cost is dropped", 1.0,
+        {"an order whose lowest cost is above the best upper cost is dropped",
+         1.0,
          {{}, exact(100), range(80, 81), range(79.5, 80.5), range(70, 90), range(90, 95)},
          {1, 2, 3, 4}},
-        {"just above the best upper cost: dropped", 1.0,
+        {"just above the best upper cost: dropped",
+         1.0,
          {{}, exact(100), range(80, 81), range(81 - ln2 - 0.5 + 1e-9, 85)},
          {1, 2}},
-        {"just below the best upper cost: kept", 1.0,
+        {"just below the best upper cost: kept",
+         1.0,
          {{}, exact(100), range(80, 81), range(81 - ln2 - 0.5 - 1e-9, 85)},
          {1, 2, 3}},
-        {"penalty 0: only the likelihoods and ln 2 per order count", 0.0,
+        {"penalty 0: only the likelihoods and ln 2 per order count",
+         0.0,
          {{}, exact(10), range(9, 9.2), range(9.2 - ln2 + 1e-9, 9.5)},
          {1, 2}},
-        {"without any upper bound every order is kept", 2.0,
+        {"without any upper bound every order is kept",
+         2.0,
          {{}, range(-inf, inf), range(5, inf), range(6, inf)},
          {1, 2, 3}},
-        {"an unbounded order is kept", 1.0,
-         {{}, exact(100), range(unbounded, inf)},
-         {1, 2}},
-        {"an infinite penalty keeps only order 1 (every other cost is infinite)", inf,
+        {"an unbounded order is kept", 1.0, {{}, exact(100), range(unbounded, inf)}, {1, 2}},
+        {"an infinite penalty keeps only order 1 (every other cost is infinite)",
+         inf,
          {{}, exact(100), range(50, 51), range(40, 41)},
          {1}},
-        {"an infinite penalty keeps an unbounded order (its lower cost is NaN)", inf,
+        {"an infinite penalty keeps an unbounded order (its lower cost is NaN)",
+         inf,
          {{}, exact(100), range(unbounded, inf)},
          {1, 2}},
-        {"a lower cost at realmax is dropped even with no upper bound below it", 1e300,
+        {"a lower cost at realmax is dropped even with no upper bound below it",
+         1e300,
          {{}, exact(nan), range(0, inf)},
          {1}},
     };
@@ -299,7 +317,8 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
     const Case cases[] = {
         {testing::smoothMixture, "smooth mixture", 4000, 220, true},
         {testing::uniformSample, "uniform", 1500, 200, true},
-        {testing::degreeThirtyDensity, "degree-30 polynomial density (best order high)", 3000, 160, false},
+        {testing::degreeThirtyDensity, "degree-30 polynomial density (best order high)", 3000, 160,
+         false},
         {testing::heavyTies, "seven heavily tied values", 1200, 160, false},
         {testing::hugeSpike, "one huge spike", 1000, 150, false},
         {testing::tightCluster, "tight cluster", 600, 120, false},
@@ -321,25 +340,30 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
                 const double s = std::pow(x[j], 2);
                 if (s != 1) w[j] = std::pow(1 - s, -0.5);
             }
-            const int exactCount = projectionSumsExactBelow(level, x.data(), w.data(), padded, 18, c.K, a.data());
+            const int exactCount =
+                projectionSumsExactBelow(level, x.data(), w.data(), padded, 18, c.K, a.data());
             const double weightSum = a[0], scale = (2 / PI) / c.n;
             for (int m = 0; m < c.K; ++m) a[m] = a[m] * scale;
             a[0] = a[0] * 0.5;
             for (int m = exactCount; m < c.K; ++m)
                 aError[m] = (scale * looseProjectionSumError(weightSum, padded, m) +
-                             bounds::scalingRounding * bounds::u * std::fabs(a[m])) * (1 + bounds::boundArithmetic);
+                             bounds::scalingRounding * bounds::u * std::fabs(a[m])) *
+                            (1 + bounds::boundArithmetic);
             // The reference: the cheapest of the first 64 orders at the default penalty.
             const double penalty = 0.5 * std::log(static_cast<double>(c.n));
             int reference = 1;
             for (int k = 2; k <= 64; ++k)
-                if (orderCost(k, penalty, node->likelihoods[k - 1]) < orderCost(reference, penalty, node->likelihoods[reference - 1]))
+                if (orderCost(k, penalty, node->likelihoods[k - 1]) <
+                    orderCost(reference, penalty, node->likelihoods[reference - 1]))
                     reference = k;
-            const double referenceCost = orderCost(reference, penalty, node->likelihoods[reference - 1]);
+            const double referenceCost =
+                orderCost(reference, penalty, node->likelihoods[reference - 1]);
             std::vector<double> q(c.n);
-            clenshawAtPositions(level, x.data(), c.n, node->coeffs[reference - 1], reference, q.data());
+            clenshawAtPositions(level, x.data(), c.n, node->coeffs[reference - 1], reference,
+                                q.data());
             for (double &v : q) v = std::max(v, bounds::referenceFloor * c.n);
-            const std::vector<double> lower =
-                likelihoodLowerBounds(level, x.data(), c.n, padded, 1.0, a.data(), aError.data(), c.K, q.data(), 2);
+            const std::vector<double> lower = likelihoodLowerBounds(
+                level, x.data(), c.n, padded, 1.0, a.data(), aError.data(), c.K, q.data(), 2);
             int settled = 0;
             for (int k = 2; k <= c.K; ++k) {
                 EXPECT_LE(lower[k], node->likelihoods[k - 1]) << at << ", order " << k;

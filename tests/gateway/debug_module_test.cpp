@@ -12,7 +12,8 @@ namespace {
 
 using namespace pwpoly::standin;
 
-std::vector<double> callOnce(const char *path, const std::vector<double> &data, std::string &printed) {
+std::vector<double> callOnce(const char *path, const std::vector<double> &data,
+                             std::string &printed) {
     Module module;
     std::string error;
     EXPECT_TRUE(loadModule(path, module, error)) << error;
@@ -23,7 +24,8 @@ std::vector<double> callOnce(const char *path, const std::vector<double> &data, 
     std::fflush(stdout);
     printed = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(result.failed) << result.error;
-    std::vector<double> out = result.failed ? std::vector<double>{} : valuesOf(result.outputs[0].get());
+    std::vector<double> out =
+        result.failed ? std::vector<double>{} : valuesOf(result.outputs[0].get());
     result.outputs.clear();
     unloadModule(module);
     return out;
@@ -37,7 +39,10 @@ TEST(DebugModule, PrintsEveryNodeFromTheRootAndKeepsTheEstimate) {
     const std::vector<double> debug = callOnce(PWPOLY_DEBUG_MODULE_FILE, data, debugPrinted);
     EXPECT_EQ(plain, debug);
     EXPECT_EQ(plainPrinted, "");
-    EXPECT_EQ(debugPrinted.rfind("\nLevel = 0, nObs = 40, left interval = 0.000000, right interval = 1.000000\n", 0), 0u)
+    EXPECT_EQ(
+        debugPrinted.rfind(
+            "\nLevel = 0, nObs = 40, left interval = 0.000000, right interval = 1.000000\n", 0),
+        0u)
         << debugPrinted.substr(0, 200);
     EXPECT_NE(debugPrinted.find("\nLevel = 1, nObs = "), std::string::npos);
 }

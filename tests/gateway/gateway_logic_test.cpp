@@ -64,20 +64,25 @@ TEST(GatewayLogic, FixedMessagesComeVerbatimInTheOrderOfTheTests) {
     const char *shape = "The input array cannot have more than one dimension.";
     const char *penalty = "The penalty must be positive.";
     const std::vector<RejectedCase> cases = {
-        {"five inputs, even with a bad first one", {doubles({3, 4}), scalar(1), scalar(-1), scalar(1), scalar(1)}, tooMany},
+        {"five inputs, even with a bad first one",
+         {doubles({3, 4}), scalar(1), scalar(-1), scalar(1), scalar(1)},
+         tooMany},
         {"no input", {}, tooFew},
         {"a 3-by-4 matrix", {doubles({3, 4})}, shape},
         {"a 2-by-3-by-4 array", {doubles({2, 3, 4})}, shape},
         {"an empty 0-by-0 array", {doubles({0, 0})}, shape},
-        {"a matrix and a negative penalty: the shape is tested first", {doubles({3, 4}), empty(), scalar(-1)}, shape},
+        {"a matrix and a negative penalty: the shape is tested first",
+         {doubles({3, 4}), empty(), scalar(-1)},
+         shape},
         {"a negative penalty", {column(10), empty(), scalar(-1)}, penalty},
         {"a tiny negative penalty", {column(10), empty(), scalar(-1e-300)}, penalty},
         {"a penalty of -Inf", {column(10), empty(), scalar(-inf)}, penalty},
         {"a 0-by-1 sample without penalty: default ln 0 / 2 = -Inf", {column(0)}, penalty},
-        {"a negative penalty before a maxPolyOrder that is NaN", {column(10), scalar(4), scalar(-2), scalar(nan)}, penalty},
+        {"a negative penalty before a maxPolyOrder that is NaN",
+         {column(10), scalar(4), scalar(-2), scalar(nan)},
+         penalty},
     };
-    for (const RejectedCase &c : cases)
-        EXPECT_EQ(messageOf(check(c.inputs)), c.message) << c.why;
+    for (const RejectedCase &c : cases) EXPECT_EQ(messageOf(check(c.inputs)), c.message) << c.why;
 }
 
 TEST(GatewayLogic, InputCountIsTestedBeforeAnyInputIsLookedAt) {
@@ -103,7 +108,8 @@ TEST(GatewayLogic, DefaultsFollowTheSampleSize) {
         ASSERT_EQ(call.error, nullptr) << c.nData;
         EXPECT_EQ(call.nData, c.nData);
         EXPECT_EQ(call.nBins, c.nBins) << c.nData;
-        EXPECT_TRUE(sameBits(call.penalty, std::log(static_cast<double>(c.nData)) * 0.5)) << c.nData;
+        EXPECT_TRUE(sameBits(call.penalty, std::log(static_cast<double>(c.nData)) * 0.5))
+            << c.nData;
         EXPECT_EQ(call.maxPolyOrder, c.maxPolyOrder) << c.nData;
     }
     EXPECT_TRUE(sameBits(check({column(1)}).penalty, 0.0)) << "one observation: penalty +0 passes";
@@ -124,10 +130,17 @@ struct TruncationCase {
 };
 
 TEST(GatewayLogic, NBinsAndMaxPolyOrderAreTruncatedTowardZero) {
-    const std::vector<TruncationCase> cases = {
-        {10.9, 10}, {-0.5, 0}, {-10.9, -10}, {0.0, 0}, {-0.0, 0}, {1e-300, 0}, {7.0, 7},
-        {2147483647.0, INT_MAX}, {2147483647.9, INT_MAX}, {-2147483648.0, INT_MIN},
-        {-2147483648.9, INT_MIN}};
+    const std::vector<TruncationCase> cases = {{10.9, 10},
+                                               {-0.5, 0},
+                                               {-10.9, -10},
+                                               {0.0, 0},
+                                               {-0.0, 0},
+                                               {1e-300, 0},
+                                               {7.0, 7},
+                                               {2147483647.0, INT_MAX},
+                                               {2147483647.9, INT_MAX},
+                                               {-2147483648.0, INT_MIN},
+                                               {-2147483648.9, INT_MIN}};
     for (const TruncationCase &c : cases) {
         const GatewayCall bins = check({column(10), scalar(c.given)});
         ASSERT_EQ(bins.error, nullptr) << c.given;
@@ -204,11 +217,14 @@ TEST(GatewayLogic, VectorsScalarsAndArraysWithASingletonLeadingSizeAreAccepted) 
     InputFacts oneDimensional = doubles({7, 5});
     oneDimensional.nDims = 1;  // sizes are read only for two or more dimensions
     oneDimensional.nElements = 7;
-    const std::vector<ShapeCase> cases = {
-        {"row", doubles({1, 5}), 5},          {"column", doubles({5, 1}), 5},
-        {"scalar", doubles({1, 1}), 1},       {"1-by-5-by-2", doubles({1, 5, 2}), 10},
-        {"5-by-1-by-2", doubles({5, 1, 2}), 10}, {"0-by-1", doubles({0, 1}), 0},
-        {"1-by-0", doubles({1, 0}), 0},       {"one reported dimension", oneDimensional, 7}};
+    const std::vector<ShapeCase> cases = {{"row", doubles({1, 5}), 5},
+                                          {"column", doubles({5, 1}), 5},
+                                          {"scalar", doubles({1, 1}), 1},
+                                          {"1-by-5-by-2", doubles({1, 5, 2}), 10},
+                                          {"5-by-1-by-2", doubles({5, 1, 2}), 10},
+                                          {"0-by-1", doubles({0, 1}), 0},
+                                          {"1-by-0", doubles({1, 0}), 0},
+                                          {"one reported dimension", oneDimensional, 7}};
     for (const ShapeCase &c : cases) {
         const GatewayCall call = check({c.data, empty(), scalar(1.0)});
         ASSERT_EQ(call.error, nullptr) << c.why << ": " << messageOf(call);
@@ -221,12 +237,17 @@ TEST(GatewayLogic, InputsThatAreNotRealDoubleArraysAreRejectedByName) {
         {"data", {notDouble({5, 1})}, pwpoly::dataNotRealDoubleMessage},
         {"data, tested before its shape", {notDouble({3, 4})}, pwpoly::dataNotRealDoubleMessage},
         {"nBins", {column(5), notDouble({1, 1})}, pwpoly::nBinsNotRealDoubleMessage},
-        {"nBins, tested before the penalty test", {column(5), notDouble({1, 1}), scalar(-1)}, pwpoly::nBinsNotRealDoubleMessage},
+        {"nBins, tested before the penalty test",
+         {column(5), notDouble({1, 1}), scalar(-1)},
+         pwpoly::nBinsNotRealDoubleMessage},
         {"penalty", {column(5), empty(), notDouble({1, 1})}, pwpoly::penaltyNotRealDoubleMessage},
-        {"maxPolyOrder", {column(5), empty(), scalar(1), notDouble({1, 1})}, pwpoly::maxPolyOrderNotRealDoubleMessage},
+        {"maxPolyOrder",
+         {column(5), empty(), scalar(1), notDouble({1, 1})},
+         pwpoly::maxPolyOrderNotRealDoubleMessage},
     };
     for (const RejectedCase &c : cases) EXPECT_EQ(messageOf(check(c.inputs)), c.message) << c.why;
-    EXPECT_NE(std::string(pwpoly::nBinsNotRealDoubleMessage).find("Input 2 (nBins)"), std::string::npos);
+    EXPECT_NE(std::string(pwpoly::nBinsNotRealDoubleMessage).find("Input 2 (nBins)"),
+              std::string::npos);
 }
 
 TEST(GatewayLogic, SamplesBeyondA32BitCountAreRejected) {

@@ -94,40 +94,90 @@ TEST_F(ModuleCall, FailedTestsEndTheCallWithTheirMessageAndCreateNothing) {
     const std::vector<ErrorCase> cases = {
         {"no input", [] { return std::vector<ArrayPtr>{}; },
          "There is at least 1 input parameter required!"},
-        {"five inputs", [] { return list(makeColumn({0.5}), makeScalar(1), makeScalar(1), makeScalar(1), makeScalar(1)); },
+        {"five inputs",
+         [] {
+             return list(makeColumn({0.5}), makeScalar(1), makeScalar(1), makeScalar(1),
+                         makeScalar(1));
+         },
          "There are at most 4 input parameters allowed!"},
-        {"3-by-4", [] { return list(makeDoubleArray({3, 4}, std::vector<double>(12, 0.5))); },
+        {"3-by-4",
+         [] {
+             return list(makeDoubleArray({3, 4}, std::vector<double>(12, 0.5)));
+         },
          "The input array cannot have more than one dimension."},
-        {"2-by-3-by-4", [] { return list(makeDoubleArray({2, 3, 4}, std::vector<double>(24, 0.5))); },
+        {"2-by-3-by-4",
+         [] {
+             return list(makeDoubleArray({2, 3, 4}, std::vector<double>(24, 0.5)));
+         },
          "The input array cannot have more than one dimension."},
         {"0-by-0", [] { return list(emptyArray()); },
          "The input array cannot have more than one dimension."},
-        {"negative penalty", [] { return list(makeColumn(sample(20)), emptyArray(), makeScalar(-0.25)); },
+        {"negative penalty",
+         [] { return list(makeColumn(sample(20)), emptyArray(), makeScalar(-0.25)); },
          "The penalty must be positive."},
-        {"0-by-1 sample, default penalty -Inf", [] { return list(makeDoubleArray({0, 1}, {})); },
+        {"0-by-1 sample, default penalty -Inf",
+         [] {
+             return list(makeDoubleArray({0, 1}, {}));
+         },
          "The penalty must be positive."},
-        {"int32 data", [] { return list(makeArray(ArrayClass::Int32, false, false, {5, 1})); },
+        {"int32 data",
+         [] {
+             return list(makeArray(ArrayClass::Int32, false, false, {5, 1}));
+         },
          "Input 1 (data) must be a real, full (not sparse) double array."},
-        {"single data", [] { return list(makeArray(ArrayClass::Single, false, false, {5, 1})); },
+        {"single data",
+         [] {
+             return list(makeArray(ArrayClass::Single, false, false, {5, 1}));
+         },
          "Input 1 (data) must be a real, full (not sparse) double array."},
-        {"logical data", [] { return list(makeArray(ArrayClass::Logical, false, false, {1, 5})); },
+        {"logical data",
+         [] {
+             return list(makeArray(ArrayClass::Logical, false, false, {1, 5}));
+         },
          "Input 1 (data) must be a real, full (not sparse) double array."},
-        {"char data", [] { return list(makeArray(ArrayClass::Char, false, false, {1, 5})); },
+        {"char data",
+         [] {
+             return list(makeArray(ArrayClass::Char, false, false, {1, 5}));
+         },
          "Input 1 (data) must be a real, full (not sparse) double array."},
-        {"complex data", [] { return list(makeArray(ArrayClass::Double, true, false, {5, 1})); },
+        {"complex data",
+         [] {
+             return list(makeArray(ArrayClass::Double, true, false, {5, 1}));
+         },
          "Input 1 (data) must be a real, full (not sparse) double array."},
-        {"sparse data", [] { return list(makeArray(ArrayClass::Double, false, true, {5, 1})); },
+        {"sparse data",
+         [] {
+             return list(makeArray(ArrayClass::Double, false, true, {5, 1}));
+         },
          "Input 1 (data) must be a real, full (not sparse) double array."},
-        {"int32 nBins", [] { return list(makeColumn(sample(20)), makeArray(ArrayClass::Int32, false, false, {1, 1})); },
+        {"int32 nBins",
+         [] {
+             return list(makeColumn(sample(20)),
+                         makeArray(ArrayClass::Int32, false, false, {1, 1}));
+         },
          "Input 2 (nBins) must be a real, full (not sparse) double array."},
-        {"complex penalty", [] { return list(makeColumn(sample(20)), emptyArray(), makeArray(ArrayClass::Double, true, false, {1, 1})); },
+        {"complex penalty",
+         [] {
+             return list(makeColumn(sample(20)), emptyArray(),
+                         makeArray(ArrayClass::Double, true, false, {1, 1}));
+         },
          "Input 3 (penalty) must be a real, full (not sparse) double array."},
-        {"sparse maxPolyOrder", [] { return list(makeColumn(sample(20)), emptyArray(), emptyArray(), makeArray(ArrayClass::Double, false, true, {1, 1})); },
+        {"sparse maxPolyOrder",
+         [] {
+             return list(makeColumn(sample(20)), emptyArray(), emptyArray(),
+                         makeArray(ArrayClass::Double, false, true, {1, 1}));
+         },
          "Input 4 (maxPolyOrder) must be a real, full (not sparse) double array."},
         {"NaN nBins", [] { return list(makeColumn(sample(20)), makeScalar(nan)); },
-         "Input 2 (nBins) must not be NaN or infinite and must truncate toward zero to a 32-bit integer (-2147483648 to 2147483647)."},
-        {"maxPolyOrder 2^31", [] { return list(makeColumn(sample(20)), emptyArray(), emptyArray(), makeScalar(2147483648.0)); },
-         "Input 4 (maxPolyOrder) must be Inf (no limit) or a number that truncates toward zero to a 32-bit integer (-2147483648 to 2147483647); NaN is not allowed."},
+         "Input 2 (nBins) must not be NaN or infinite and must truncate toward zero to a 32-bit "
+         "integer (-2147483648 to 2147483647)."},
+        {"maxPolyOrder 2^31",
+         [] {
+             return list(makeColumn(sample(20)), emptyArray(), emptyArray(),
+                         makeScalar(2147483648.0));
+         },
+         "Input 4 (maxPolyOrder) must be Inf (no limit) or a number that truncates toward zero to "
+         "a 32-bit integer (-2147483648 to 2147483647); NaN is not allowed."},
     };
     for (const ErrorCase &c : cases) {
         const std::vector<ArrayPtr> inputs = c.inputs();
@@ -159,7 +209,7 @@ TEST_F(ModuleCall, HugeNBinsIsRejectedByTheHostsArraySizeLimit) {
 struct ValueCase {
     const char *why;
     std::vector<double> data;
-    std::vector<mwSize> dims;  // empty: a column
+    std::vector<mwSize> dims;                            // empty: a column
     std::optional<double> nBins, penalty, maxPolyOrder;  // absent: [] if a later one is given
     int refBins;
     double refPenalty;
@@ -170,9 +220,33 @@ TEST_F(ModuleCall, OutputEqualsComputeDensityAndTheStraightforwardFormBitForBit)
     const std::vector<double> s200 = sample(200), s37 = sample(37);
     const std::nullopt_t absent = std::nullopt;
     const std::vector<ValueCase> cases = {
-        {"defaults, 200 observations", s200, {}, absent, absent, absent, 128, 0.5 * std::log(200.0), 200},
-        {"defaults as a row", s200, {1, 200}, absent, absent, absent, 128, 0.5 * std::log(200.0), 200},
-        {"1-by-100-by-2 array", s200, {1, 100, 2}, absent, absent, absent, 128, 0.5 * std::log(200.0), 200},
+        {"defaults, 200 observations",
+         s200,
+         {},
+         absent,
+         absent,
+         absent,
+         128,
+         0.5 * std::log(200.0),
+         200},
+        {"defaults as a row",
+         s200,
+         {1, 200},
+         absent,
+         absent,
+         absent,
+         128,
+         0.5 * std::log(200.0),
+         200},
+        {"1-by-100-by-2 array",
+         s200,
+         {1, 100, 2},
+         absent,
+         absent,
+         absent,
+         128,
+         0.5 * std::log(200.0),
+         200},
         {"nBins 10.9 truncated", s200, {}, 10.9, absent, absent, 10, 0.5 * std::log(200.0), 200},
         {"penalty 0 and order 3", s200, {}, 64, 0.0, 3.0, 64, 0.0, 3},
         {"order Inf: no limit", s37, {}, 16, 1.0, HUGE_VAL, 16, 1.0, 2147483647},
@@ -187,7 +261,8 @@ TEST_F(ModuleCall, OutputEqualsComputeDensityAndTheStraightforwardFormBitForBit)
         int last = 0;
         for (int i = 0; i < 3; ++i)
             if (given[i]) last = i + 1;
-        for (int i = 0; i < last; ++i) inputs.push_back(given[i] ? makeScalar(*given[i]) : emptyArray());
+        for (int i = 0; i < last; ++i)
+            inputs.push_back(given[i] ? makeScalar(*given[i]) : emptyArray());
         const CallResult result = call(1, pointers(inputs));
         ASSERT_FALSE(result.failed) << c.why << ": " << result.error;
         const std::vector<double> expected = reference(c.data, c.refBins, c.refPenalty, c.refOrder);
@@ -197,8 +272,7 @@ TEST_F(ModuleCall, OutputEqualsComputeDensityAndTheStraightforwardFormBitForBit)
         // build's target: the module's fast fits give its bits.
         std::vector<double> straightforward(static_cast<std::size_t>(c.refBins));
         pwpoly::oracle::computeDensity(c.data.data(), static_cast<int>(c.data.size()),
-                                       straightforward.data(), c.refBins, c.refPenalty,
-                                       c.refOrder);
+                                       straightforward.data(), c.refBins, c.refPenalty, c.refOrder);
         EXPECT_TRUE(sameBits(valuesOf(result.outputs[0].get()), straightforward)) << c.why;
     }
 }
@@ -215,10 +289,18 @@ std::vector<double> generatedSample(int n, int kind, unsigned seed) {
     for (double &v : values) {
         const double u = uniform();
         switch (kind) {
-        case 0: v = u; break;
-        case 1: v = 0.3 + 0.05 * (u - 0.5) * (uniform() + 0.2); break;
-        case 2: v = std::floor(u * 8) / 8; break;
-        default: v = u < 0.5 ? u * u * u : 1 - u * u * u; break;
+            case 0:
+                v = u;
+                break;
+            case 1:
+                v = 0.3 + 0.05 * (u - 0.5) * (uniform() + 0.2);
+                break;
+            case 2:
+                v = std::floor(u * 8) / 8;
+                break;
+            default:
+                v = u < 0.5 ? u * u * u : 1 - u * u * u;
+                break;
         }
     }
     std::sort(values.begin(), values.end());
@@ -237,10 +319,9 @@ TEST_F(ModuleCall, GeneratedCallsGiveTheBitsOfTheStraightforwardForm) {
         for (int kind = 0; kind < 4; ++kind) {
             const std::vector<double> data = generatedSample(n, kind, 131u * n + kind);
             for (const Options &o : options) {
-                const int nBins = o.nBins ? static_cast<int>(*o.nBins)
-                                          : pwpoly::defaultBinCount(n);
+                const int nBins = o.nBins ? static_cast<int>(*o.nBins) : pwpoly::defaultBinCount(n);
                 const double penalty = o.penalty ? *o.penalty : pwpoly::defaultPenalty(n);
-                const int order = !o.maxPolyOrder ? pwpoly::defaultMaxPolyOrder(n)
+                const int order = !o.maxPolyOrder               ? pwpoly::defaultMaxPolyOrder(n)
                                   : std::isinf(*o.maxPolyOrder) ? 2147483647
                                                                 : static_cast<int>(*o.maxPolyOrder);
                 std::vector<ArrayPtr> inputs;
@@ -254,7 +335,8 @@ TEST_F(ModuleCall, GeneratedCallsGiveTheBitsOfTheStraightforwardForm) {
                 const CallResult result = call(1, pointers(inputs));
                 ASSERT_FALSE(result.failed) << n << "/" << kind << ": " << result.error;
                 std::vector<double> expected(static_cast<std::size_t>(nBins));
-                pwpoly::oracle::computeDensity(data.data(), n, expected.data(), nBins, penalty, order);
+                pwpoly::oracle::computeDensity(data.data(), n, expected.data(), nBins, penalty,
+                                               order);
                 EXPECT_TRUE(sameBits(valuesOf(result.outputs[0].get()), expected))
                     << "n " << n << ", kind " << kind << ", nBins " << nBins << ", penalty "
                     << penalty << ", maxPolyOrder " << order;

@@ -50,10 +50,11 @@ TEST(ModuleExports, OnlyMexFunctionAndMexVersionAreDefinedBothAtNodeMex) {
 }
 
 TEST(ModuleExports, HostOperationsAreBoundByPlainNameAtVersion7) {
-    const std::set<std::string> expected = {
-        "mxGetPr@v7.0",     "mxGetNumberOfDimensions@v7.0", "mxGetDimensions@v7.0",
-        "mxGetNumberOfElements@v7.0", "mxGetN@v7.0", "mxCreateDoubleMatrix@v7.0",
-        "mxIsDouble@v7.0",  "mxIsComplex@v7.0", "mxIsSparse@v7.0", "mexErrMsgTxt@v7.0"};
+    const std::set<std::string> expected = {"mxGetPr@v7.0",         "mxGetNumberOfDimensions@v7.0",
+                                            "mxGetDimensions@v7.0", "mxGetNumberOfElements@v7.0",
+                                            "mxGetN@v7.0",          "mxCreateDoubleMatrix@v7.0",
+                                            "mxIsDouble@v7.0",      "mxIsComplex@v7.0",
+                                            "mxIsSparse@v7.0",      "mexErrMsgTxt@v7.0"};
     std::set<std::string> hostOperations;
     for (const DynamicSymbol &symbol : dynamicSymbols()) {
         if (symbol.defined) continue;

@@ -67,7 +67,8 @@ void __cdecl countingFree(void *block) {
 
 bool sameName(const char *a, const char *b) {
     for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
             return false;
     return *a == *b;
 }
@@ -87,11 +88,12 @@ void *replaceImport(HMODULE module, const char *library, const char *function, v
         auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + descriptor->FirstThunk);
         for (; names->u1.AddressOfData; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            const auto *byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(
-                base + names->u1.AddressOfData);
+            const auto *byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
             if (std::strcmp(reinterpret_cast<const char *>(byName->Name), function) != 0) continue;
             DWORD protection = 0;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                           &protection);
             void *previous = reinterpret_cast<void *>(slots->u1.Function);
             slots->u1.Function = reinterpret_cast<decltype(slots->u1.Function)>(replacement);
             VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
@@ -117,7 +119,8 @@ TEST(ModuleOutOfMemory, EveryFailedAllocationEndsTheCallWithAClearErrorAndLeaksN
                  {"calloc", reinterpret_cast<void *>(countingCalloc), nullptr},
                  {"realloc", reinterpret_cast<void *>(countingRealloc), nullptr},
                  {"free", reinterpret_cast<void *>(countingFree), nullptr}};
-    for (Hook &hook : hooks) hook.original = replaceImport(image, "msvcrt.dll", hook.name, hook.replacement);
+    for (Hook &hook : hooks)
+        hook.original = replaceImport(image, "msvcrt.dll", hook.name, hook.replacement);
     ASSERT_NE(hooks[0].original, nullptr) << "the module takes its memory from msvcrt.dll's malloc";
     ASSERT_NE(hooks[3].original, nullptr) << "and gives it back with msvcrt.dll's free";
 

@@ -36,8 +36,8 @@ static int readObservations(const char *path, double **data, int *nData) {
     double *values = NULL;
     if (fseek(file, 0, SEEK_END) == 0) {
         long size = ftell(file);
-        if (size >= 0 && size % (long)sizeof(double) == 0 && size / (long)sizeof(double) <= 2147483647L &&
-            fseek(file, 0, SEEK_SET) == 0) {
+        if (size >= 0 && size % (long)sizeof(double) == 0 &&
+            size / (long)sizeof(double) <= 2147483647L && fseek(file, 0, SEEK_SET) == 0) {
             size_t count = (size_t)size / sizeof(double);
             /* One spare element so that an empty sample still gets a valid pointer. */
             values = malloc((count + 1) * sizeof(double));

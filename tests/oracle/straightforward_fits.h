@@ -12,8 +12,7 @@ namespace pwpoly::oracle {
 void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data);
 
 // Grows the tree as the pipeline does and fits it with the straightforward form.
-void growAndFitTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                    int nBins);
+void growAndFitTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder, int nBins);
 
 // The whole estimate with the straightforward fits.
 void computeDensity(const double *data, int nData, double *out, int nBins, double penalty,

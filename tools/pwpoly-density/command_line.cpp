@@ -67,8 +67,8 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
         const std::string name = inlineValue ? arg.substr(0, equals) : arg;
         const bool flag = name == "--help" || name == "-h" || name == "--version" ||
                           name == "--dump-tree" || name == "--allow-nan";
-        const bool valued = name == "--bins" || name == "--penalty" || name == "--max-order" ||
-                            name == "--support";
+        const bool valued =
+            name == "--bins" || name == "--penalty" || name == "--max-order" || name == "--support";
         if (!flag && !valued) {
             error = "unknown option '" + arg + "' (see --help)";
             return false;
@@ -131,8 +131,8 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
                 return false;
         } else {
             if (i + 1 >= argc) {
-                error = "--support needs auto, unit, positive or two numbers LO HI, got '" +
-                        value + "' alone";
+                error = "--support needs auto, unit, positive or two numbers LO HI, got '" + value +
+                        "' alone";
                 return false;
             }
             if (!parseSupportEnds(value, argv[++i], options, error)) return false;

@@ -84,7 +84,7 @@ int failOutOfMemory(const char *when) {
 struct Inspection {
     double *positions;
     int nBins;
-    std::ostream *dump;         // null without --dump-tree
+    std::ostream *dump;          // null without --dump-tree
     bool keepsNaNPiece = false;  // set by inspectTree
 };
 
@@ -215,8 +215,8 @@ int run(int argc, char **argv) {
     inspection.dump = options.dumpTree ? &std::cerr : nullptr;
     const pwpoly::TreeInspector inspector = {inspectTree, &inspection};
     try {
-        pwpoly::computeDensityOrThrow(data.data(), nData, out.data(), nBins, penalty,
-                                      maxPolyOrder, &inspector);
+        pwpoly::computeDensityOrThrow(data.data(), nData, out.data(), nBins, penalty, maxPolyOrder,
+                                      &inspector);
     } catch (const std::bad_alloc &) {
         return failOutOfMemory(" while estimating");
     }

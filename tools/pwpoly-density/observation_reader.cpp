@@ -31,8 +31,10 @@ std::string quoted(const std::string &line, std::size_t begin, std::size_t end) 
             text += escaped;
         }
     }
-    if (end - begin > quotedBytes) text += "...' (" + std::to_string(end - begin) + " bytes)";
-    else text += "'";
+    if (end - begin > quotedBytes)
+        text += "...' (" + std::to_string(end - begin) + " bytes)";
+    else
+        text += "'";
     return text;
 }
 

@@ -32,24 +32,24 @@ bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, Su
     std::sort(x.begin(), x.end());
     const double a = x.front(), b = x.back();
     switch (choice.kind) {
-    case SupportKind::Auto:
-        support = automaticSupport(a, b);
-        break;
-    case SupportKind::Positive:
-        if (!(b > 0)) {
-            error = "--support positive needs a largest observation above 0, got " +
-                    shortestText(b);
-            return false;
-        }
-        support = {0, b + 0.05 * b};
-        break;
-    case SupportKind::Unit:
-        support = {0, 1};
-        break;
-    case SupportKind::Given:
-    case SupportKind::None:
-        support = {choice.lo, choice.hi};
-        break;
+        case SupportKind::Auto:
+            support = automaticSupport(a, b);
+            break;
+        case SupportKind::Positive:
+            if (!(b > 0)) {
+                error = "--support positive needs a largest observation above 0, got " +
+                        shortestText(b);
+                return false;
+            }
+            support = {0, b + 0.05 * b};
+            break;
+        case SupportKind::Unit:
+            support = {0, 1};
+            break;
+        case SupportKind::Given:
+        case SupportKind::None:
+            support = {choice.lo, choice.hi};
+            break;
     }
     const double lo = support.lo, hi = support.hi;
     if (!(std::isfinite(lo) && std::isfinite(hi) && lo < hi)) {
