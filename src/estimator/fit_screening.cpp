@@ -330,8 +330,10 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
     // j (1 - 4u), than the lines above, which hold for q >= 0. The envelope
     // then lies at most 8u K |q| above the hull and the lower line 8u k |q|
     // below its form above, so the caller passes the slope k (1 - 4u) + 8u (k + K).
-    auto reachesEnvelopeAtOrBelowZero = [&](double intercept, double slope) {
-        size_t lo = 0, hi = hull.size();
+    // The first hull line from `from` on whose slope is at most `slope`
+    // (the slopes fall along the hull).
+    auto firstLineNoSteeperThan = [&](size_t from, double slope) {
+        size_t lo = from, hi = hull.size();
         while (lo < hi) {
             const size_t mid = (lo + hi) / 2;
             if (hull[mid].slope <= slope)
@@ -339,6 +341,10 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
             else
                 lo = mid + 1;
         }
+        return lo;
+    };
+    auto reachesEnvelopeAtOrBelowZero = [&](double intercept, double slope) {
+        const size_t lo = firstLineNoSteeperThan(0, slope);
         if (lo == 0) {  // unbounded below: only a line of the same slope can stop it
             return hull[0].slope < slope || intercept <= hull[0].intercept;
         }
@@ -369,14 +375,7 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         }
         // U(q) - slope q is concave: its maximum is where the active slope
         // falls to `slope` or below.
-        size_t lo = first, hi = hull.size();
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (hull[mid].slope <= slope)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
+        const size_t lo = firstLineNoSteeperThan(first, slope);
         if (lo == hull.size()) {  // every envelope line is steeper: the gap opens as q grows
             candidate[k] = 1;
             continue;
