@@ -16,9 +16,111 @@ namespace pwpoly {
 
 using namespace bounds;
 
-std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, int n, int padded,
-                                          double width, const double *a, const double *aError,
-                                          int K, const double *q, int fromOrder) {
+namespace {
+
+// sin z from below for 0 <= z <= pi / 2, without the library: the larger of
+// Jordan's 2 z / pi and the Taylor bound z - z^3 / 6, each lowered for its
+// own rounding.
+double sineFromBelow(double z) {
+    const double jordan = z * (2 / 3.1415926535897936) * (1 - 4 * u);
+    const double taylor = (z - z * z * z / 6) * (1 - 8 * u) - 8 * u * z;
+    return std::max(jordan, taylor);
+}
+
+}  // namespace
+
+std::vector<double> negativePartBounds(const double *x, const double *w, int n, int K) {
+    std::vector<double> none;
+    if (n < 1 || K < 2) return none;
+    const double pi = 3.141592653589793;  // within 1.3e-16 of pi
+    // (i) Angles t_j = acos(x_j) with the checked bound on their error
+    // (step 16 (a)); one slack eps for two angles, the images 2 pi - t and
+    // every rounded ring boundary (values below 4 pi: 64 u 4 pi).
+    std::vector<double> angle(n);
+    double angleError = 0;
+    for (int j = 0; j < n; ++j) {
+        if (!(x[j] >= -1 && x[j] <= 1) || !(w[j] >= 0) || !std::isfinite(w[j])) return none;
+        angle[j] = std::acos(x[j]);
+        angleError = std::max(angleError, acosDistanceBound(x[j], angle[j]));
+    }
+    const double eps = 2 * angleError + 64 * u * (4 * pi) + 1e-15;
+    // The zone where every D_k, k <= K, is positive: distance <= pi / (K - 1/2).
+    const double zone = pi / (K - 0.5) * (1 - 8 * u);
+    if (!(eps <= zone / 8)) return none;
+
+    // (ii) Sources: every weighted angle and its images -t and 2 pi - t, sorted,
+    // with prefix sums of the weights.
+    struct Source {
+        double at, weight;
+    };
+    std::vector<Source> sources;
+    sources.reserve(3 * static_cast<std::size_t>(n));
+    for (int l = 0; l < n; ++l) {
+        if (!(w[l] > 0)) continue;
+        sources.push_back({angle[l], w[l]});
+        sources.push_back({-angle[l], w[l]});
+        sources.push_back({2 * pi - angle[l], w[l]});
+    }
+    std::sort(sources.begin(), sources.end(),
+              [](const Source &l, const Source &r) { return l.at < r.at; });
+    const std::size_t count = sources.size();
+    std::vector<double> at(count), prefix(count + 1, 0.0);
+    for (std::size_t i = 0; i < count; ++i) {
+        at[i] = sources[i].at;
+        prefix[i + 1] = prefix[i] + sources[i].weight;
+    }
+    const double total = prefix[count];
+
+    // (iii) Rings of computed distance (r_i, r_(i+1)], r_i = zone 2^i - eps, the
+    // first one's inside the zone; a ring's sources lie at least
+    // max(zone, zone 2^i - 2 eps) away, where 1 / (2 sin(d / 2)) is at most
+    // perSource[i].
+    std::vector<double> radius{zone - eps};
+    std::vector<double> perSource;
+    for (int i = 0; radius.back() <= 2 * pi + 1; ++i) {
+        const double nearest = std::max(zone, std::ldexp(zone, i) - 2 * eps);
+        const double halfAngle = std::min(0.5 * nearest, 1.5707963267948966 * (1 - 2 * u));
+        perSource.push_back(1 / (2 * sineFromBelow(halfAngle)) * (1 + 4 * u));
+        radius.push_back(std::ldexp(zone, i + 1) - eps);
+    }
+    const std::size_t rings = perSource.size();
+    // Each ring's weight from two prefix differences: within twice the prefix
+    // sums' rounding of the whole weight.
+    const double prefixError = 2 * summationFactor * (double(count) + 2) * u * total;
+    const double ringsError = prefixError * 2 * perSource[0] * 2;
+
+    // (iv) For every observation, in the order of its angle, pointers to the
+    // ring boundaries on both sides move one way only.
+    std::vector<int> order(n);
+    for (int j = 0; j < n; ++j) order[j] = j;
+    std::sort(order.begin(), order.end(), [&](int l, int r) { return angle[l] < angle[r]; });
+    std::vector<std::size_t> above(rings + 1, 0), below(rings + 1, 0);
+    std::vector<double> negative(n);
+    const double perObservation = 1 / (pi * n) * (1 + 8 * u) * (1 + 4 * u * double(rings));
+    for (int j : order) {
+        const double t = angle[j];
+        for (std::size_t i = 0; i <= rings; ++i) {
+            // above[i]: sources at <= t + r_i; below[i]: sources at < t - r_i.
+            const double up = t + radius[i], down = t - radius[i];
+            while (above[i] < count && at[above[i]] <= up) ++above[i];
+            while (below[i] < count && at[below[i]] < down) ++below[i];
+        }
+        double sum = 0;
+        for (std::size_t i = 0; i < rings; ++i) {
+            const double ringWeight = (prefix[above[i + 1]] - prefix[above[i]]) +
+                                      (prefix[below[i]] - prefix[below[i + 1]]);
+            sum += std::max(0.0, ringWeight) * perSource[i];
+        }
+        negative[j] =
+            (sum * (1 + summationFactor * double(rings) * u) + ringsError) * perObservation;
+    }
+    return negative;
+}
+
+std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, const double *w,
+                                          int n, int padded, double width, const double *a,
+                                          const double *aError, int K, const double *q,
+                                          int fromOrder) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lower(K + 1, -inf);
     if (K < fromOrder || n < 1) return lower;
@@ -57,6 +159,7 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, in
         double at, inverse, c;
     };
     std::vector<Threshold> thresholds(n);
+    std::vector<double> cLowOf(n);
     double cSize = 0;
     for (int j = 0; j < n; ++j) {
         const double logQ = -std::log(inverse[j]);  // log of the reference 1 / inverse_j
@@ -65,6 +168,7 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, in
         const double c = (logQ - logFloor) - 1;
         const double cLow = c - floorThresholdSlack * (std::fabs(logQ) + std::fabs(logFloor) + 1);
         thresholds[j] = {q[j] * cLow, inverse[j], cLow};
+        cLowOf[j] = cLow;
         cSize += std::fabs(cLow);
     }
     const double c0Low = c0 - (sumRounding + stepRounding * u) * c0Size * (1 + boundArithmetic);
@@ -96,78 +200,124 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, in
     screenSeriesMinima(level, probes.data(), probeCount, a, K, probeMinima.data());
     const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
 
-    // Running sums over the coefficients.
-    double dot = 0, dotSize = 0, dotError = 0;  // sum a_m b_m, sum |a_m b_m|, its error
-    double absSum = 0, growth = 0, drift = 0;   // S, G (W = inf), D of steps 3 to 5
-    double half = 0, halfSize = 0;              // H as the exact fit sums it
-    for (int k = 1; k <= K; ++k) {
-        const int m = k - 1;
-        const double size = std::fabs(a[m]) + aError[m];
-        dot = dot + a[m] * b[m];
-        dotSize += std::fabs(a[m] * b[m]);
-        dotError += (aError[m] * (std::fabs(b[m]) + bError[m]) + std::fabs(a[m]) * bError[m]) *
-                    (1 + stepRounding * u);
-        absSum += size;
-        growth += size * (0.5 * m * (m + 1.0));
-        drift = (drift + aError[m]) * (1 + stepRounding * u);
-        if (m == 0) {
-            half = a[0];
-            halfSize = std::fabs(a[0]);
-        } else if (m % 2 == 0) {
-            half = half - a[m] / (m + 1) / (m - 1);
-            halfSize += std::fabs(a[m]) / ((m + 1.0) * (m - 1.0));
+    // (g') Per observation, how negative the raw series can be at any order
+    // (negativePartBounds), and how far the exact fit's coefficients lie from
+    // the exact real projections that bound is for: the fit's summation and
+    // recurrence errors (steps 1b and 2), the scaling's rounding.
+    const std::vector<double> negativePart = negativePartBounds(x, w, n, K);
+    std::vector<double> realDistance;
+    if (!negativePart.empty()) {
+        const std::vector<double> recurrence = weightedRecurrenceErrors(x, w, n, K);
+        double weightSum = 0;
+        for (int j = 0; j < n; ++j) weightSum += w[j];
+        weightSum *= 1 + sumRounding;
+        const double fitScale = (2 / PI) / n;
+        realDistance.resize(K);
+        for (int m = 0; m < K; ++m)
+            realDistance[m] = (fitScale *
+                                   (looseProjectionSumError(weightSum, padded, m) + recurrence[m] +
+                                    2 * u * weightSum) *
+                                   (1 + 4 * u) +
+                               4 * u * fitScale * weightSum + u * (std::fabs(a[m]) + aError[m])) *
+                              (1 + boundArithmetic);
+    }
+    // Two passes when it is there: the first takes the largest factors over
+    // the orders, so that one sum over the observations (XiStar) bounds the
+    // floor's charge for every order; the second makes the bounds.
+    const int passes = negativePart.empty() ? 1 : 2;
+    double scaleStar = 0, offsetStar = 0, xiStar = std::numeric_limits<double>::infinity();
+    for (int pass = 0; pass < passes; ++pass) {
+        const bool collecting = pass + 1 < passes;
+        if (pass == 1) {
+            double sum = 0;
+            for (int j = 0; j < n; ++j) {
+                const double V = (scaleStar * negativePart[j] + offsetStar) * (1 + boundArithmetic);
+                sum += std::max(0.0, V * inverse[j] * (1 + 4 * u) - cLowOf[j]);
+            }
+            xiStar = sum * (1 + sumRounding) + sumRounding * cSize * (1 + boundArithmetic);
         }
-        if (k < fromOrder) continue;
-        if (4 * u * double(k) * k > maxOrderSquaredU) break;  // steps 4 and 5 need k^2 u small
+        // Running sums over the coefficients.
+        double dot = 0, dotSize = 0, dotError = 0;  // sum a_m b_m, sum |a_m b_m|, its error
+        double absSum = 0, growth = 0, drift = 0;   // S, G (W = inf), D of steps 3 to 5
+        double half = 0, halfSize = 0;              // H as the exact fit sums it
+        double realSum = 0;                         // sum of realDistance below the order
+        for (int k = 1; k <= K; ++k) {
+            const int m = k - 1;
+            const double size = std::fabs(a[m]) + aError[m];
+            dot = dot + a[m] * b[m];
+            dotSize += std::fabs(a[m] * b[m]);
+            dotError += (aError[m] * (std::fabs(b[m]) + bError[m]) + std::fabs(a[m]) * bError[m]) *
+                        (1 + stepRounding * u);
+            absSum += size;
+            growth += size * (0.5 * m * (m + 1.0));
+            drift = (drift + aError[m]) * (1 + stepRounding * u);
+            if (!realDistance.empty())
+                realSum = (realSum + realDistance[m]) * (1 + stepRounding * u);
+            if (m == 0) {
+                half = a[0];
+                halfSize = std::fabs(a[0]);
+            } else if (m % 2 == 0) {
+                half = half - a[m] / (m + 1) / (m - 1);
+                halfSize += std::fabs(a[m]) / ((m + 1.0) * (m - 1.0));
+            }
+            if (k < fromOrder) continue;
+            if (4 * u * double(k) * k > maxOrderSquaredU) break;  // steps 4 and 5 need k^2 u small
 
-        const double vHigh =
-            probeMinima[k - 1] + (seriesError(onGrid, k) + drift) * (1 + boundArithmetic);
-        const double gHigh =
-            vHigh < 0 ? std::min(1.0, 1 / (1 - (vHigh + vHigh)) * (1 + correctionRounding * u))
-                      : 1.0;
+            const double vHigh =
+                probeMinima[k - 1] + (seriesError(onGrid, k) + drift) * (1 + boundArithmetic);
+            const double gHigh =
+                vHigh < 0 ? std::min(1.0, 1 / (1 - (vHigh + vHigh)) * (1 + correctionRounding * u))
+                          : 1.0;
 
-        // (d) The normalisation's denominator g (H - 1/2) + 1/2, from below, for
-        // g in (0, gHigh]: linear in g, so positive at both ends or not used.
-        const double eH = halfIntegralError(k, halfSize) + drift;
-        const double eh = (halfIntegralError(k, halfSize + 1) + eH) * (1 + boundArithmetic);
-        const double dAtTop = gHigh * (half - 0.5) + 0.5 - eh, dAtZero = 0.5 - eh;
-        if (!(dAtTop > 0) || !(dAtZero > 0)) continue;
-        const double grow = 1 + normalisationRounding * u;
-        // s g and s (1 - g) / 2 at most (s g grows with g; s (1 - g) / 2 is monotone).
-        const double scale = perWidth * gHigh / dAtTop * grow;
-        const double constant =
-            perWidth * std::max(0.5 / dAtZero, 0.5 * (1 - gHigh) / dAtTop) * grow;
+            // (d) The normalisation's denominator g (H - 1/2) + 1/2, from below, for
+            // g in (0, gHigh]: linear in g, so positive at both ends or not used.
+            const double eH = halfIntegralError(k, halfSize) + drift;
+            const double eh = (halfIntegralError(k, halfSize + 1) + eH) * (1 + boundArithmetic);
+            const double dAtTop = gHigh * (half - 0.5) + 0.5 - eh, dAtZero = 0.5 - eh;
+            if (!(dAtTop > 0) || !(dAtZero > 0)) continue;
+            const double grow = 1 + normalisationRounding * u;
+            // s g and s (1 - g) / 2 at most (s g grows with g; s (1 - g) / 2 is monotone).
+            const double scale = perWidth * gHigh / dAtTop * grow;
+            const double constant =
+                perWidth * std::max(0.5 / dAtZero, 0.5 * (1 - gHigh) / dAtTop) * grow;
 
-        // (e) sum_j f(x_j) / q_j for f = s (g p + (1 - g) / 2): linear over
-        // linear in g, so at most its larger end value.
-        const double dotHigh = dot + dotError * (1 + boundArithmetic) + (k + 2) * u * dotSize;
-        const double atTop = (gHigh * dotHigh + (1 - gHigh) * 0.5 * inverseSum) / dAtTop;
-        const double atZero = 0.5 * inverseSum / dAtZero;
-        double lineSum = perWidth * std::max(atTop, atZero) * grow;
+            // (e) sum_j f(x_j) / q_j for f = s (g p + (1 - g) / 2): linear over
+            // linear in g, so at most its larger end value.
+            const double dotHigh = dot + dotError * (1 + boundArithmetic) + (k + 2) * u * dotSize;
+            const double atTop = (gHigh * dotHigh + (1 - gHigh) * 0.5 * inverseSum) / dAtTop;
+            const double atZero = 0.5 * inverseSum / dAtZero;
+            double lineSum = perWidth * std::max(atTop, atZero) * grow;
 
-        // (f) Every computed value differs from f by the coefficients' own rounding
-        // (3u of their magnitudes) and Clenshaw's error (at W = inf: any point).
-        const GrowthSums g{{0.0, absSum}, {0.0, growth}};
-        const double coefficientSize = scale * absSum + constant;
-        const double valueError =
-            (valueRelativeRounding * u * coefficientSize + clenshawError(g, 1, scale, constant)) *
-            (1 + boundArithmetic);
-        lineSum += valueError * inverseSum;
+            // (f) Every computed value differs from f by the coefficients' own rounding
+            // (3u of their magnitudes) and Clenshaw's error (at W = inf: any point).
+            const GrowthSums g{{0.0, absSum}, {0.0, growth}};
+            const double coefficientSize = scale * absSum + constant;
+            const double valueError = (valueRelativeRounding * u * coefficientSize +
+                                       clenshawError(g, 1, scale, constant)) *
+                                      (1 + boundArithmetic);
+            lineSum += valueError * inverseSum;
 
-        // (g) How negative a computed value can be, -v <= s (g |p| - (1 - g) / 2):
-        // largest at g = gHigh; and what the floor then costs the line.
-        const double negative =
-            std::max(0.0, perWidth * (gHigh * absSum - 0.5 * (1 - gHigh)) / dAtTop * grow);
-        const double V = (negative + valueError) * (1 + boundArithmetic);
-        const double loss = floorLoss(V);
+            // (g) How negative a computed value can be, -v <= s (g |p| - (1 - g) / 2):
+            // largest at g = gHigh; and what the floor then costs the line.
+            const double negative =
+                std::max(0.0, perWidth * (gHigh * absSum - 0.5 * (1 - gHigh)) / dAtTop * grow);
+            const double V = (negative + valueError) * (1 + boundArithmetic);
+            if (collecting) {
+                // -v_j <= s g (P_j + realSum) + valueError, s g <= scale.
+                scaleStar = std::max(scaleStar, scale);
+                offsetStar = std::max(offsetStar, scale * realSum + valueError);
+                continue;
+            }
+            const double loss = std::min(floorLoss(V), xiStar);
 
-        // (h) The exact likelihood's own rounding (largest |log v| as in step 12).
-        const double largest = coefficientSize + valueError;
-        const double termSize = std::max(clampedTermSize, std::fabs(std::log(largest)) + 1);
-        const double slop =
-            likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize;
-        const double bound = c0Low - lineSum - loss - slop;
-        if (std::isfinite(bound)) lower[k] = bound - boundArithmetic * std::fabs(bound);
+            // (h) The exact likelihood's own rounding (largest |log v| as in step 12).
+            const double largest = coefficientSize + valueError;
+            const double termSize = std::max(clampedTermSize, std::fabs(std::log(largest)) + 1);
+            const double slop =
+                likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize;
+            const double bound = c0Low - lineSum - loss - slop;
+            if (std::isfinite(bound)) lower[k] = bound - boundArithmetic * std::fabs(bound);
+        }
     }
     return lower;
 }

@@ -12,17 +12,25 @@
 namespace pwpoly {
 
 // For a node with n observations at positions x[0 .. padded-1] (mapped onto
-// [-1, 1], all inside it; entries from n on are padding), over an interval of
-// the given width, with raw projections a[0 .. K-1] (scaled, a[0] halved, all
-// finite) each within aError[m] of the ones the exact fit sums, and
-// positive finite reference values q[0 .. n-1]: lower[k] <= the exact
-// likelihood of order k (as the exact fit computes it in floating point)
-// for k = fromOrder .. K, or -inf where the bound does not hold (a
-// half-integral not surely positive). lower has K + 1 entries. The sums'
-// kernels run at `level`.
-std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, int n, int padded,
-                                          double width, const double *a, const double *aError,
-                                          int K, const double *q, int fromOrder);
+// [-1, 1], all inside it; entries from n on are padding) with the exact fit's
+// weights w[0 .. n-1], over an interval of the given width, with raw
+// projections a[0 .. K-1] (scaled, a[0] halved, all finite) each within
+// aError[m] of the ones the exact fit sums, and positive finite reference
+// values q[0 .. n-1]: lower[k] <= the exact likelihood of order k (as the
+// exact fit computes it in floating point) for k = fromOrder .. K, or -inf
+// where the bound does not hold (a half-integral not surely positive). lower
+// has K + 1 entries. The sums' kernels run at `level`.
+std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, const double *w,
+                                          int n, int padded, double width, const double *a,
+                                          const double *aError, int K, const double *q,
+                                          int fromOrder);
+
+// Step 15 (g'): negative[j] >= -p_k(x_j) for every order k <= K, where p_k is
+// the order-k raw series of the exact real projections (2 / (pi n)) sum_l
+// w_l T_m(x_l), the first halved; from its kernel form, whose negative lobes
+// fall off like 1 / distance in angle. Empty where the angles cannot be
+// bounded (the acos check) or an input is out of range.
+std::vector<double> negativePartBounds(const double *x, const double *w, int n, int K);
 
 }  // namespace pwpoly
 

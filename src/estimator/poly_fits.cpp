@@ -248,8 +248,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     std::vector<double> lower;
     int highestLeft = finiteOrders;
     if (usable) {
-        lower = likelihoodLowerBounds(level, x.data(), n, padded, R - L, a.data(), aError.data(),
-                                      finiteOrders, q.data(), firstOrders + 1);
+        lower = likelihoodLowerBounds(level, x.data(), w.data(), n, padded, R - L, a.data(),
+                                      aError.data(), finiteOrders, q.data(), firstOrders + 1);
         highestLeft = firstOrders;
         for (int k = firstOrders + 1; k <= finiteOrders; ++k)
             if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;

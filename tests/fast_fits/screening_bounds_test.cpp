@@ -303,6 +303,58 @@ TEST(ScreeningBounds, PointQueryKeepsEveryOrderThatCouldCostLeast) {
     }
 }
 
+TEST(ScreeningBounds, NegativePartBoundsStayAboveHowNegativeEveryOrdersRealSeriesIs) {
+    // Step 15 (g'): -p_k(x_j) <= negative[j] for every k <= K, p_k built from
+    // the exact real projections, here in the wider type by the cosine form.
+    if (!wideIsWider()) GTEST_SKIP() << "no wider long double on this build";
+    struct Case {
+        std::vector<double> (*make)(int, std::mt19937_64 &);
+        const char *why;
+        int n, K;
+    };
+    const Case cases[] = {
+        {testing::smoothMixture, "smooth mixture, every order", 300, 300},
+        {testing::tightCluster, "tight cluster", 200, 200},
+        {testing::heavyTies, "seven heavily tied values", 240, 240},
+        {testing::dyadicPoints, "observations at the ends (weight 0)", 160, 160},
+        {testing::uniformSample, "uniform, fewer orders than observations", 400, 40},
+    };
+    double closestOfAll = 0;
+    for (const Case &c : cases) {
+        std::mt19937_64 rng(29 + c.n);
+        const std::vector<double> data = c.make(c.n, rng);
+        std::vector<double> x(c.n), w(c.n, 0.0);
+        for (int j = 0; j < c.n; ++j) {
+            x[j] = data[j] * 2 - 1;
+            const double s = std::pow(x[j], 2);
+            if (s != 1) w[j] = std::pow(1 - s, -0.5);
+        }
+        const std::vector<double> negative = negativePartBounds(x.data(), w.data(), c.n, c.K);
+        ASSERT_EQ(static_cast<int>(negative.size()), c.n) << c.why;
+        std::vector<Wide> theta(c.n), alpha(c.K, 0);
+        for (int j = 0; j < c.n; ++j) theta[j] = std::acos(static_cast<Wide>(x[j]));
+        const Wide scale = 2 / (3.14159265358979323846264338327950288L * c.n);
+        for (int m = 0; m < c.K; ++m) {
+            for (int l = 0; l < c.n; ++l) alpha[m] += w[l] * std::cos(m * theta[l]);
+            alpha[m] *= m == 0 ? scale / 2 : scale;
+        }
+        double closest = 0;  // the largest share of its bound a value reaches
+        for (int j = 0; j < c.n; ++j) {
+            Wide p = 0;
+            for (int k = 1; k <= c.K; ++k) {
+                p += alpha[k - 1] * std::cos((k - 1) * theta[j]);
+                EXPECT_LE(static_cast<double>(-p), negative[j] * (1 + 1e-12) + 1e-12)
+                    << c.why << ", observation " << j << ", order " << k;
+                if (negative[j] > 0)
+                    closest = std::max(closest, static_cast<double>(-p) / negative[j]);
+            }
+        }
+        closestOfAll = std::max(closestOfAll, closest);
+    }
+    // Not vacuous: somewhere an order comes within a factor of 10 of the bound.
+    EXPECT_GT(closestOfAll, 0.1);
+}
+
 TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExcludesTheHighOrders) {
     // Step 15 on single nodes: the bound against the straightforward form's
     // every-order likelihoods, with the coefficients and reference values the
@@ -362,8 +414,9 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
             clenshawAtPositions(level, x.data(), c.n, node->coeffs[reference - 1], reference,
                                 q.data());
             for (double &v : q) v = std::max(v, bounds::referenceFloor * c.n);
-            const std::vector<double> lower = likelihoodLowerBounds(
-                level, x.data(), c.n, padded, 1.0, a.data(), aError.data(), c.K, q.data(), 2);
+            const std::vector<double> lower =
+                likelihoodLowerBounds(level, x.data(), w.data(), c.n, padded, 1.0, a.data(),
+                                      aError.data(), c.K, q.data(), 2);
             int settled = 0;
             for (int k = 2; k <= c.K; ++k) {
                 EXPECT_LE(lower[k], node->likelihoods[k - 1]) << at << ", order " << k;
