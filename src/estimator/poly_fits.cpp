@@ -12,7 +12,7 @@
 #include "fast_chebyshev_sums.h"
 #include "fit_kernels.h"
 #include "fit_screening.h"
-#include "observation_weight.h"
+#include "node_points.h"
 #include "order_exclusion.h"
 #include "pruning.h"
 #include "screening_bounds.h"
@@ -81,18 +81,11 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
 
-    // Positions and weights, once per node (every order shares them). An
-    // observation at an end of the node gets weight 0: adding its zero
-    // products leaves every projection sum exactly as skipping it does.
-    const int padded = (n + 3) & ~3;
-    std::vector<double> x(padded, 0.0), w(padded, 0.0);
-    bool inside = true;
-    for (int j = 0; j < n; ++j) {
-        x[j] = mappedPoint(data[node->firstObs + j], L, R);
-        const double s = std::pow(x[j], 2);
-        if (s != 1) w[j] = observationWeight(1 - s);  // std::pow(1 - s, -0.5), to the bit
-        if (!(x[j] >= -1 && x[j] <= 1)) inside = false;
-    }
+    // Positions and weights, once per node (every order shares them).
+    const NodePoints points = prepareNodePoints(node, data);
+    const std::vector<double> &x = points.x, &w = points.w;
+    const int padded = points.padded;
+    const bool inside = points.inside;
 
     // Raw projections a_0 .. a_(K-1), scaled and a_0 halved as the rule does.
     // Where the orders are screened, only the low ones (where the candidates

@@ -17,6 +17,7 @@
 #include "fit_kernels.h"
 #include "fit_screening.h"
 #include "kernel_level.h"
+#include "node_points.h"
 #include "pipeline.h"
 #include "poly_fits.h"
 #include "pruning.h"
@@ -249,15 +250,11 @@ TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             IntervalNode *node = new IntervalNode();
             addNode(0.0, 1.0, n, 0, inf, data.data(), node);
             oracle::fitPolysOnTree(node, K, data.data());
-            const int padded = (n + 3) & ~3;
-            std::vector<double> x(padded, 0.0), w(padded, 0.0), a(K);
-            bool inside = true;
-            for (int j = 0; j < n; ++j) {
-                x[j] = data[j] * 2 - 1;
-                const double s = std::pow(x[j], 2);
-                if (s != 1) w[j] = std::pow(1 - s, -0.5);
-                inside = inside && x[j] >= -1 && x[j] <= 1;
-            }
+            const NodePoints points = prepareNodePoints(node, data.data());
+            const std::vector<double> &x = points.x, &w = points.w;
+            const int padded = points.padded;
+            const bool inside = points.inside;
+            std::vector<double> a(K);
             // Only orders 0 and 1 summed exactly: the others carry their bound.
             std::vector<double> aError(K, 0.0);
             const int exactCount =
@@ -304,6 +301,8 @@ TEST_P(FastFits, ProjectionSumsEqualTheOneOrderAtATimeLoop) {
     std::uniform_real_distribution<double> u(-1, 1);
     for (int n : {1, 3, 4, 7, 1029, 2500}) {
         for (int K : {1, 2, 3, 9, 10, 17, 64}) {
+            // Positions and weights made up directly, not a node's: zero weights
+            // inside and NaN or infinite entries, which no node would give.
             std::vector<double> x(n), w(n);
             for (int j = 0; j < n; ++j) {
                 x[j] = u(rng);
@@ -343,11 +342,11 @@ TEST_P(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBo
         {3000, 2, 700, "high orders, whose Chebyshev values carry more rounding"},
     };
     for (const Case &c : cases) {
+        // Positions on [-1, 1] directly, with both ends placed at will.
         std::vector<double> x(c.n), w(c.n);
         for (int j = 0; j < c.n; ++j) {
             x[j] = j % 97 == 0 ? (j % 2 ? 1.0 : -1.0) : u(rng);
-            const double s = std::pow(x[j], 2);
-            w[j] = s != 1 ? std::pow(1 - s, -0.5) : 0.0;
+            w[j] = positionWeight(x[j]);
         }
         std::vector<double> exact(c.K), loose(c.K);
         projectionSums(level(), x.data(), w.data(), c.n, c.K, exact.data());
