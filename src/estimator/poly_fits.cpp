@@ -173,8 +173,6 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         // Upper bounds for the low orders first, where the cheapest order almost
         // always is; if the lower bounds leave a higher order in play, that
         // envelope was too coarse: screen again with upper bounds for every order.
-        const PenaltyRange range =
-            coverage == FitCoverage::AllPenalties ? PenaltyRange::All : PenaltyRange::NonNegative;
         std::vector<LikelihoodBounds> bounds;
         std::vector<char> candidate;
         int highestCandidate = 1;
@@ -188,7 +186,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
             }
             candidate = coverage == FitCoverage::OwnPenalty
                             ? selectCandidateOrdersAt(bounds, penalty)
-                            : selectCandidateOrders(bounds, range);
+                            : selectCandidateOrders(bounds, coverage);
             highestCandidate = 1;
             for (int k = 2; k <= orders; ++k)
                 if (candidate[k] && !node->coeffs[k - 1]) highestCandidate = k;
