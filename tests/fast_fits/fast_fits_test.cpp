@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "call_defaults.h"
 #include "chebyshev.h"
 #include "constants.h"
 #include "fit_kernels.h"
@@ -40,11 +41,6 @@ std::string describe(double v) {
     s.precision(17);
     s << v;
     return s.str();
-}
-
-int defaultBins(int n) {
-    return static_cast<int>(
-        std::pow(2.0, std::floor(std::log(static_cast<double>(n)) / std::log(2.0))));
 }
 
 // One instance of every test below per kernel level that runs here.
@@ -84,12 +80,12 @@ constexpr int everyOrderSampleSize = 150;
 #endif
 
 std::vector<Call> callsFor(int n) {
-    const double defaultPenalty = 0.5 * std::log(static_cast<double>(n));
+    const double defaultPenalty = pwpoly::defaultPenalty(n);
     // The straightforward form costs ~ n^3 with the default limit: keep it small.
     const int limit = n <= largestDefaultLimit ? n : reducedLimit;
     return {
-        {defaultBins(n), defaultPenalty, limit},
-        {defaultBins(n), 0.0, limit},
+        {defaultBinCount(n), defaultPenalty, limit},
+        {defaultBinCount(n), 0.0, limit},
         {7, defaultPenalty, 5},
         {2 * n + 1, defaultPenalty, limit},
         {1, 1e6, limit},
@@ -101,7 +97,7 @@ std::vector<Call> callsFor(int n) {
         {32, 0.3, 1},
         {4, 2.0, 0},
         // More orders than the first screening: the concavity bound excludes the rest.
-        {defaultBins(n), defaultPenalty, n <= 300 ? n : 150},
+        {defaultBinCount(n), defaultPenalty, n <= 300 ? n : 150},
     };
 }
 
@@ -178,12 +174,12 @@ TEST_P(FastFits, TreeFittedForEachPenaltyPrunesToTheStraightforwardDecisionsCost
             const std::vector<double> data = kind.make(n, rng);
             const int limit = n <= 333 ? n : 60;
             IntervalNode *slow = new IntervalNode();
-            oracle::growAndFitTree(slow, data.data(), n, limit, defaultBins(n));
+            oracle::growAndFitTree(slow, data.data(), n, limit, defaultBinCount(n));
             std::vector<double> penalties(std::begin(prunePenalties), std::end(prunePenalties));
-            penalties.push_back(0.5 * std::log(static_cast<double>(n)));
+            penalties.push_back(defaultPenalty(n));
             for (double penalty : penalties) {
                 IntervalNode *fast = new IntervalNode();
-                DensityEstGrowTree(fast, data.data(), n, limit, defaultBins(n),
+                DensityEstGrowTree(fast, data.data(), n, limit, defaultBinCount(n),
                                    coverageForPenalty(penalty, n, limit), penalty, level());
                 DensityEstPruneTree(fast, data.data(), n, penalty, 0);
                 DensityEstPruneTree(slow, data.data(), n, penalty, 0);
@@ -203,9 +199,9 @@ TEST_P(FastFits, TreeFittedForEveryNonNegativePenaltyServesEachOfThem) {
         std::mt19937_64 rng(8);
         const std::vector<double> data = kind.make(600, rng);
         IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
-        DensityEstGrowTree(fast, data.data(), 600, 50, defaultBins(600),
+        DensityEstGrowTree(fast, data.data(), 600, 50, defaultBinCount(600),
                            FitCoverage::NonNegativePenalties, level());
-        oracle::growAndFitTree(slow, data.data(), 600, 50, defaultBins(600));
+        oracle::growAndFitTree(slow, data.data(), 600, 50, defaultBinCount(600));
         for (double penalty : prunePenalties) {
             if (penalty < 0) continue;
             DensityEstPruneTree(fast, data.data(), 600, penalty, 0);
@@ -373,7 +369,7 @@ TEST_P(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTh
     for (int k = 1; k <= root->maxPolyOrder; ++k) materialised += root->coeffs[k - 1] != nullptr;
     EXPECT_GE(materialised, 1);
     EXPECT_LT(materialised, 30) << "only orders some penalty can choose are fitted";
-    for (double penalty : {0.0, 0.5 * std::log(3000.0), 50.0}) {
+    for (double penalty : {0.0, defaultPenalty(3000), 50.0}) {
         DensityEstPruneTree(root, data.data(), 3000, penalty, 0);
         ASSERT_GE(root->optPolyOrder, 1);
         EXPECT_NE(root->coeffs[root->optPolyOrder - 1], nullptr);
@@ -384,7 +380,7 @@ TEST_P(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTh
 TEST_P(FastFits, TreeFittedForOnePenaltyFitsOnlyOrdersThatPenaltyCanChoose) {
     std::mt19937_64 rng(12);
     const std::vector<double> data = testing::smoothMixture(3000, rng);
-    const double penalty = 0.5 * std::log(3000.0);
+    const double penalty = defaultPenalty(3000);
     IntervalNode *every = new IntervalNode(), *own = new IntervalNode();
     addNode(0.0, 1.0, 3000, 0, inf, data.data(), every);
     addNode(0.0, 1.0, 3000, 0, inf, data.data(), own);
