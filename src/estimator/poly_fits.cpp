@@ -126,8 +126,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
             m < directOrders ? looseProjectionSumError(weightSum, padded, m)
                              : allOrders.error[m] + looseProjectionSumError(weightSum, padded, m) +
                                    recurrenceErrors[m];
-        aError[m] = (scale * sumError + bounds::scalingRounding * bounds::u * std::fabs(a[m])) *
-                    (1 + bounds::boundArithmetic);
+        aError[m] = scaledCoefficientError(scale, sumError, a[m]);
     }
 
     // A NaN projection makes every higher order's fit NaN at every

@@ -24,6 +24,7 @@
 #include "pruning.h"
 #include "pwpolydensity.h"
 #include "samples.h"
+#include "screening_bounds.h"
 #include "straightforward_fits.h"
 
 namespace pwpoly {
@@ -261,8 +262,8 @@ TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
             a[0] = a[0] * 0.5;
             for (int m = exactCount; m < K; ++m)
-                aError[m] = (2 / PI) / n * looseProjectionSumError(weightSum, padded, m) +
-                            2.3e-16 * std::fabs(a[m]);
+                aError[m] = scaledCoefficientError(
+                    (2 / PI) / n, looseProjectionSumError(weightSum, padded, m), a[m]);
             bool finite = inside;
             for (double v : a) finite = finite && std::isfinite(v);
             if (finite) {

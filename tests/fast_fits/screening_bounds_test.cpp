@@ -342,9 +342,8 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
             for (int m = 0; m < c.K; ++m) a[m] = a[m] * scale;
             a[0] = a[0] * 0.5;
             for (int m = exactCount; m < c.K; ++m)
-                aError[m] = (scale * looseProjectionSumError(weightSum, padded, m) +
-                             bounds::scalingRounding * bounds::u * std::fabs(a[m])) *
-                            (1 + bounds::boundArithmetic);
+                aError[m] = scaledCoefficientError(
+                    scale, looseProjectionSumError(weightSum, padded, m), a[m]);
             // The reference: the cheapest of the first 64 orders at the default penalty.
             const double penalty = 0.5 * std::log(static_cast<double>(c.n));
             int reference = 1;
