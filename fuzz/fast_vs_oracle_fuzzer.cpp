@@ -28,11 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "call_defaults.h"
 #include "kernel_level.h"
 #include "pipeline.h"
 #include "poly_fits.h"
 #include "pruning.h"
 #include "pwpolydensity.h"
+#include "samples.h"
 #include "straightforward_fits.h"
 
 namespace {
@@ -103,20 +105,6 @@ struct Call {
     const char *kernels = "";            // the kernel level of a tree comparison
 };
 
-// One draw of the smooth reference density 0.6 Beta(2, 6) + 0.4 Beta(9, 3).
-double betaMixtureDraw(std::mt19937_64 &rng) {
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    const bool first = u(rng) < 0.6;
-    std::gamma_distribution<double> ga(first ? 2.0 : 9.0, 1.0), gb(first ? 6.0 : 3.0, 1.0);
-    const double x = ga(rng), y = gb(rng);
-    return x / (x + y);
-}
-
-int defaultBins(int n) {
-    return static_cast<int>(
-        std::pow(2.0, std::floor(std::log(static_cast<double>(n)) / std::log(2.0))));
-}
-
 // Appends observations of one kind, chosen by the next byte.
 void appendChunk(ByteReader &in, std::vector<double> &d, size_t target) {
     const double last = d.empty() ? 0.5 : d.back();
@@ -164,7 +152,7 @@ void appendChunk(ByteReader &in, std::vector<double> &d, size_t target) {
         case 13: {  // a run of the smooth reference density
             std::mt19937_64 rng(in.u16());
             const int count = 1 + in.byte() % 200;
-            for (int i = 0; i < count; ++i) d.push_back(betaMixtureDraw(rng));
+            for (int i = 0; i < count; ++i) d.push_back(pwpoly::testing::smoothMixtureDraw(rng));
             break;
         }
         case 14: {  // neighbours of the last value, one or a few ulps away
@@ -215,7 +203,7 @@ void appendChunk(ByteReader &in, std::vector<double> &d, size_t target) {
 }
 
 double decodePenalty(ByteReader &in, int n, bool allowNegative) {
-    const double defaultPenalty = 0.5 * std::log(static_cast<double>(n));
+    const double defaultPenalty = pwpoly::defaultPenalty(n);
     switch (in.byte() % 16) {
         case 0:
             return 0.0;
@@ -297,7 +285,7 @@ Call decodeCall(const uint8_t *bytes, size_t size) {
             call.nBins = in.u16() % (maxBins + 1);
             break;
         default:
-            call.nBins = defaultBins(n);
+            call.nBins = pwpoly::defaultBinCount(n);
             break;
     }
 
@@ -337,7 +325,8 @@ Call decodeCall(const uint8_t *bytes, size_t size) {
     while (call.data.size() < static_cast<size_t>(n) && in.left) appendChunk(in, call.data, n);
     // Out of bytes: fill with the smooth density, seeded by what was read.
     std::mt19937_64 rng(size * 0x9E3779B97F4A7C15ULL + call.data.size());
-    while (call.data.size() < static_cast<size_t>(n)) call.data.push_back(betaMixtureDraw(rng));
+    while (call.data.size() < static_cast<size_t>(n))
+        call.data.push_back(pwpoly::testing::smoothMixtureDraw(rng));
 
     if ((flags & 7) != 0) {  // sorted, NaN last, seven times in eight
         std::sort(call.data.begin(), call.data.end(), [](double a, double b) {
@@ -576,7 +565,7 @@ void compareAtOwnPenalty(const Call &call, IntervalNode *slow, double p,
 void compareTrees(const Call &call, IntervalNode *slow, pwpoly::KernelLevel level) {
     const int n = static_cast<int>(call.data.size());
     const double *data = call.data.data();
-    const double defaultPenalty = 0.5 * std::log(static_cast<double>(n));
+    const double defaultPenalty = pwpoly::defaultPenalty(n);
     const size_t outSize = std::max(call.nBins, 0) + guardCount;
 
     // The tree that serves every penalty >= 0 (a NaN penalty's), or, for a

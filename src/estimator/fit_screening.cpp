@@ -280,7 +280,8 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
 }
 
 std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bounds,
-                                        PenaltyRange range) {
+                                        FitCoverage coverage) {
+    const bool negativeToo = coverage == FitCoverage::AllPenalties;
     const int K = static_cast<int>(bounds.size()) - 1;
     std::vector<char> candidate(K + 1, 0);
     if (K < 1) return candidate;
@@ -320,7 +321,7 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
             breakAt.push_back(-inf);
         }
     }
-    const double qStart = range == PenaltyRange::NonNegative ? 0.0 : -inf;
+    const double qStart = negativeToo ? -inf : 0.0;
     // Drop the segments that end before qStart.
     size_t first = 0;
     while (first + 1 < hull.size() && breakAt[first + 1] <= qStart) ++first;
@@ -368,7 +369,7 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         const double intercept = f - hullSlack * u * (std::fabs(f) + 1);
         const double slope = k * (1 - hullSlack * u);
         // Negative penalties: the slope's allowance works the other way there.
-        if (range == PenaltyRange::All &&
+        if (negativeToo &&
             reachesEnvelopeAtOrBelowZero(intercept, slope + 2 * hullSlack * u * (k + K))) {
             candidate[k] = 1;
             continue;

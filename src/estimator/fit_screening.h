@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "fit_coverage.h"
 #include "kernel_level.h"
 
 namespace pwpoly {
@@ -38,14 +39,13 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
                                                 const double *aError, int K, int upperBoundOrders,
                                                 const std::vector<double> &grid);
 
-// Which penalties the fitted tree must serve with exact results.
-enum class PenaltyRange { NonNegative, All };
-
 // Marks the orders 1 .. K that could have the lowest cost
-// ln 2 * (k + 2) + (k * 0.5) * penalty + likelihood for some penalty of the
-// range (ties included), given each order's bounds; order 1 is always marked.
+// ln 2 * (k + 2) + (k * 0.5) * penalty + likelihood for some penalty the
+// coverage serves (ties included), given each order's bounds; order 1 is
+// always marked. For FitCoverage::NonNegativePenalties and AllPenalties (any
+// other coverage is taken as NonNegativePenalties).
 std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bounds,
-                                        PenaltyRange range);
+                                        FitCoverage coverage);
 
 // Marks the orders 1 .. K whose cost under this one penalty (>= 0 or +inf)
 // could be the lowest, ties included: those whose cost at their lower bound is

@@ -15,8 +15,14 @@ struct IntervalNode {
     int firstObs;              // index in data of the first of them
     int maxPolyOrder;          // number of fitted orders (entries of coeffs and likelihoods)
     int optPolyOrder;          // chosen order, or -1 when the two children represent the node
-    double **coeffs;           // coeffs[k-1]: the k Chebyshev coefficients of the order-k fit
-    double *likelihoods;       // likelihoods[k-1]: negative log-likelihood of the order-k fit
+    // coeffs[k-1]: the k Chebyshev coefficients of the order-k fit, or null for
+    // an order not fitted; nothing reads a null array.
+    double **coeffs;
+    // likelihoods[k-1]: the order-k fit's exact negative log-likelihood when
+    // coeffs[k-1] is non-null; otherwise a screening estimate or a lower bound
+    // (never to be read as a fit's), NaN beyond the finite orders, or 0.0 for
+    // orders 2 and up under an infinite penalty with FitCoverage::OwnPenalty.
+    double *likelihoods;
     double leftInterval;
     double rightInterval;
     double prunedCost;  // penalised cost of the subtree under the pruning decisions

@@ -12,7 +12,7 @@
 #include "fast_chebyshev_sums.h"
 #include "fit_kernels.h"
 #include "fit_screening.h"
-#include "observation_weight.h"
+#include "node_points.h"
 #include "order_exclusion.h"
 #include "pruning.h"
 #include "screening_bounds.h"
@@ -81,18 +81,11 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
 
-    // Positions and weights, once per node (every order shares them). An
-    // observation at an end of the node gets weight 0: adding its zero
-    // products leaves every projection sum exactly as skipping it does.
-    const int padded = (n + 3) & ~3;
-    std::vector<double> x(padded, 0.0), w(padded, 0.0);
-    bool inside = true;
-    for (int j = 0; j < n; ++j) {
-        x[j] = mappedPoint(data[node->firstObs + j], L, R);
-        const double s = std::pow(x[j], 2);
-        if (s != 1) w[j] = observationWeight(1 - s);  // std::pow(1 - s, -0.5), to the bit
-        if (!(x[j] >= -1 && x[j] <= 1)) inside = false;
-    }
+    // Positions and weights, once per node (every order shares them).
+    const NodePoints points = prepareNodePoints(node, data);
+    const std::vector<double> &x = points.x, &w = points.w;
+    const int padded = points.padded;
+    const bool inside = points.inside;
 
     // Raw projections a_0 .. a_(K-1), scaled and a_0 halved as the rule does.
     // Where the orders are screened, only the low ones (where the candidates
@@ -133,8 +126,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
             m < directOrders ? looseProjectionSumError(weightSum, padded, m)
                              : allOrders.error[m] + looseProjectionSumError(weightSum, padded, m) +
                                    recurrenceErrors[m];
-        aError[m] = (scale * sumError + bounds::scalingRounding * bounds::u * std::fabs(a[m])) *
-                    (1 + bounds::boundArithmetic);
+        aError[m] = scaledCoefficientError(scale, sumError, a[m]);
     }
 
     // A NaN projection makes every higher order's fit NaN at every
@@ -180,8 +172,6 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         // Upper bounds for the low orders first, where the cheapest order almost
         // always is; if the lower bounds leave a higher order in play, that
         // envelope was too coarse: screen again with upper bounds for every order.
-        const PenaltyRange range =
-            coverage == FitCoverage::AllPenalties ? PenaltyRange::All : PenaltyRange::NonNegative;
         std::vector<LikelihoodBounds> bounds;
         std::vector<char> candidate;
         int highestCandidate = 1;
@@ -195,7 +185,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
             }
             candidate = coverage == FitCoverage::OwnPenalty
                             ? selectCandidateOrdersAt(bounds, penalty)
-                            : selectCandidateOrders(bounds, range);
+                            : selectCandidateOrders(bounds, coverage);
             highestCandidate = 1;
             for (int k = 2; k <= orders; ++k)
                 if (candidate[k] && !node->coeffs[k - 1]) highestCandidate = k;

@@ -14,6 +14,10 @@ using namespace bounds;
 
 double chebyshevRecurrenceError(int m) { return recurrenceGrowth * u * double(m) * m; }
 
+double scaledCoefficientError(double scale, double sumError, double a) {
+    return (scale * sumError + scalingRounding * u * std::fabs(a)) * (1 + boundArithmetic);
+}
+
 std::vector<double> weightedRecurrenceErrors(const double *x, const double *w, int n, int K) {
     const double inf = std::numeric_limits<double>::infinity();
     // (W_j, w_j) by W_j: d <= 1 - x_j^2 (step 1b), so W_j = 1 / sqrt(d), raised

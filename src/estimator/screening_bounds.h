@@ -17,6 +17,10 @@ double chebyshevRecurrenceError(int m);
 // from the ends. O(n log n + K).
 std::vector<double> weightedRecurrenceErrors(const double *x, const double *w, int n, int K);
 
+// Step 3: aError of a scaled coefficient a = (raw sum) * scale whose raw sum
+// is within sumError of the exact fit's.
+double scaledCoefficientError(double scale, double sumError, double a);
+
 // How errors grow in a series with coefficients a[0 .. k-1] (each within
 // aError[m]) at points whose U_m are bounded by min(m + 1, W):
 // absSum[k] = S_k = sum_(m<k) (|a_m| + aError_m),

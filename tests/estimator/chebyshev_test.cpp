@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "straightforward_chebyshev.h"
 #include "tree_fixtures.h"
 
 namespace pwpoly {
@@ -169,30 +171,7 @@ TEST(ChebyshevSeries, BothRecurrencesMatchTheCosineFormOfTheSeries) {
     }
 }
 
-// Clenshaw evaluated one point at a time, the plain textbook loop: the
-// routines' step-by-step arrangement over all points must give the same bits.
-double clenshawAtPoint(const std::vector<double> &c, double x) {
-    double b = 0, b1 = 0, b2 = 0;
-    for (int r = static_cast<int>(c.size()) - 1; r >= 1; --r) {
-        b = (x + x) * b1 - b2 + c[r];
-        b2 = b1;
-        b1 = b;
-    }
-    return x * b - b2 + c[0];
-}
-
-double forwardAtPoint(const std::vector<double> &c, double x) {
-    double sum = 0, t = 1, tPrev = 0;
-    for (size_t k = 0; k < c.size(); ++k) {
-        sum = t * c[k] + sum;
-        const double next = k == 0 ? x : (x + x) * t - tPrev;
-        tPrev = t;
-        t = next;
-    }
-    return sum;
-}
-
-TEST(ChebyshevSeries, PointByPointEvaluationGivesTheSameBits) {
+TEST(ChebyshevSeries, EveryEvaluatorGivesTheBitsOfTheStraightforwardForm) {
     std::mt19937_64 rng(5);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<double> c(23);
@@ -201,20 +180,31 @@ TEST(ChebyshevSeries, PointByPointEvaluationGivesTheSameBits) {
     for (double &v : obs) v = 0.25 + 0.25 * unit(rng);
     NodeWithSeries fixture(0.25, 0.5, obs, c);
 
-    std::vector<double> grid2(2000), grid(2000), eval2(50), eval(50);
-    coeffsToEst2(2000, 0, c.data(), 23, grid2.data());
-    coeffsToEst(2000, 0, c.data(), 23, grid.data());
-    coeffsToEval2(fixture.data.data(), fixture.node, 23, eval2.data());
-    coeffsToEval(fixture.data.data(), fixture.node, 23, eval.data());
-    for (int i = 0; i < 2000; ++i) {
-        const double x = (static_cast<double>(i) / 2000) * 2 - 1;
-        EXPECT_EQ(grid2[i], clenshawAtPoint(c, x)) << i;
-        EXPECT_EQ(grid[i], forwardAtPoint(c, x)) << i;
-    }
-    for (int j = 0; j < 50; ++j) {
-        const double x = ((obs[j] - 0.25) / (0.5 - 0.25)) * 2 - 1;
-        EXPECT_EQ(eval2[j], clenshawAtPoint(c, x)) << j;
-        EXPECT_EQ(eval[j], forwardAtPoint(c, x)) << j;
+    // Each routine's arrangement of the recurrences against the plain one in
+    // tests/oracle, one step for every point at a time.
+    struct Case {
+        const char *name;
+        std::function<void(double *)> fast, straightforward;
+        int size;
+    };
+    const double *data = fixture.data.data();
+    const Case cases[] = {
+        {"coeffsToEst2", [&](double *out) { coeffsToEst2(2000, 0, c.data(), 23, out); },
+         [&](double *out) { oracle::coeffsToEst2(2000, 0, c.data(), 23, out); }, 2000},
+        {"coeffsToEst", [&](double *out) { coeffsToEst(2000, 0, c.data(), 23, out); },
+         [&](double *out) { oracle::coeffsToEst(2000, 0, c.data(), 23, out); }, 2000},
+        {"coeffsToEval2", [&](double *out) { coeffsToEval2(data, fixture.node, 23, out); },
+         [&](double *out) { oracle::coeffsToEval2(data, fixture.node, 23, out); }, 50},
+        {"coeffsToEval", [&](double *out) { coeffsToEval(data, fixture.node, 23, out); },
+         [&](double *out) { oracle::coeffsToEval(data, fixture.node, 23, out); }, 50},
+    };
+    for (const Case &cs : cases) {
+        std::vector<double> fast(cs.size, sentinel), straightforward(cs.size, -sentinel);
+        cs.fast(fast.data());
+        cs.straightforward(straightforward.data());
+        for (int i = 0; i < cs.size; ++i)
+            EXPECT_EQ(std::memcmp(&fast[i], &straightforward[i], sizeof(double)), 0)
+                << cs.name << " " << i << ": " << fast[i] << " against " << straightforward[i];
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "constants.h"
+#include "fit_coverage.h"
 #include "fit_screening.h"
 #include "interval_tree.h"
 #include "pruning.h"
@@ -46,9 +47,9 @@ std::vector<LikelihoodBounds> boundsOf(const Table &t) {
 // A dense grid, far values, +inf and NaN, and each penalty at which two
 // orders' cost lines meet (from either end of their brackets) with a few
 // neighbouring doubles, since rounding moves a tie by an ulp or so. Only the
-// penalties of the range, and none at which (k * 0.5) * penalty can overflow
+// penalties the coverage serves, and none at which (k * 0.5) * penalty can overflow
 // (those need every order fitted and are not the selection's business).
-std::vector<double> penaltiesToTry(const Table &t, PenaltyRange range) {
+std::vector<double> penaltiesToTry(const Table &t, FitCoverage coverage) {
     const int K = orderCount(t);
     const double ln2 = std::log(2.0);
     std::vector<double> tried = {0.0, inf, nan};
@@ -77,7 +78,7 @@ std::vector<double> penaltiesToTry(const Table &t, PenaltyRange range) {
     }
     std::vector<double> kept;
     for (double p : tried) {
-        if (range == PenaltyRange::NonNegative && p < 0) continue;
+        if (coverage == FitCoverage::NonNegativePenalties && p < 0) continue;
         if (std::isfinite(p) && std::fabs(p) * 0.5 * K >= 1e307) continue;
         kept.push_back(p);
     }
@@ -96,11 +97,11 @@ struct OrderVerdict {
 // Order k is the cheapest at penalty p when, at its lowest likelihood, it
 // costs no more than every other order at its highest (ties included), and
 // the pruning could take that cost: not NaN and below realmax.
-std::vector<OrderVerdict> bruteForce(const Table &t, PenaltyRange range) {
+std::vector<OrderVerdict> bruteForce(const Table &t, FitCoverage coverage) {
     const int K = orderCount(t);
     std::vector<OrderVerdict> verdict(K + 1);
     std::vector<double> lowCost(K + 1), highCost(K + 1);
-    for (double p : penaltiesToTry(t, range)) {
+    for (double p : penaltiesToTry(t, coverage)) {
         for (int k = 1; k <= K; ++k) {
             lowCost[k] = orderCost(k, p, t.low[k - 1]);
             highCost[k] = orderCost(k, p, t.high[k - 1]);
@@ -124,8 +125,8 @@ std::vector<OrderVerdict> bruteForce(const Table &t, PenaltyRange range) {
     return verdict;
 }
 
-std::string rangeName(PenaltyRange range) {
-    return range == PenaltyRange::NonNegative ? "penalties >= 0" : "every penalty";
+std::string coverageName(FitCoverage coverage) {
+    return coverage == FitCoverage::NonNegativePenalties ? "penalties >= 0" : "every penalty";
 }
 
 std::string describe(const Table &t) {
@@ -144,21 +145,22 @@ std::string describe(const Table &t) {
 // clearly more: such an order is fitted for nothing. An order whose lowest
 // likelihood is +inf costs +inf at every penalty and never wins; marking it
 // is harmless, so it is held to nothing.
-void expectSelectionMatchesBruteForce(const Table &t, PenaltyRange range) {
-    const std::vector<char> candidate = selectCandidateOrders(boundsOf(t), range);
+void expectSelectionMatchesBruteForce(const Table &t, FitCoverage coverage) {
+    const std::vector<char> candidate = selectCandidateOrders(boundsOf(t), coverage);
     const int K = orderCount(t);
     ASSERT_EQ(static_cast<int>(candidate.size()), K + 1) << describe(t);
-    EXPECT_TRUE(candidate[1]) << describe(t) << ", " << rangeName(range)
+    EXPECT_TRUE(candidate[1]) << describe(t) << ", " << coverageName(coverage)
                               << ": order 1 is always marked";
-    const std::vector<OrderVerdict> verdict = bruteForce(t, range);
+    const std::vector<OrderVerdict> verdict = bruteForce(t, coverage);
     for (int k = 1; k <= K; ++k) {
         if (verdict[k].everCheapest) {
-            EXPECT_TRUE(candidate[k]) << describe(t) << ", " << rangeName(range) << ": order " << k
-                                      << " is the cheapest at some penalty but not marked";
+            EXPECT_TRUE(candidate[k]) << describe(t) << ", " << coverageName(coverage) << ": order "
+                                      << k << " is the cheapest at some penalty but not marked";
         } else if (k >= 2 && verdict[k].closestGap > 1e-9 && t.low[k - 1] != inf) {
-            EXPECT_FALSE(candidate[k]) << describe(t) << ", " << rangeName(range) << ": order " << k
-                                       << " always costs at least " << verdict[k].closestGap
-                                       << " (relative) more than another, yet is marked";
+            EXPECT_FALSE(candidate[k])
+                << describe(t) << ", " << coverageName(coverage) << ": order " << k
+                << " always costs at least " << verdict[k].closestGap
+                << " (relative) more than another, yet is marked";
         }
     }
 }
@@ -197,8 +199,8 @@ const std::vector<Table> &tables() {
 
 TEST(CandidateOrders, EveryOrderThatIsEverCheapestIsMarkedAndNoneThatIsAlwaysClearlyDearer) {
     for (const Table &t : tables())
-        for (PenaltyRange range : {PenaltyRange::NonNegative, PenaltyRange::All})
-            expectSelectionMatchesBruteForce(t, range);
+        for (FitCoverage coverage : {FitCoverage::NonNegativePenalties, FitCoverage::AllPenalties})
+            expectSelectionMatchesBruteForce(t, coverage);
 }
 
 TEST(CandidateOrders, RandomTablesAgreeWithTheBruteForce) {
@@ -222,8 +224,8 @@ TEST(CandidateOrders, RandomTablesAgreeWithTheBruteForce) {
             t.low.push_back(low);
             t.high.push_back(width > 0 ? low + width : low);
         }
-        for (PenaltyRange range : {PenaltyRange::NonNegative, PenaltyRange::All})
-            expectSelectionMatchesBruteForce(t, range);
+        for (FitCoverage coverage : {FitCoverage::NonNegativePenalties, FitCoverage::AllPenalties})
+            expectSelectionMatchesBruteForce(t, coverage);
     }
 }
 
@@ -234,19 +236,20 @@ TEST(CandidateOrders, TheOrderThePruningTakesIsMarkedAtEveryPenalty) {
     for (const Table &t : tables()) {
         if (t.low != t.high) continue;  // brackets: no one likelihood to prune with
         const int K = orderCount(t);
-        for (PenaltyRange range : {PenaltyRange::NonNegative, PenaltyRange::All}) {
-            const std::vector<char> candidate = selectCandidateOrders(boundsOf(t), range);
+        for (FitCoverage coverage :
+             {FitCoverage::NonNegativePenalties, FitCoverage::AllPenalties}) {
+            const std::vector<char> candidate = selectCandidateOrders(boundsOf(t), coverage);
             std::vector<double> likelihoods = t.low;
             IntervalNode leaf{};
             leaf.maxPolyOrder = K;
             leaf.likelihoods = likelihoods.data();
-            for (double p : penaltiesToTry(t, range)) {
+            for (double p : penaltiesToTry(t, coverage)) {
                 DensityEstPruneTree(&leaf, nullptr, 0, p, 0);
                 const int taken = leaf.optPolyOrder;
                 ASSERT_GE(taken, 1) << describe(t) << ", penalty " << p;
                 ASSERT_LE(taken, K) << describe(t) << ", penalty " << p;
                 EXPECT_TRUE(candidate[taken])
-                    << describe(t) << ", " << rangeName(range) << ": the pruning takes order "
+                    << describe(t) << ", " << coverageName(coverage) << ": the pruning takes order "
                     << taken << " at penalty " << p << ", which is not marked";
                 // The pruning's order costs no more than any other it could take;
                 // with none to take it keeps order 1.

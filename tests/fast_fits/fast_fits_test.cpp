@@ -12,16 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "call_defaults.h"
 #include "chebyshev.h"
 #include "constants.h"
 #include "fit_kernels.h"
 #include "fit_screening.h"
 #include "kernel_level.h"
+#include "node_points.h"
 #include "pipeline.h"
 #include "poly_fits.h"
 #include "pruning.h"
 #include "pwpolydensity.h"
 #include "samples.h"
+#include "screening_bounds.h"
 #include "straightforward_fits.h"
 
 namespace pwpoly {
@@ -39,11 +42,6 @@ std::string describe(double v) {
     s.precision(17);
     s << v;
     return s.str();
-}
-
-int defaultBins(int n) {
-    return static_cast<int>(
-        std::pow(2.0, std::floor(std::log(static_cast<double>(n)) / std::log(2.0))));
 }
 
 // One instance of every test below per kernel level that runs here.
@@ -83,12 +81,12 @@ constexpr int everyOrderSampleSize = 150;
 #endif
 
 std::vector<Call> callsFor(int n) {
-    const double defaultPenalty = 0.5 * std::log(static_cast<double>(n));
+    const double defaultPenalty = pwpoly::defaultPenalty(n);
     // The straightforward form costs ~ n^3 with the default limit: keep it small.
     const int limit = n <= largestDefaultLimit ? n : reducedLimit;
     return {
-        {defaultBins(n), defaultPenalty, limit},
-        {defaultBins(n), 0.0, limit},
+        {defaultBinCount(n), defaultPenalty, limit},
+        {defaultBinCount(n), 0.0, limit},
         {7, defaultPenalty, 5},
         {2 * n + 1, defaultPenalty, limit},
         {1, 1e6, limit},
@@ -100,7 +98,7 @@ std::vector<Call> callsFor(int n) {
         {32, 0.3, 1},
         {4, 2.0, 0},
         // More orders than the first screening: the concavity bound excludes the rest.
-        {defaultBins(n), defaultPenalty, n <= 300 ? n : 150},
+        {defaultBinCount(n), defaultPenalty, n <= 300 ? n : 150},
     };
 }
 
@@ -177,12 +175,12 @@ TEST_P(FastFits, TreeFittedForEachPenaltyPrunesToTheStraightforwardDecisionsCost
             const std::vector<double> data = kind.make(n, rng);
             const int limit = n <= 333 ? n : 60;
             IntervalNode *slow = new IntervalNode();
-            oracle::growAndFitTree(slow, data.data(), n, limit, defaultBins(n));
+            oracle::growAndFitTree(slow, data.data(), n, limit, defaultBinCount(n));
             std::vector<double> penalties(std::begin(prunePenalties), std::end(prunePenalties));
-            penalties.push_back(0.5 * std::log(static_cast<double>(n)));
+            penalties.push_back(defaultPenalty(n));
             for (double penalty : penalties) {
                 IntervalNode *fast = new IntervalNode();
-                DensityEstGrowTree(fast, data.data(), n, limit, defaultBins(n),
+                DensityEstGrowTree(fast, data.data(), n, limit, defaultBinCount(n),
                                    coverageForPenalty(penalty, n, limit), penalty, level());
                 DensityEstPruneTree(fast, data.data(), n, penalty, 0);
                 DensityEstPruneTree(slow, data.data(), n, penalty, 0);
@@ -202,9 +200,9 @@ TEST_P(FastFits, TreeFittedForEveryNonNegativePenaltyServesEachOfThem) {
         std::mt19937_64 rng(8);
         const std::vector<double> data = kind.make(600, rng);
         IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
-        DensityEstGrowTree(fast, data.data(), 600, 50, defaultBins(600),
+        DensityEstGrowTree(fast, data.data(), 600, 50, defaultBinCount(600),
                            FitCoverage::NonNegativePenalties, level());
-        oracle::growAndFitTree(slow, data.data(), 600, 50, defaultBins(600));
+        oracle::growAndFitTree(slow, data.data(), 600, 50, defaultBinCount(600));
         for (double penalty : prunePenalties) {
             if (penalty < 0) continue;
             DensityEstPruneTree(fast, data.data(), 600, penalty, 0);
@@ -249,15 +247,11 @@ TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             IntervalNode *node = new IntervalNode();
             addNode(0.0, 1.0, n, 0, inf, data.data(), node);
             oracle::fitPolysOnTree(node, K, data.data());
-            const int padded = (n + 3) & ~3;
-            std::vector<double> x(padded, 0.0), w(padded, 0.0), a(K);
-            bool inside = true;
-            for (int j = 0; j < n; ++j) {
-                x[j] = data[j] * 2 - 1;
-                const double s = std::pow(x[j], 2);
-                if (s != 1) w[j] = std::pow(1 - s, -0.5);
-                inside = inside && x[j] >= -1 && x[j] <= 1;
-            }
+            const NodePoints points = prepareNodePoints(node, data.data());
+            const std::vector<double> &x = points.x, &w = points.w;
+            const int padded = points.padded;
+            const bool inside = points.inside;
+            std::vector<double> a(K);
             // Only orders 0 and 1 summed exactly: the others carry their bound.
             std::vector<double> aError(K, 0.0);
             const int exactCount =
@@ -268,8 +262,8 @@ TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
             a[0] = a[0] * 0.5;
             for (int m = exactCount; m < K; ++m)
-                aError[m] = (2 / PI) / n * looseProjectionSumError(weightSum, padded, m) +
-                            2.3e-16 * std::fabs(a[m]);
+                aError[m] = scaledCoefficientError(
+                    (2 / PI) / n, looseProjectionSumError(weightSum, padded, m), a[m]);
             bool finite = inside;
             for (double v : a) finite = finite && std::isfinite(v);
             if (finite) {
@@ -304,6 +298,8 @@ TEST_P(FastFits, ProjectionSumsEqualTheOneOrderAtATimeLoop) {
     std::uniform_real_distribution<double> u(-1, 1);
     for (int n : {1, 3, 4, 7, 1029, 2500}) {
         for (int K : {1, 2, 3, 9, 10, 17, 64}) {
+            // Positions and weights made up directly, not a node's: zero weights
+            // inside and NaN or infinite entries, which no node would give.
             std::vector<double> x(n), w(n);
             for (int j = 0; j < n; ++j) {
                 x[j] = u(rng);
@@ -343,11 +339,11 @@ TEST_P(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBo
         {3000, 2, 700, "high orders, whose Chebyshev values carry more rounding"},
     };
     for (const Case &c : cases) {
+        // Positions on [-1, 1] directly, with both ends placed at will.
         std::vector<double> x(c.n), w(c.n);
         for (int j = 0; j < c.n; ++j) {
             x[j] = j % 97 == 0 ? (j % 2 ? 1.0 : -1.0) : u(rng);
-            const double s = std::pow(x[j], 2);
-            w[j] = s != 1 ? std::pow(1 - s, -0.5) : 0.0;
+            w[j] = positionWeight(x[j]);
         }
         std::vector<double> exact(c.K), loose(c.K);
         projectionSums(level(), x.data(), w.data(), c.n, c.K, exact.data());
@@ -374,7 +370,7 @@ TEST_P(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTh
     for (int k = 1; k <= root->maxPolyOrder; ++k) materialised += root->coeffs[k - 1] != nullptr;
     EXPECT_GE(materialised, 1);
     EXPECT_LT(materialised, 30) << "only orders some penalty can choose are fitted";
-    for (double penalty : {0.0, 0.5 * std::log(3000.0), 50.0}) {
+    for (double penalty : {0.0, defaultPenalty(3000), 50.0}) {
         DensityEstPruneTree(root, data.data(), 3000, penalty, 0);
         ASSERT_GE(root->optPolyOrder, 1);
         EXPECT_NE(root->coeffs[root->optPolyOrder - 1], nullptr);
@@ -385,7 +381,7 @@ TEST_P(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTh
 TEST_P(FastFits, TreeFittedForOnePenaltyFitsOnlyOrdersThatPenaltyCanChoose) {
     std::mt19937_64 rng(12);
     const std::vector<double> data = testing::smoothMixture(3000, rng);
-    const double penalty = 0.5 * std::log(3000.0);
+    const double penalty = defaultPenalty(3000);
     IntervalNode *every = new IntervalNode(), *own = new IntervalNode();
     addNode(0.0, 1.0, 3000, 0, inf, data.data(), every);
     addNode(0.0, 1.0, 3000, 0, inf, data.data(), own);

@@ -28,10 +28,15 @@ inline std::vector<double> sorted(std::vector<double> v) {
     return v;
 }
 
-inline std::vector<double> smoothMixture(int n, std::mt19937_64 &rng) {
+// One draw of the smooth density 0.6 Beta(2, 6) + 0.4 Beta(9, 3).
+inline double smoothMixtureDraw(std::mt19937_64 &rng) {
     std::uniform_real_distribution<double> u(0, 1);
+    return u(rng) < 0.6 ? beta(rng, 2, 6) : beta(rng, 9, 3);
+}
+
+inline std::vector<double> smoothMixture(int n, std::mt19937_64 &rng) {
     std::vector<double> v(n);
-    for (double &x : v) x = u(rng) < 0.6 ? beta(rng, 2, 6) : beta(rng, 9, 3);
+    for (double &x : v) x = smoothMixtureDraw(rng);
     return sorted(v);
 }
 

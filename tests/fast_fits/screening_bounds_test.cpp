@@ -14,6 +14,7 @@
 #include "constants.h"
 #include "fit_kernels.h"
 #include "kernel_level.h"
+#include "node_points.h"
 #include "interval_tree.h"
 #include "order_exclusion.h"
 #include "samples.h"
@@ -115,11 +116,9 @@ TEST(ScreeningBounds,
     const int K = 4001;
     for (const Case &c : cases) {
         const int n = static_cast<int>(c.x.size());
+        // The probes are positions already, not a node's observations.
         std::vector<double> w(n, 0.0);
-        for (int j = 0; j < n; ++j) {
-            const double s = std::pow(c.x[j], 2);
-            if (s != 1) w[j] = std::pow(1 - s, -0.5);
-        }
+        for (int j = 0; j < n; ++j) w[j] = positionWeight(c.x[j]);
         const std::vector<double> bound = weightedRecurrenceErrors(c.x.data(), w.data(), n, K);
         ASSERT_EQ(static_cast<int>(bound.size()), K);
         std::vector<Wide> sum(K, 0);
@@ -383,24 +382,20 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
         addNode(0.0, 1.0, c.n, 0, inf, data.data(), node);
         oracle::fitPolysOnTree(node, c.K, data.data());
         // The loose sums differ between kernel levels; the bound holds at each.
+        const NodePoints points = prepareNodePoints(node, data.data());
+        const std::vector<double> &x = points.x, &w = points.w;
+        const int padded = points.padded;
         for (KernelLevel level : runnableKernelLevels()) {
             const std::string at = std::string(c.why) + ", " + kernelLevelName(level) + " kernels";
-            const int padded = (c.n + 3) & ~3;
-            std::vector<double> x(padded, 0.0), w(padded, 0.0), a(c.K), aError(c.K, 0.0);
-            for (int j = 0; j < c.n; ++j) {
-                x[j] = data[j] * 2 - 1;
-                const double s = std::pow(x[j], 2);
-                if (s != 1) w[j] = std::pow(1 - s, -0.5);
-            }
+            std::vector<double> a(c.K), aError(c.K, 0.0);
             const int exactCount =
                 projectionSumsExactBelow(level, x.data(), w.data(), padded, 18, c.K, a.data());
             const double weightSum = a[0], scale = (2 / PI) / c.n;
             for (int m = 0; m < c.K; ++m) a[m] = a[m] * scale;
             a[0] = a[0] * 0.5;
             for (int m = exactCount; m < c.K; ++m)
-                aError[m] = (scale * looseProjectionSumError(weightSum, padded, m) +
-                             bounds::scalingRounding * bounds::u * std::fabs(a[m])) *
-                            (1 + bounds::boundArithmetic);
+                aError[m] = scaledCoefficientError(
+                    scale, looseProjectionSumError(weightSum, padded, m), a[m]);
             // The reference: the cheapest of the first 64 orders at the default penalty.
             const double penalty = 0.5 * std::log(static_cast<double>(c.n));
             int reference = 1;
