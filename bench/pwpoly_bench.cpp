@@ -33,6 +33,7 @@
 #include "observation_weight.h"
 #include "pipeline.h"
 #include "pwpolydensity.h"
+#include "samples.h"
 #include "straightforward_fits.h"
 
 namespace {
@@ -41,17 +42,9 @@ const std::vector<double> &sample(int n) {
     static std::map<int, std::vector<double>> cache;
     auto found = cache.find(n);
     if (found != cache.end()) return found->second;
+    // The tests' smooth mixture, 0.6 Beta(2, 6) + 0.4 Beta(9, 3), sorted.
     std::mt19937_64 rng(20251 + n);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    std::vector<double> data(n);
-    for (double &v : data) {
-        const bool first = u(rng) < 0.6;
-        std::gamma_distribution<double> ga(first ? 2.0 : 9.0, 1.0), gb(first ? 6.0 : 3.0, 1.0);
-        const double x = ga(rng), y = gb(rng);
-        v = x / (x + y);
-    }
-    std::sort(data.begin(), data.end());
-    return cache.emplace(n, std::move(data)).first->second;
+    return cache.emplace(n, pwpoly::testing::smoothMixture(n, rng)).first->second;
 }
 
 // A case: n, and 0 for the gateway's default bins and orders.
