@@ -105,7 +105,7 @@ double decodeValue(ByteReader &in) {
     }
 }
 
-struct InputSpec {
+struct InputArray {
     ArrayClass arrayClass = ArrayClass::Double;
     bool complex = false;
     bool sparse = false;
@@ -113,28 +113,28 @@ struct InputSpec {
     std::vector<double> values;  // real parts of a double array, column-major
 };
 
-InputSpec decodeInput(ByteReader &in, bool isData) {
-    InputSpec spec;
+InputArray decodeInput(ByteReader &in, bool isData) {
+    InputArray wanted;
     const uint8_t cls = in.byte();
     switch (cls % 10) {
         case 6:
-            spec.arrayClass = ArrayClass::Single;
+            wanted.arrayClass = ArrayClass::Single;
             break;
         case 7:
-            spec.arrayClass = ArrayClass::Int32;
+            wanted.arrayClass = ArrayClass::Int32;
             break;
         case 8:
-            spec.arrayClass = ArrayClass::Logical;
+            wanted.arrayClass = ArrayClass::Logical;
             break;
         case 9:
-            spec.arrayClass = ArrayClass::Char;
+            wanted.arrayClass = ArrayClass::Char;
             break;
         default:
-            spec.arrayClass = ArrayClass::Double;
+            wanted.arrayClass = ArrayClass::Double;
             break;
     }
-    spec.complex = (cls / 10) % 8 == 1;
-    spec.sparse = (cls / 10) % 8 == 2;
+    wanted.complex = (cls / 10) % 8 == 1;
+    wanted.sparse = (cls / 10) % 8 == 2;
     const int nDims = 2 + in.byte() % 3;
     const int limit = isData ? maxDataElements : maxOptionalElements;
     long count = 1;
@@ -144,26 +144,26 @@ InputSpec decodeInput(ByteReader &in, bool isData) {
         mwSize size = (b & 0x80) && isData ? static_cast<mwSize>(b % limit + 1) : small[b % 8];
         if (count * std::max<mwSize>(size, 1) > limit) size = 1;
         count *= size;
-        spec.dims.push_back(size);
+        wanted.dims.push_back(size);
     }
-    if (spec.arrayClass == ArrayClass::Double) {
-        spec.values.resize(static_cast<std::size_t>(count));
-        for (double &v : spec.values) v = decodeValue(in);
+    if (wanted.arrayClass == ArrayClass::Double) {
+        wanted.values.resize(static_cast<std::size_t>(count));
+        for (double &v : wanted.values) v = decodeValue(in);
         // Data mostly sorted, NaN last, as a user would pass it.
         if (isData && in.byte() % 4 != 0)
-            std::sort(spec.values.begin(), spec.values.end(), [](double a, double b) {
+            std::sort(wanted.values.begin(), wanted.values.end(), [](double a, double b) {
                 if (std::isnan(a)) return false;
                 if (std::isnan(b)) return true;
                 return a < b;
             });
     }
-    return spec;
+    return wanted;
 }
 
-ArrayPtr build(const InputSpec &spec) {
-    ArrayPtr array = makeArray(spec.arrayClass, spec.complex, spec.sparse, spec.dims);
+ArrayPtr build(const InputArray &wanted) {
+    ArrayPtr array = makeArray(wanted.arrayClass, wanted.complex, wanted.sparse, wanted.dims);
     if (double *storage = doubleStorage(array.get()))
-        std::copy(spec.values.begin(), spec.values.end(), storage);
+        std::copy(wanted.values.begin(), wanted.values.end(), storage);
     return array;
 }
 
@@ -172,13 +172,13 @@ ArrayPtr build(const InputSpec &spec) {
     std::abort();
 }
 
-std::string describe(const std::vector<InputSpec> &specs, int nOutputs) {
+std::string describe(const std::vector<InputArray> &wantedInputs, int nOutputs) {
     static const char *classNames[] = {"double", "single", "int32", "logical", "char"};
-    std::string text =
-        "nOutputs " + std::to_string(nOutputs) + ", " + std::to_string(specs.size()) + " inputs\n";
+    std::string text = "nOutputs " + std::to_string(nOutputs) + ", " +
+                       std::to_string(wantedInputs.size()) + " inputs\n";
     char buffer[64];
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const InputSpec &s = specs[i];
+    for (std::size_t i = 0; i < wantedInputs.size(); ++i) {
+        const InputArray &s = wantedInputs[i];
         text += "  input " + std::to_string(i + 1) + ": " +
                 classNames[static_cast<int>(s.arrayClass)] + (s.complex ? " complex" : "") +
                 (s.sparse ? " sparse" : "") + " ";
@@ -203,11 +203,11 @@ struct Expected {
     double penalty = 0;
 };
 
-bool realDouble(const InputSpec &s) {
+bool realDouble(const InputArray &s) {
     return s.arrayClass == ArrayClass::Double && !s.complex && !s.sparse;
 }
 
-long elements(const InputSpec &s) {
+long elements(const InputArray &s) {
     long n = 1;
     for (mwSize d : s.dims) n *= d;
     return n;
@@ -227,28 +227,30 @@ bool toCount(double v, bool infinityIsMax, int &count) {
     return true;
 }
 
-Expected expectedOutcome(const std::vector<InputSpec> &specs) {
+Expected expectedOutcome(const std::vector<InputArray> &wantedInputs) {
     Expected e;
-    const int n = static_cast<int>(specs.size());
+    const int n = static_cast<int>(wantedInputs.size());
     auto failWith = [&](const char *message) {
         e.error = message;
         return e;
     };
     if (n > 4) return failWith("There are at most 4 input parameters allowed!");
     if (n < 1) return failWith("There is at least 1 input parameter required!");
-    const InputSpec &data = specs[0];
+    const InputArray &data = wantedInputs[0];
     if (!realDouble(data))
         return failWith("Input 1 (data) must be a real, full (not sparse) double array.");
     if (data.dims[0] != 1 && data.dims[1] != 1)
         return failWith("The input array cannot have more than one dimension.");
     e.nData = static_cast<int>(elements(data));
     // An optional input is used when the call reaches it and it has an element.
-    auto given = [&](int position) { return n >= position && elements(specs[position - 1]) > 0; };
+    auto given = [&](int position) {
+        return n >= position && elements(wantedInputs[position - 1]) > 0;
+    };
 
     if (given(2)) {
-        if (!realDouble(specs[1]))
+        if (!realDouble(wantedInputs[1]))
             return failWith("Input 2 (nBins) must be a real, full (not sparse) double array.");
-        if (!toCount(specs[1].values[0], false, e.nBins))
+        if (!toCount(wantedInputs[1].values[0], false, e.nBins))
             return failWith(pwpoly::nBinsOutOfRangeMessage);
     } else {
         int power = 0;  // the largest power of two not above nData, 0 for none
@@ -256,18 +258,18 @@ Expected expectedOutcome(const std::vector<InputSpec> &specs) {
         e.nBins = power;
     }
     if (given(3)) {
-        if (!realDouble(specs[2]))
+        if (!realDouble(wantedInputs[2]))
             return failWith("Input 3 (penalty) must be a real, full (not sparse) double array.");
-        e.penalty = specs[2].values[0];
+        e.penalty = wantedInputs[2].values[0];
     } else {
         e.penalty = 0.5 * std::log(static_cast<double>(e.nData));
     }
     if (e.penalty < 0) return failWith("The penalty must be positive.");
     if (given(4)) {
-        if (!realDouble(specs[3]))
+        if (!realDouble(wantedInputs[3]))
             return failWith(
                 "Input 4 (maxPolyOrder) must be a real, full (not sparse) double array.");
-        if (!toCount(specs[3].values[0], true, e.maxPolyOrder))
+        if (!toCount(wantedInputs[3].values[0], true, e.maxPolyOrder))
             return failWith(pwpoly::maxPolyOrderOutOfRangeMessage);
     } else {
         e.maxPolyOrder = e.nData;
@@ -330,27 +332,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     ByteReader in{bytes, size};
     const int nInputs = in.byte() % 7;
     const int nOutputs = in.byte() % 4;
-    std::vector<InputSpec> specs;
-    for (int i = 0; i < nInputs; ++i) specs.push_back(decodeInput(in, i == 0));
+    std::vector<InputArray> wantedInputs;
+    for (int i = 0; i < nInputs; ++i) wantedInputs.push_back(decodeInput(in, i == 0));
 
     setArrayByteLimit(byteLimit);
     std::vector<ArrayPtr> arrays;
     std::vector<const mxArray *> inputs;
-    for (const InputSpec &s : specs) {
+    for (const InputArray &s : wantedInputs) {
         arrays.push_back(build(s));
         inputs.push_back(arrays.back().get());
     }
     const Snapshot before = snapshot(arrays);
     const Module module{nullptr, mexFunction, nullptr};
     CallResult result = callModule(module, nOutputs, inputs);
-    const std::string call = describe(specs, nOutputs);
+    const std::string call = describe(wantedInputs, nOutputs);
 
     if (snapshot(arrays).dims != before.dims || snapshot(arrays).values != before.values)
         fail("the call changed an input", call);
     for (std::size_t slot = 1; slot < result.outputs.size(); ++slot)
         if (result.outputs[slot]) fail("an output slot other than 0 was written", call);
 
-    const Expected expected = expectedOutcome(specs);
+    const Expected expected = expectedOutcome(wantedInputs);
     // PWPOLY_GATEWAY_FUZZ_PRINT=1 shows each decoded call and how it ended.
     static const bool print = std::getenv("PWPOLY_GATEWAY_FUZZ_PRINT") != nullptr;
     if (print)
@@ -381,7 +383,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
         mxIsComplex(column) || mxIsSparse(column))
         fail("the output is not a real nBins-by-1 double column", call);
 
-    const std::vector<double> &data = specs[0].values;
+    const std::vector<double> &data = wantedInputs[0].values;
     std::vector<double> direct(static_cast<std::size_t>(expected.nBins) + 2 * guardCells, -7.25);
     computeDensity(data.data(), expected.nData, direct.data() + guardCells, expected.nBins,
                    expected.penalty, expected.maxPolyOrder);
