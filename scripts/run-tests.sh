@@ -38,7 +38,11 @@ cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-w64-mingw
 cmake --build build-mingw -j"$jobs"
 ctest --test-dir build-mingw --output-on-failure -j"$jobs" --timeout 900
 
-cmake -S . -B build-sanitize -DPWPOLY_SANITIZE=ON -DPWPOLY_BUILD_OCTAVE=ON
+# The sanitizers look for memory and undefined-behaviour faults, which the
+# smaller comparison table reaches as well (the bits are the normal build's
+# to show), and it shortens the run most on machines of few cores.
+cmake -S . -B build-sanitize -DPWPOLY_SANITIZE=ON -DPWPOLY_BUILD_OCTAVE=ON \
+  -DPWPOLY_COMPARISON_CASES=emulated
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
