@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "bound_constants.h"
+#include "vector_lanes.h"
 
 // Step 16 of screening_bounds.md; the letters (a) to (e) are its sub-steps.
 namespace pwpoly {
@@ -68,16 +69,32 @@ void transform(std::vector<double> &re, std::vector<double> &im,
             stageRe[j] = twiddleRe[j * stride];
             stageIm[j] = twiddleIm[j * stride];
         }
+        // Four butterflies at a time where a stage's blocks allow it: each
+        // lane makes the same operations as one scalar butterfly, so (c)'s
+        // bound holds as it stands.
+        const std::size_t vectorHalf = half - half % 4;
         for (std::size_t start = 0; start < N; start += len) {
-            for (std::size_t j = 0; j < half; ++j) {
+            double *reA = &re[start], *imA = &im[start];
+            double *reB = reA + half, *imB = imA + half;
+            for (std::size_t j = 0; j < vectorHalf; j += 4) {
+                const lanes::v4d wr = lanes::load(&stageRe[j]), wi = lanes::load(&stageIm[j]);
+                const lanes::v4d rb = lanes::load(reB + j), ib = lanes::load(imB + j);
+                const lanes::v4d ra = lanes::load(reA + j), ia = lanes::load(imA + j);
+                const lanes::v4d tr = wr * rb - wi * ib;
+                const lanes::v4d ti = wr * ib + wi * rb;
+                lanes::store(reB + j, ra - tr);
+                lanes::store(imB + j, ia - ti);
+                lanes::store(reA + j, ra + tr);
+                lanes::store(imA + j, ia + ti);
+            }
+            for (std::size_t j = vectorHalf; j < half; ++j) {
                 const double wr = stageRe[j], wi = stageIm[j];
-                const std::size_t a = start + j, b = a + half;
-                const double tr = wr * re[b] - wi * im[b];
-                const double ti = wr * im[b] + wi * re[b];
-                re[b] = re[a] - tr;
-                im[b] = im[a] - ti;
-                re[a] = re[a] + tr;
-                im[a] = im[a] + ti;
+                const double tr = wr * reB[j] - wi * imB[j];
+                const double ti = wr * imB[j] + wi * reB[j];
+                reB[j] = reA[j] - tr;
+                imB[j] = imA[j] - ti;
+                reA[j] = reA[j] + tr;
+                imA[j] = imA[j] + ti;
             }
         }
     }
@@ -151,9 +168,11 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
     ChebyshevSums result;
     if (K < 1 || K > maxFastSumOrders || n < 0) return result;
 
-    // Grid of G + 1 angles pi g / G, G >= 2K, transforms of length N = 2G.
+    // Grid of G + 1 angles pi g / G, G >= K, transforms of length N = 2G. A
+    // coarser grid than 2K halves every transform; the few more Taylor terms
+    // it needs cost less (see terms below).
     std::size_t G = 4;
-    while (G < 2 * static_cast<std::size_t>(K)) G <<= 1;
+    while (G < static_cast<std::size_t>(K)) G <<= 1;
     const std::size_t N = 2 * G;
     const double gridScale = static_cast<double>(G);
     int log2N = 0;
@@ -189,6 +208,20 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
     if (!(weightSum <= largestWeightSum) || !(largestOffset <= largestGridOffset)) return result;
     const int mostAtOnePoint = n > 0 ? *std::max_element(count.begin(), count.end()) : 0;
 
+    // (e) As few Taylor terms (an even number) as bring the truncation
+    // W (m t_max / G)^P / P! for every order m < K below a small share of the
+    // angles' term m sum |w_j| alpha_j at the top order, which dominates the
+    // bound there anyway (and never below fastSumsTruncation W).
+    const double largestPhase = (K - 1) / gridScale * largestOffset;
+    const double truncationAim =
+        weightSum > 0 ? std::max(fastSumsTruncation,
+                                 fastSumsTruncationShare * (K - 1) * (angleError / weightSum))
+                      : fastSumsTruncation;
+    int terms = 2;
+    for (double size = largestPhase * largestPhase / 2;
+         size > truncationAim && terms < mostFastSumsTerms; terms += 2)
+        size *= largestPhase * largestPhase / ((terms + 1) * (terms + 2));
+
     // (c) The transform's relative error in the 2-norm (Higham, Thm 24.2).
     const double mu = twiddleError * u;
     const double gamma4 = 4 * u / (1 - 4 * u);
@@ -196,8 +229,7 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
     const double transformRelative = log2N * eta / (1 - log2N * eta);
     const double rootN = std::sqrt(static_cast<double>(N));
     // (b) Moments: gamma_(p + most at one point) of sum |w| t_max^p.
-    const double momentRelative =
-        (fastSumsTerms + mostAtOnePoint) * u / (1 - (fastSumsTerms + mostAtOnePoint) * u);
+    const double momentRelative = (terms + mostAtOnePoint) * u / (1 - (terms + mostAtOnePoint) * u);
 
     std::vector<double> twiddleRe, twiddleIm;
     twiddles(N, twiddleRe, twiddleIm);
@@ -208,7 +240,7 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
     std::vector<double> power(w, w + n);  // w_j t_j^p, p = 0, 1, ...
     std::vector<double> re(N), im(N);
     double offsetPower = 1;  // t_max^p
-    for (int p = 0; p < fastSumsTerms; p += 2) {
+    for (int p = 0; p < terms; p += 2) {
         // Moments p (real part) and p + 1 (imaginary part) in one transform.
         std::fill(re.begin(), re.end(), 0.0);
         std::fill(im.begin(), im.end(), 0.0);
@@ -261,11 +293,11 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
     // (e) Truncation after the term in t^(P - 1): (m t_max / G)^P / P! sum |w|,
     // with coefficient[m] = (m / G)^(P - 1) / (P - 1)!.
     double truncationPower = 1;
-    for (int i = 0; i < fastSumsTerms; ++i) truncationPower *= largestOffset;
+    for (int i = 0; i < terms; ++i) truncationPower *= largestOffset;
     for (int m = 0; m < K; ++m) {
         const double truncation =
-            coefficient[m] * (m / gridScale) / fastSumsTerms * truncationPower * weightSum;
-        const double combination = (3 * fastSumsTerms + 1) * u * termSize[m];
+            coefficient[m] * (m / gridScale) / terms * truncationPower * weightSum;
+        const double combination = (3 * terms + 1) * u * termSize[m];
         result.error[m] =
             fastSumsMargin * (m * angleError + errorSum[m] + combination + truncation) +
             underflowFloor;
