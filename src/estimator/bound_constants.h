@@ -96,10 +96,13 @@ constexpr double hullSlack = 4;
 // lower, relative to the sizes of its terms (the rounding of two logarithms);
 // the smallest reference value, relative to n / (R - L) (lower reference
 // values make the floor's share grow faster than they tighten the line); the
-// orders screened and fitted before the reference is chosen.
+// orders screened and fitted before the reference is chosen, in nodes of more
+// than exclusionAbove orders (with fewer, the bound's own sums and sorts cost
+// more than the screening it saves).
 constexpr double floorThresholdSlack = 1e-12;
 constexpr double referenceFloor = 0.2;
-constexpr int ordersBeforeExclusion = 64;
+constexpr int ordersBeforeExclusion = 16;
+constexpr int exclusionAbove = 64;
 
 // Step 16. All orders' sums at once. The own sine and cosine on [0, 0.8]:
 // within boundedSineRounding * u * y and boundedCosineRounding * u (the step
@@ -129,7 +132,7 @@ constexpr double largestAngleError = 1e-6;
 // concavity bound will run, only its first directSumOrders sums are summed
 // directly; the all-orders sums stand for the rest.
 constexpr int allOrderSumsFrom = 256;
-constexpr int directSumOrders = ordersBeforeExclusion;
+constexpr int directSumOrders = exclusionAbove;
 
 }  // namespace pwpoly::bounds
 

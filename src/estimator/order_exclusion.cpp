@@ -55,14 +55,18 @@ std::vector<double> negativePartBounds(const double *x, const double *w, int n, 
     };
     std::vector<Source> sources;
     sources.reserve(3 * static_cast<std::size_t>(n));
-    for (int l = 0; l < n; ++l) {
-        if (!(w[l] > 0)) continue;
-        sources.push_back({angle[l], w[l]});
-        sources.push_back({-angle[l], w[l]});
-        sources.push_back({2 * pi - angle[l], w[l]});
-    }
-    std::sort(sources.begin(), sources.end(),
-              [](const Source &l, const Source &r) { return l.at < r.at; });
+    // A node's observations come in ascending order, so their angles descend
+    // and the images -t, t and 2 pi - t are each a sorted run, in this order:
+    // only input in any other order needs the sort.
+    for (int l = 0; l < n; ++l)
+        if (w[l] > 0) sources.push_back({-angle[l], w[l]});
+    for (int l = n - 1; l >= 0; --l)
+        if (w[l] > 0) sources.push_back({angle[l], w[l]});
+    for (int l = 0; l < n; ++l)
+        if (w[l] > 0) sources.push_back({2 * pi - angle[l], w[l]});
+    const auto byAngle = [](const Source &l, const Source &r) { return l.at < r.at; };
+    if (!std::is_sorted(sources.begin(), sources.end(), byAngle))
+        std::sort(sources.begin(), sources.end(), byAngle);
     const std::size_t count = sources.size();
     std::vector<double> at(count), prefix(count + 1, 0.0);
     for (std::size_t i = 0; i < count; ++i) {
@@ -92,8 +96,10 @@ std::vector<double> negativePartBounds(const double *x, const double *w, int n, 
     // (iv) For every observation, in the order of its angle, pointers to the
     // ring boundaries on both sides move one way only.
     std::vector<int> order(n);
-    for (int j = 0; j < n; ++j) order[j] = j;
-    std::sort(order.begin(), order.end(), [&](int l, int r) { return angle[l] < angle[r]; });
+    for (int j = 0; j < n; ++j) order[j] = n - 1 - j;  // ascending angles, for ascending data
+    const auto byObservationAngle = [&](int l, int r) { return angle[l] < angle[r]; };
+    if (!std::is_sorted(order.begin(), order.end(), byObservationAngle))
+        std::sort(order.begin(), order.end(), byObservationAngle);
     std::vector<std::size_t> above(rings + 1, 0), below(rings + 1, 0);
     std::vector<double> negative(n);
     const double perObservation = 1 / (pi * n) * (1 + 8 * u) * (1 + 4 * u * double(rings));

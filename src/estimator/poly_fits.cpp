@@ -96,7 +96,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     // summed directly; the rest come from the all-orders sums, in
     // O(n + K log K), with their bound (step 16 of screening_bounds.md).
     const bool excluding = screened && coverage == FitCoverage::OwnPenalty && penalty >= 0 &&
-                           std::isfinite(penalty) && K > bounds::ordersBeforeExclusion;
+                           std::isfinite(penalty) && K > bounds::exclusionAbove;
     std::vector<double> a(K), aError(K, 0.0);
     ChebyshevSums allOrders;
     if (excluding && K > bounds::allOrderSumsFrom)
@@ -212,7 +212,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     // higher order whose likelihood bound (step 15 of screening_bounds.md)
     // already costs more than that order; screen only up to the highest left.
     const int firstOrders = bounds::ordersBeforeExclusion;
-    if (coverage != FitCoverage::OwnPenalty || finiteOrders <= firstOrders) {
+    if (coverage != FitCoverage::OwnPenalty || finiteOrders <= bounds::exclusionAbove) {
         screenAndFit(finiteOrders);
         return 0;
     }

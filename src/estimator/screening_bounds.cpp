@@ -19,31 +19,33 @@ double scaledCoefficientError(double scale, double sumError, double a) {
 }
 
 std::vector<double> weightedRecurrenceErrors(const double *x, const double *w, int n, int K) {
-    const double inf = std::numeric_limits<double>::infinity();
-    // (W_j, w_j) by W_j: d <= 1 - x_j^2 (step 1b), so W_j = 1 / sqrt(d), raised
-    // for its own rounding, is at least 1 / sqrt(1 - x_j^2).
-    std::vector<std::pair<double, double>> points;
-    points.reserve(n);
+    std::vector<double> error(K > 0 ? K : 0, 0.0);
+    if (K < 2) return error;
+    // Each point moves from m^2 w_j to m w_j W_j at the first m above W_j:
+    // d <= 1 - x_j^2 (step 1b), so W_j = 1 / sqrt(d), raised for its own
+    // rounding, is at least 1 / sqrt(1 - x_j^2). Gathered by that m, so that
+    // the sweep needs no sort.
+    std::vector<double> weightedFrom(K, 0.0), weightFrom(K, 0.0);
+    double totalWeight = 0;
     for (int j = 0; j < n; ++j) {
         if (!(w[j] > 0)) continue;
+        totalWeight += w[j];
         const double s = x[j] * x[j];
         const double d = (1 - s) * (1 - 2 * u) - 2 * u;
-        points.push_back({d > 0 ? 1 / std::sqrt(d) * (1 + 4 * u) : inf, w[j]});
+        if (!(d > 0)) continue;  // W_j infinite: m^2 w_j for every m
+        const double W = 1 / std::sqrt(d) * (1 + 4 * u);
+        if (!(W < K - 1)) continue;                            // no m < K is above it
+        const int from = static_cast<int>(std::floor(W)) + 1;  // the least m > W
+        weightedFrom[from] += w[j] * W;
+        weightFrom[from] += w[j];
     }
-    std::sort(points.begin(), points.end());
-    // Sweep m upwards: the points with W_j < m contribute m w_j W_j, the rest m^2 w_j.
-    double belowWeighted = 0, above = 0;
-    for (const auto &p : points) above += p.second;
-    const double totalWeight = above;
-    const double sumRounding = 1 + summationFactor * u * (double(points.size()) + 2);
-    std::vector<double> error(K, 0.0);
-    size_t next = 0;
+    // Every weight passes through at most n + K roundings (its bucket, then
+    // the running sums), which the sums' factor covers.
+    const double sumRounding = 1 + summationFactor * u * (double(n) + double(K) + 2);
+    double belowWeighted = 0, above = totalWeight;
     for (int m = 1; m < K; ++m) {
-        while (next < points.size() && points[next].first < m) {
-            belowWeighted += points[next].second * points[next].first;
-            above -= points[next].second;
-            ++next;
-        }
+        belowWeighted += weightedFrom[m];
+        above -= weightFrom[m];
         // The running subtraction rounds relative to the whole weight: that
         // share of it is added back.
         const double aboveHigh = std::max(0.0, above) + (sumRounding - 1) * 2 * totalWeight;

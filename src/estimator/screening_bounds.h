@@ -14,7 +14,7 @@ double chebyshevRecurrenceError(int m);
 // sum_j w[j] |computed T_m(x[j]) - T_m(x[j])| for m = 0 .. K-1, positions in
 // [-1, 1] and weights >= 0. The per-point bound recurrenceGrowth u min(m^2,
 // m W_j), with W_j >= 1 / sqrt(1 - x_j^2), is far below the m^2 one away
-// from the ends. O(n log n + K).
+// from the ends. O(n + K).
 std::vector<double> weightedRecurrenceErrors(const double *x, const double *w, int n, int K);
 
 // Step 3: aError of a scaled coefficient a = (raw sum) * scale whose raw sum

@@ -3,6 +3,7 @@
 // table of probes, and the candidate selection on hand-made bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -310,6 +311,7 @@ TEST(ScreeningBounds, NegativePartBoundsStayAboveHowNegativeEveryOrdersRealSerie
         std::vector<double> (*make)(int, std::mt19937_64 &);
         const char *why;
         int n, K;
+        bool shuffled = false;
     };
     const Case cases[] = {
         {testing::smoothMixture, "smooth mixture, every order", 300, 300},
@@ -317,11 +319,13 @@ TEST(ScreeningBounds, NegativePartBoundsStayAboveHowNegativeEveryOrdersRealSerie
         {testing::heavyTies, "seven heavily tied values", 240, 240},
         {testing::dyadicPoints, "observations at the ends (weight 0)", 160, 160},
         {testing::uniformSample, "uniform, fewer orders than observations", 400, 40},
+        {testing::smoothMixture, "smooth mixture out of order (the sorting path)", 300, 300, true},
     };
     double closestOfAll = 0;
     for (const Case &c : cases) {
         std::mt19937_64 rng(29 + c.n);
-        const std::vector<double> data = c.make(c.n, rng);
+        std::vector<double> data = c.make(c.n, rng);
+        if (c.shuffled) std::shuffle(data.begin(), data.end(), rng);
         std::vector<double> x(c.n), w(c.n, 0.0);
         for (int j = 0; j < c.n; ++j) {
             x[j] = data[j] * 2 - 1;
@@ -352,6 +356,33 @@ TEST(ScreeningBounds, NegativePartBoundsStayAboveHowNegativeEveryOrdersRealSerie
     }
     // Not vacuous: somewhere an order comes within a factor of 10 of the bound.
     EXPECT_GT(closestOfAll, 0.1);
+}
+
+TEST(ScreeningBounds, NegativePartBoundsAreTheSameForObservationsInAnyOrder) {
+    // Ascending observations take the merge of the images' sorted runs, any
+    // other order the sort: with no ties both give the same bound, bit for bit.
+    const int n = 500, K = 500;
+    std::mt19937_64 rng(31);
+    const std::vector<double> data = testing::smoothMixture(n, rng);
+    std::vector<int> permutation(n);
+    for (int j = 0; j < n; ++j) permutation[j] = j;
+    std::shuffle(permutation.begin(), permutation.end(), rng);
+    std::vector<double> x(n), w(n), xShuffled(n), wShuffled(n);
+    for (int j = 0; j < n; ++j) {
+        x[j] = data[j] * 2 - 1;
+        w[j] = std::pow(1 - std::pow(x[j], 2), -0.5);
+    }
+    for (int j = 0; j < n; ++j) {
+        xShuffled[j] = x[permutation[j]];
+        wShuffled[j] = w[permutation[j]];
+    }
+    const std::vector<double> sorted = negativePartBounds(x.data(), w.data(), n, K);
+    const std::vector<double> shuffled =
+        negativePartBounds(xShuffled.data(), wShuffled.data(), n, K);
+    ASSERT_EQ(static_cast<int>(sorted.size()), n);
+    ASSERT_EQ(static_cast<int>(shuffled.size()), n);
+    for (int j = 0; j < n; ++j)
+        EXPECT_EQ(shuffled[j], sorted[permutation[j]]) << "observation " << j;  // finite, exact
 }
 
 TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExcludesTheHighOrders) {
