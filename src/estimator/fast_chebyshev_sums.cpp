@@ -184,6 +184,10 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
     std::vector<std::size_t> point(n);
     std::vector<int> count(G + 1, 0);
     double weightSum = 0, angleError = 0, largestOffset = 0;
+    // Ascending x give descending grid points: each point's observations
+    // are then one run.
+    bool pointsDescend = true;
+    std::size_t previousPoint = G;
     for (int j = 0; j < n; ++j) {
         const double xj = x[j], wj = w[j];
         if (!(xj >= -1 && xj <= 1) || !std::isfinite(wj)) return result;
@@ -199,6 +203,8 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
         const double offsetError = u * (gridAngle + std::fabs(t)) + piLowBound * g;
         offset[j] = t;
         point[j] = static_cast<std::size_t>(g);
+        pointsDescend = pointsDescend && point[j] <= previousPoint;
+        previousPoint = point[j];
         ++count[point[j]];
         point[j] = reversed(point[j], log2N);
         largestOffset = std::max(largestOffset, std::fabs(t));
@@ -244,18 +250,39 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
         // Moments p (real part) and p + 1 (imaginary part) in one transform.
         std::fill(re.begin(), re.end(), 0.0);
         std::fill(im.begin(), im.end(), 0.0);
-        for (int j = 0; j < n; ++j) {
-            re[point[j]] += power[j];
-            power[j] *= offset[j];
-            im[point[j]] += power[j];
-            power[j] *= offset[j];
-        }
         double sumRe = 0, maxRe = 0, sumIm = 0, maxIm = 0;
-        for (std::size_t g = 0; g < N; ++g) {
-            sumRe += std::fabs(re[g]);
-            maxRe = std::max(maxRe, std::fabs(re[g]));
-            sumIm += std::fabs(im[g]);
-            maxIm = std::max(maxIm, std::fabs(im[g]));
+        if (pointsDescend) {
+            // One run per point: its moments summed in registers, in the same
+            // order as below, and the norms taken from the runs.
+            for (int j = 0; j < n;) {
+                const std::size_t at = point[j];
+                double runRe = 0, runIm = 0;
+                for (; j < n && point[j] == at; ++j) {
+                    runRe += power[j];
+                    power[j] *= offset[j];
+                    runIm += power[j];
+                    power[j] *= offset[j];
+                }
+                re[at] = runRe;
+                im[at] = runIm;
+                sumRe += std::fabs(runRe);
+                maxRe = std::max(maxRe, std::fabs(runRe));
+                sumIm += std::fabs(runIm);
+                maxIm = std::max(maxIm, std::fabs(runIm));
+            }
+        } else {
+            for (int j = 0; j < n; ++j) {
+                re[point[j]] += power[j];
+                power[j] *= offset[j];
+                im[point[j]] += power[j];
+                power[j] *= offset[j];
+            }
+            for (std::size_t g = 0; g < N; ++g) {
+                sumRe += std::fabs(re[g]);
+                maxRe = std::max(maxRe, std::fabs(re[g]));
+                sumIm += std::fabs(im[g]);
+                maxIm = std::max(maxIm, std::fabs(im[g]));
+            }
         }
         // ||v||_2 <= sqrt(||v||_1 ||v||_inf), without squares that could underflow.
         const double norm =
