@@ -132,6 +132,13 @@ const std::vector<SumsCase> &sumsCases() {
 #else
         {"many observations and orders", 20000, 5000, uniformPositive},
 #endif
+        {"ascending points, as a node's are (one run per grid point)", 3000, 1000,
+         [](std::mt19937_64 &, int j, double &x, double &w) {
+             // Runs of 1 to 5 observations per grid point, with offsets.
+             x = -1 + 2 * ((j / 3) * 1.5 + (j % 3) * 0.21) / 1500.0;
+             x = std::min(1.0, x);
+             w = 1 / std::sqrt(1 - x * x + 1e-3);
+         }},
         {"no observations", 0, 8, uniformPositive},
     };
     return cases;
