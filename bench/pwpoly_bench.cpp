@@ -330,7 +330,8 @@ void BM_ChebyshevSumsAllOrders(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<double> x = sumPoints(n, n), w(n, 1.0);
     for (auto _ : state) {
-        pwpoly::ChebyshevSums s = pwpoly::chebyshevSumsAllOrders(x.data(), w.data(), n, n);
+        pwpoly::ChebyshevSums s =
+            pwpoly::chebyshevSumsAllOrders(pwpoly::bestKernelLevel(), x.data(), w.data(), n, n);
         benchmark::DoNotOptimize(s.sums.data());
     }
 }

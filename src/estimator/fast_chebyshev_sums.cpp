@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "bound_constants.h"
-#include "vector_lanes.h"
+#include "level_kernels.h"
 
 // Step 16 of screening_bounds.md; the letters (a) to (e) are its sub-steps.
 namespace pwpoly {
@@ -57,45 +57,40 @@ std::size_t reversed(std::size_t g, int bits) {
     return r;
 }
 
-void transform(std::vector<double> &re, std::vector<double> &im,
-               const std::vector<double> &twiddleRe, const std::vector<double> &twiddleIm) {
-    const std::size_t N = re.size();
-    // Each stage's twiddles copied side by side: strided loads from the
-    // whole table cost more than the butterflies.
-    std::vector<double> stageRe(N / 2), stageIm(N / 2);
-    for (std::size_t len = 2; len <= N; len <<= 1) {
-        const std::size_t half = len / 2, stride = N / len;
+// Every stage's twiddles side by side, the stage of blocks of 2 half points
+// at offset half (strided loads from the whole table cost more than the
+// butterflies): made once for all of a call's transforms.
+void stageTwiddles(const std::vector<double> &twiddleRe, const std::vector<double> &twiddleIm,
+                   std::vector<double> &stageRe, std::vector<double> &stageIm) {
+    const std::size_t N = 2 * twiddleRe.size();
+    stageRe.assign(N, 0.0);
+    stageIm.assign(N, 0.0);
+    for (std::size_t half = 1; half < N; half <<= 1) {
+        const std::size_t stride = N / (2 * half);
         for (std::size_t j = 0; j < half; ++j) {
-            stageRe[j] = twiddleRe[j * stride];
-            stageIm[j] = twiddleIm[j * stride];
+            stageRe[half + j] = twiddleRe[j * stride];
+            stageIm[half + j] = twiddleIm[j * stride];
         }
-        // Four butterflies at a time where a stage's blocks allow it: each
-        // lane makes the same operations as one scalar butterfly, so (c)'s
-        // bound holds as it stands.
-        const std::size_t vectorHalf = half - half % 4;
-        for (std::size_t start = 0; start < N; start += len) {
-            double *reA = &re[start], *imA = &im[start];
-            double *reB = reA + half, *imB = imA + half;
-            for (std::size_t j = 0; j < vectorHalf; j += 4) {
-                const lanes::v4d wr = lanes::load(&stageRe[j]), wi = lanes::load(&stageIm[j]);
-                const lanes::v4d rb = lanes::load(reB + j), ib = lanes::load(imB + j);
-                const lanes::v4d ra = lanes::load(reA + j), ia = lanes::load(imA + j);
-                const lanes::v4d tr = wr * rb - wi * ib;
-                const lanes::v4d ti = wr * ib + wi * rb;
-                lanes::store(reB + j, ra - tr);
-                lanes::store(imB + j, ia - ti);
-                lanes::store(reA + j, ra + tr);
-                lanes::store(imA + j, ia + ti);
-            }
-            for (std::size_t j = vectorHalf; j < half; ++j) {
-                const double wr = stageRe[j], wi = stageIm[j];
-                const double tr = wr * reB[j] - wi * imB[j];
-                const double ti = wr * imB[j] + wi * reB[j];
-                reB[j] = reA[j] - tr;
-                imB[j] = imA[j] - ti;
-                reA[j] = reA[j] + tr;
-                imA[j] = imA[j] + ti;
-            }
+    }
+}
+
+// The stages one after another, each by the level's kernel.
+void transform(KernelLevel level, std::vector<double> &re, std::vector<double> &im,
+               const std::vector<double> &stageRe, const std::vector<double> &stageIm) {
+    const std::size_t N = re.size();
+    for (std::size_t half = 1; half < N; half <<= 1) {
+        const double *wr = &stageRe[half], *wi = &stageIm[half];
+        switch (level) {
+            case KernelLevel::Avx2Fma:
+                kernels::transformStage<KernelLevel::Avx2Fma>(re.data(), im.data(), N, half, wr,
+                                                              wi);
+                break;
+            case KernelLevel::Avx2:
+                kernels::transformStage<KernelLevel::Avx2>(re.data(), im.data(), N, half, wr, wi);
+                break;
+            default:
+                kernels::transformStage<KernelLevel::Baseline>(re.data(), im.data(), N, half, wr,
+                                                               wi);
         }
     }
 }
@@ -164,7 +159,8 @@ double acosDistanceBound(double x, double theta) {
     return (thetaError + 2 * halfAngleSlope * sineError) * (1 + boundArithmetic);
 }
 
-ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, int K) {
+ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const double *w, int n,
+                                     int K) {
     ChebyshevSums result;
     if (K < 1 || K > maxFastSumOrders || n < 0) return result;
 
@@ -237,8 +233,12 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
     // (b) Moments: gamma_(p + most at one point) of sum |w| t_max^p.
     const double momentRelative = (terms + mostAtOnePoint) * u / (1 - (terms + mostAtOnePoint) * u);
 
-    std::vector<double> twiddleRe, twiddleIm;
-    twiddles(N, twiddleRe, twiddleIm);
+    std::vector<double> stageRe, stageIm;
+    {
+        std::vector<double> twiddleRe, twiddleIm;
+        twiddles(N, twiddleRe, twiddleIm);
+        stageTwiddles(twiddleRe, twiddleIm, stageRe, stageIm);
+    }
 
     result.sums.assign(K, 0.0);
     result.error.assign(K, 0.0);
@@ -292,7 +292,7 @@ ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, in
                                        momentRelative * weightSum * offsetPower * largestOffset};
         offsetPower *= largestOffset * largestOffset;
 
-        transform(re, im, twiddleRe, twiddleIm);
+        transform(level, re, im, stageRe, stageIm);
 
         for (int m = 0; m < K; ++m) {
             // Re Z(m) = C_p - S_(p+1), Re Z(-m) = C_p + S_(p+1), C the cosine sum

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "kernel_level.h"
+
 namespace pwpoly {
 
 // sums[m] and error[m] for m = 0 .. K-1 with |sums[m] - S_m| <= error[m],
@@ -24,7 +26,9 @@ struct ChebyshevSums {
 // Orders up to 2^21: transforms of up to 2^23 points (about 200 MB of work space).
 constexpr int maxFastSumOrders = 1 << 21;
 
-ChebyshevSums chebyshevSumsAllOrders(const double *x, const double *w, int n, int K);
+// The transform runs at `level` (its bound holds at every level).
+ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const double *w, int n,
+                                     int K);
 
 // A bound on |theta - acos(x)| from sin(theta / 2) against sqrt((1 - x) / 2)
 // (x >= 0) or sin((pi - theta) / 2) against sqrt((1 + x) / 2) (x < 0), valid

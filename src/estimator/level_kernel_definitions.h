@@ -11,6 +11,7 @@
 #include "projection_sums_body.h"
 #include "screen_observations_body.h"
 #include "screen_series_minima_body.h"
+#include "transform_stage_body.h"
 
 namespace pwpoly::kernels {
 
@@ -35,6 +36,12 @@ void screenObservations<thisLevel>(const double *x, int n, const double *a, cons
                                    const double *floor, int K, int minimaOrders, double *logSum,
                                    double *minY) {
     screenObservationsBody<LooseOps>(x, n, a, shift, floor, K, minimaOrders, logSum, minY);
+}
+
+template <>
+void transformStage<thisLevel>(double *re, double *im, std::size_t span, std::size_t half,
+                               const double *wr, const double *wi) {
+    transformStageBody(re, im, span, half, wr, wi);
 }
 
 template <>

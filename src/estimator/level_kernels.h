@@ -5,6 +5,8 @@
 #ifndef PWPOLY_ESTIMATOR_LEVEL_KERNELS_H
 #define PWPOLY_ESTIMATOR_LEVEL_KERNELS_H
 
+#include <cstddef>
+
 #include "kernel_level.h"
 
 namespace pwpoly::kernels {
@@ -22,6 +24,11 @@ void screenSeriesMinima(const double *x, int n, const double *a, int K, double *
 template <KernelLevel level>
 void screenObservations(const double *x, int n, const double *a, const double *shift,
                         const double *floor, int K, int minimaOrders, double *logSum, double *minY);
+
+// The all-orders sums' transform stage (transform_stage_body.h).
+template <KernelLevel level>
+void transformStage(double *re, double *im, std::size_t span, std::size_t half, const double *wr,
+                    const double *wi);
 
 // The evaluators of chebyshev.h, for n >= 1 points: on the grid of nPoints,
 // at observations y mapped from [left, right], and at mapped positions x.

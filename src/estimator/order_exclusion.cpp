@@ -68,7 +68,9 @@ std::vector<double> negativePartBounds(const double *x, const double *w, int n, 
     if (!std::is_sorted(sources.begin(), sources.end(), byAngle))
         std::sort(sources.begin(), sources.end(), byAngle);
     const std::size_t count = sources.size();
-    std::vector<double> at(count), prefix(count + 1, 0.0);
+    // Past the sources, four infinite ones: the pointers below step without
+    // a test for the end.
+    std::vector<double> at(count + 4, HUGE_VAL), prefix(count + 1, 0.0);
     for (std::size_t i = 0; i < count; ++i) {
         at[i] = sources[i].at;
         prefix[i + 1] = prefix[i] + sources[i].weight;
@@ -107,9 +109,26 @@ std::vector<double> negativePartBounds(const double *x, const double *w, int n, 
         const double t = angle[j];
         for (std::size_t i = 0; i <= rings; ++i) {
             // above[i]: sources at <= t + r_i; below[i]: sources at < t - r_i.
+            // The sources ascend, so how many of the next four pass is how far
+            // a pointer moves: one well-predicted branch per four sources
+            // instead of an exit at an irregular point. (In locals: stepping
+            // the stored pointers would wait on each store.)
             const double up = t + radius[i], down = t - radius[i];
-            while (above[i] < count && at[above[i]] <= up) ++above[i];
-            while (below[i] < count && at[below[i]] < down) ++below[i];
+            std::size_t a = above[i], b = below[i], step = 4;
+            while (step == 4) {
+                const double *next = &at[a];
+                step = std::size_t(next[0] <= up) + std::size_t(next[1] <= up) +
+                       std::size_t(next[2] <= up) + std::size_t(next[3] <= up);
+                a += step;
+            }
+            for (step = 4; step == 4;) {
+                const double *next = &at[b];
+                step = std::size_t(next[0] < down) + std::size_t(next[1] < down) +
+                       std::size_t(next[2] < down) + std::size_t(next[3] < down);
+                b += step;
+            }
+            above[i] = a;
+            below[i] = b;
         }
         double sum = 0;
         for (std::size_t i = 0; i < rings; ++i) {
@@ -143,8 +162,9 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
     // Many orders: the low ones summed directly, the rest all at once with
     // their bound (step 16), which is from the exact real sums already.
     std::vector<double> b(K);
-    const ChebyshevSums allOrders =
-        K > allOrderSumsFrom ? chebyshevSumsAllOrders(x, inverse.data(), n, K) : ChebyshevSums{};
+    const ChebyshevSums allOrders = K > allOrderSumsFrom
+                                        ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K)
+                                        : ChebyshevSums{};
     const int directOrders = allOrders.sums.empty() ? K : directSumOrders;
     projectionSumsExactBelow(level, x, inverse.data(), padded, 2, directOrders, b.data());
     for (int m = directOrders; m < K; ++m) b[m] = allOrders.sums[m];

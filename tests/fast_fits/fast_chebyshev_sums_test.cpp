@@ -13,6 +13,7 @@
 
 #include "bound_constants.h"
 #include "fast_chebyshev_sums.h"
+#include "kernel_level.h"
 
 namespace pwpoly {
 namespace {
@@ -155,15 +156,23 @@ TEST(FastChebyshevSums, EverySumLiesWithinItsBoundOfTheDirectSumAndTheBoundIsSma
             c.draw(rng, j, x[j], w[j]);
             weightSum += std::fabs(w[j]);
         }
-        const ChebyshevSums fast = chebyshevSumsAllOrders(x.data(), w.data(), c.n, c.K);
-        ASSERT_EQ(fast.sums.size(), std::size_t(c.K));
-        ASSERT_EQ(fast.error.size(), std::size_t(c.K));
         const Reference ref = wideSums(x, w, c.K);
-        for (int m = 0; m < c.K; ++m) {
-            const Wide distance = std::fabs(fast.sums[m] - ref.sums[m]);
-            ASSERT_TRUE(wideAtMost(distance, fast.error[m] + ref.error[m])) << "order " << m;
-            // Orders up to 5000: below 1e-9 of sum |w| (measured: about 1e-14 m).
-            ASSERT_LE(fast.error[m], 1e-9 * weightSum + 1e-280) << "order " << m;
+        // The transform runs at each kernel level with the same operations:
+        // the same sums, each within its bound.
+        const ChebyshevSums baseline =
+            chebyshevSumsAllOrders(KernelLevel::Baseline, x.data(), w.data(), c.n, c.K);
+        for (KernelLevel level : runnableKernelLevels()) {
+            SCOPED_TRACE(kernelLevelName(level));
+            const ChebyshevSums fast = chebyshevSumsAllOrders(level, x.data(), w.data(), c.n, c.K);
+            ASSERT_EQ(fast.sums.size(), std::size_t(c.K));
+            ASSERT_EQ(fast.error.size(), std::size_t(c.K));
+            for (int m = 0; m < c.K; ++m) {
+                ASSERT_EQ(fast.sums[m], baseline.sums[m]) << "order " << m;
+                const Wide distance = std::fabs(fast.sums[m] - ref.sums[m]);
+                ASSERT_TRUE(wideAtMost(distance, fast.error[m] + ref.error[m])) << "order " << m;
+                // Orders up to 5000: below 1e-9 of sum |w| (measured: about 1e-14 m).
+                ASSERT_LE(fast.error[m], 1e-9 * weightSum + 1e-280) << "order " << m;
+            }
         }
     }
 }
@@ -187,7 +196,7 @@ TEST(FastChebyshevSums, InputsOutsideTheBoundsAnalysisAreNotSummed) {
     for (const Refused &r : refused) {
         SCOPED_TRACE(r.why);
         const ChebyshevSums s =
-            chebyshevSumsAllOrders(r.x.data(), r.w.data(), int(r.x.size()), r.K);
+            chebyshevSumsAllOrders(bestKernelLevel(), r.x.data(), r.w.data(), int(r.x.size()), r.K);
         EXPECT_TRUE(s.sums.empty());
         EXPECT_TRUE(s.error.empty());
     }
