@@ -34,6 +34,18 @@ void fitOrderExactly(KernelLevel level, IntervalNode *node, const double *data,
     if (k == 1) {
         // Clenshaw of order 1 is x * 0 - 0 + c0 = c0 at every (finite) grid point.
         if (!(c[0] > vMin)) vMin = c[0];
+    } else if (k == 2 && std::isfinite(c[0]) && std::isfinite(c[1])) {
+        // Clenshaw of order 2 is fl(fl(x c1) + c0) (the terms with b1 = b2 = 0
+        // drop out exactly), monotone in x, and the grid points ascend: the
+        // grid's minimum is at one of its two ends. A NaN or infinite
+        // coefficient could give NaN values, which the search treats apart.
+        if (!positiveOnGrid) {
+            const double ends[2] = {gridPoint(0, nGrid), gridPoint(nGrid - 1, nGrid)};
+            double values[2];
+            clenshawAtPositions(level, ends, 2, c, k, values);
+            for (double v : values)
+                if (!(v > vMin)) vMin = v;
+        }
     } else if (!positiveOnGrid) {
         std::unique_ptr<double[]> gridValues(new double[nGrid]);
         coeffsToEst2(level, nGrid, 0, c, k, gridValues.get());

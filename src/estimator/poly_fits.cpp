@@ -100,7 +100,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     std::vector<double> a(K), aError(K, 0.0);
     ChebyshevSums allOrders;
     if (excluding && K > bounds::allOrderSumsFrom)
-        allOrders = chebyshevSumsAllOrders(x.data(), w.data(), n, K);
+        allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K);
     const int directOrders = allOrders.sums.empty() ? K : bounds::directSumOrders;
     const int exactCount = projectionSumsExactBelow(
         level, x.data(), w.data(), padded, screened ? exactOrdersFirst : K, directOrders, a.data());
@@ -206,6 +206,13 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
                 node->likelihoods[k - 1] = bounds[k].estimate;
         }
     };
+
+    if (finiteOrders == 2 && exactCount >= 2) {
+        // Order 2's exact fit finds its grid minimum at an end of the grid:
+        // it costs less than screening it would.
+        fitOrderExactly(level, node, data, a.data(), 2, false, x.data());
+        return 0;
+    }
 
     // For the call's own penalty, many orders: screen and fit the low ones,
     // take the cheapest fitted order as the reference, and exclude every

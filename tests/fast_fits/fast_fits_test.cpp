@@ -237,6 +237,40 @@ TEST_P(FastFits, EveryOrderCoverageReproducesEveryFitOfTheStraightforwardForm) {
     }
 }
 
+TEST_P(FastFits, TwoObservationNodesFitOrderTwoAsTheStraightforwardForm) {
+    // Order 2's grid minimum is taken at the grid's ends (the line is
+    // monotone); the fit must still equal the full grid search's.
+    struct Case {
+        double first, second;
+        const char *why;
+    };
+    const Case cases[] = {
+        {0.1, 0.1, "both near the left end: a steep falling line, mixed"},
+        {0.95, 0.97, "both near the right end: a steep rising line, mixed"},
+        {0.5, 0.5, "both at the centre: a flat line"},
+        {0.0, 1.0, "at the two ends: weight 0, raw projections 0"},
+        {0.0, 0.3, "one at an end, one inside"},
+        {0.499, 0.501, "symmetric about the centre"},
+    };
+    for (const Case &c : cases) {
+        const double data[2] = {c.first, c.second};
+        for (double penalty : {defaultPenalty(2), 0.0, -1.0}) {
+            IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
+            addNode(0.0, 1.0, 2, 0, 1.0, data, fast);
+            fitPolysOnTree(fast, 2, data, FitCoverage::OwnPenalty, penalty, level());
+            oracle::growAndFitTree(slow, data, 2, 2, 1);
+            ASSERT_EQ(fast->maxPolyOrder, 2) << c.why;
+            ASSERT_NE(fast->coeffs[1], nullptr) << c.why;
+            EXPECT_EQ(std::memcmp(fast->coeffs[1], slow->coeffs[1], 2 * sizeof(double)), 0)
+                << c.why << ", penalty " << penalty;
+            EXPECT_TRUE(sameBits(fast->likelihoods[1], slow->likelihoods[1]))
+                << c.why << ", penalty " << penalty;
+            freeTree(fast);
+            freeTree(slow);
+        }
+    }
+}
+
 TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
     // Single nodes of many shapes, every order bracketed by its bounds.
     for (const auto &kind : sampleKinds()) {
