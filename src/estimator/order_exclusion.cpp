@@ -307,13 +307,6 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
             const double constant =
                 perWidth * std::max(0.5 / dAtZero, 0.5 * (1 - gHigh) / dAtTop) * grow;
 
-            // (e) sum_j f(x_j) / q_j for f = s (g p + (1 - g) / 2): linear over
-            // linear in g, so at most its larger end value.
-            const double dotHigh = dot + dotError * (1 + boundArithmetic) + (k + 2) * u * dotSize;
-            const double atTop = (gHigh * dotHigh + (1 - gHigh) * 0.5 * inverseSum) / dAtTop;
-            const double atZero = 0.5 * inverseSum / dAtZero;
-            double lineSum = perWidth * std::max(atTop, atZero) * grow;
-
             // (f) Every computed value differs from f by the coefficients' own rounding
             // (3u of their magnitudes) and Clenshaw's error (at W = inf: any point).
             const GrowthSums g{{0.0, absSum}, {0.0, growth}};
@@ -321,6 +314,20 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
             const double valueError = (valueRelativeRounding * u * coefficientSize +
                                        clenshawError(g, 1, scale, constant)) *
                                       (1 + boundArithmetic);
+
+            if (collecting) {
+                // -v_j <= s g (P_j + realSum) + valueError, s g <= scale.
+                scaleStar = std::max(scaleStar, scale);
+                offsetStar = std::max(offsetStar, scale * realSum + valueError);
+                continue;
+            }
+            // (The first pass needs only the factors above.)
+            // (e) sum_j f(x_j) / q_j for f = s (g p + (1 - g) / 2): linear over
+            // linear in g, so at most its larger end value.
+            const double dotHigh = dot + dotError * (1 + boundArithmetic) + (k + 2) * u * dotSize;
+            const double atTop = (gHigh * dotHigh + (1 - gHigh) * 0.5 * inverseSum) / dAtTop;
+            const double atZero = 0.5 * inverseSum / dAtZero;
+            double lineSum = perWidth * std::max(atTop, atZero) * grow;
             lineSum += valueError * inverseSum;
 
             // (g) How negative a computed value can be, -v <= s (g |p| - (1 - g) / 2):
@@ -328,12 +335,6 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
             const double negative =
                 std::max(0.0, perWidth * (gHigh * absSum - 0.5 * (1 - gHigh)) / dAtTop * grow);
             const double V = (negative + valueError) * (1 + boundArithmetic);
-            if (collecting) {
-                // -v_j <= s g (P_j + realSum) + valueError, s g <= scale.
-                scaleStar = std::max(scaleStar, scale);
-                offsetStar = std::max(offsetStar, scale * realSum + valueError);
-                continue;
-            }
             const double loss = std::min(floorLoss(V), xiStar);
 
             // (h) The exact likelihood's own rounding (largest |log v| as in step 12).

@@ -24,6 +24,9 @@ namespace {
 // in the first screening; candidates above them are rare.
 constexpr int exactOrdersFirst = 18;
 constexpr int upperBoundsFirst = 256;
+// Nodes of at most this many observations go to the concavity bound with order
+// 1 as the reference, before any screening.
+constexpr int smallNodeObservations = 64;
 
 // The constant fit n / (R - L): the only order of a node with at most one
 // observation or under a limit of one order.
@@ -218,12 +221,19 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     // take the cheapest fitted order as the reference, and exclude every
     // higher order whose likelihood bound (step 15 of screening_bounds.md)
     // already costs more than that order; screen only up to the highest left.
-    const int firstOrders = bounds::ordersBeforeExclusion;
-    if (coverage != FitCoverage::OwnPenalty || finiteOrders <= bounds::exclusionAbove) {
+    // A node of few observations takes order 1 as the reference at once: its
+    // bound costs far less than screening the orders on the whole grid, and
+    // the penalty leaves such nodes few candidates.
+    int firstOrders;
+    if (coverage == FitCoverage::OwnPenalty && finiteOrders > bounds::exclusionAbove)
+        firstOrders = bounds::ordersBeforeExclusion;
+    else if (coverage == FitCoverage::OwnPenalty && n <= smallNodeObservations)
+        firstOrders = 1;
+    else {
         screenAndFit(finiteOrders);
         return 0;
     }
-    screenAndFit(firstOrders);
+    if (firstOrders > 1) screenAndFit(firstOrders);
     int reference = 1;
     double referenceCost = orderCost(1, penalty, node->likelihoods[0]);
     for (int k = 2; k <= firstOrders; ++k) {

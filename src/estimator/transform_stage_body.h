@@ -21,8 +21,7 @@ namespace pwpoly::kernels {
 namespace {
 
 PWPOLY_ALWAYS_INLINE void transformStageBody(double *re, double *im, std::size_t span,
-                                             std::size_t half, const double *wr,
-                                             const double *wi) {
+                                             std::size_t half, const double *wr, const double *wi) {
     const std::size_t vectorHalf = half - half % 4;
     for (std::size_t start = 0; start < span; start += 2 * half) {
         double *reA = re + start, *imA = im + start;
