@@ -160,8 +160,21 @@ double acosDistanceBound(double x, double theta) {
     return (thetaError + 2 * halfAngleSlope * sineError) * (1 + boundArithmetic);
 }
 
+ObservationAngles observationAngles(const double *x, int n) {
+    ObservationAngles angles;
+    if (n < 0) return angles;
+    angles.theta.resize(n);
+    angles.error.resize(n);
+    for (int j = 0; j < n; ++j) {
+        if (!(x[j] >= -1 && x[j] <= 1)) return ObservationAngles{};
+        angles.theta[j] = std::acos(x[j]);
+        angles.error[j] = acosDistanceBound(x[j], angles.theta[j]);
+    }
+    return angles;
+}
+
 ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const double *w, int n,
-                                     int K) {
+                                     int K, const ObservationAngles *angles) {
     ChebyshevSums result;
     if (K < 1 || K > maxFastSumOrders || n < 0) return result;
 
@@ -188,8 +201,9 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
     for (int j = 0; j < n; ++j) {
         const double xj = x[j], wj = w[j];
         if (!(xj >= -1 && xj <= 1) || !std::isfinite(wj)) return result;
-        const double theta = std::acos(xj);
-        const double thetaError = acosDistanceBound(xj, theta);
+        const bool given = angles && angles->theta.size() == static_cast<std::size_t>(n);
+        const double theta = given ? angles->theta[j] : std::acos(xj);
+        const double thetaError = given ? angles->error[j] : acosDistanceBound(xj, theta);
         if (!(thetaError <= largestAngleError)) return result;
 
         // Nearest grid point; the offset t = G theta - pi g, computed.

@@ -23,12 +23,22 @@ struct ChebyshevSums {
     std::vector<double> error;
 };
 
+// The angles acos(x_j) of a node's observations with the checked bound on each
+// one's error (acosDistanceBound), made once for all the bounds that need
+// them; both empty where an x is outside [-1, 1] or not a number.
+struct ObservationAngles {
+    std::vector<double> theta;
+    std::vector<double> error;
+};
+ObservationAngles observationAngles(const double *x, int n);
+
 // Orders up to 2^21: transforms of up to 2^23 points (about 200 MB of work space).
 constexpr int maxFastSumOrders = 1 << 21;
 
-// The transform runs at `level` (its bound holds at every level).
+// The transform runs at `level` (its bound holds at every level). angles,
+// when given, are observationAngles(x, n).
 ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const double *w, int n,
-                                     int K);
+                                     int K, const ObservationAngles *angles = nullptr);
 
 // A bound on |theta - acos(x)| from sin(theta / 2) against sqrt((1 - x) / 2)
 // (x >= 0) or sin((pi - theta) / 2) against sqrt((1 + x) / 2) (x < 0), valid

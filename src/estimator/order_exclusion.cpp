@@ -29,20 +29,28 @@ double sineFromBelow(double z) {
 
 }  // namespace
 
-std::vector<double> negativePartBounds(const double *x, const double *w, int n, int K) {
+std::vector<double> negativePartBounds(const double *x, const double *w, int n, int K,
+                                       const ObservationAngles *angles) {
     std::vector<double> none;
     if (n < 1 || K < 2) return none;
     const double pi = 3.141592653589793;  // within 1.3e-16 of pi
     // (i) Angles t_j = acos(x_j) with the checked bound on their error
     // (step 16 (a)); one slack eps for two angles, the images 2 pi - t and
     // every rounded ring boundary (values below 4 pi: 64 u 4 pi).
-    std::vector<double> angle(n);
+    const bool given = angles && angles->theta.size() == static_cast<std::size_t>(n);
+    std::vector<double> computed;
+    if (!given) computed.resize(n);
     double angleError = 0;
     for (int j = 0; j < n; ++j) {
         if (!(x[j] >= -1 && x[j] <= 1) || !(w[j] >= 0) || !std::isfinite(w[j])) return none;
-        angle[j] = std::acos(x[j]);
-        angleError = std::max(angleError, acosDistanceBound(x[j], angle[j]));
+        if (given) {
+            angleError = std::max(angleError, angles->error[j]);
+        } else {
+            computed[j] = std::acos(x[j]);
+            angleError = std::max(angleError, acosDistanceBound(x[j], computed[j]));
+        }
     }
+    const std::vector<double> &angle = given ? angles->theta : computed;
     const double eps = 2 * angleError + 64 * u * (4 * pi) + 1e-15;
     // The zone where every D_k, k <= K, is positive: distance <= pi / (K - 1/2).
     const double zone = pi / (K - 0.5) * (1 - 8 * u);
@@ -145,7 +153,7 @@ std::vector<double> negativePartBounds(const double *x, const double *w, int n, 
 std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, const double *w,
                                           int n, int padded, double width, const double *a,
                                           const double *aError, int K, const double *q,
-                                          int fromOrder) {
+                                          int fromOrder, const ObservationAngles *angles) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lower(K + 1, -inf);
     if (K < fromOrder || n < 1) return lower;
@@ -162,9 +170,9 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
     // Many orders: the low ones summed directly, the rest all at once with
     // their bound (step 16), which is from the exact real sums already.
     std::vector<double> b(K);
-    const ChebyshevSums allOrders = K > allOrderSumsFrom
-                                        ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K)
-                                        : ChebyshevSums{};
+    const ChebyshevSums allOrders =
+        K > allOrderSumsFrom ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K, angles)
+                             : ChebyshevSums{};
     const int directOrders = allOrders.sums.empty() ? K : directSumOrders;
     projectionSumsExactBelow(level, x, inverse.data(), padded, 2, directOrders, b.data());
     for (int m = directOrders; m < K; ++m) b[m] = allOrders.sums[m];
@@ -230,7 +238,7 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
     // (negativePartBounds), and how far the exact fit's coefficients lie from
     // the exact real projections that bound is for: the fit's summation and
     // recurrence errors (steps 1b and 2), the scaling's rounding.
-    const std::vector<double> negativePart = negativePartBounds(x, w, n, K);
+    const std::vector<double> negativePart = negativePartBounds(x, w, n, K, angles);
     std::vector<double> realDistance;
     if (!negativePart.empty()) {
         const std::vector<double> recurrence = weightedRecurrenceErrors(x, w, n, K);

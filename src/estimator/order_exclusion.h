@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "fast_chebyshev_sums.h"
 #include "kernel_level.h"
 
 namespace pwpoly {
@@ -19,18 +20,21 @@ namespace pwpoly {
 // values q[0 .. n-1]: lower[k] <= the exact likelihood of order k (as the
 // exact fit computes it in floating point) for k = fromOrder .. K, or -inf
 // where the bound does not hold (a half-integral not surely positive). lower
-// has K + 1 entries. The sums' kernels run at `level`.
+// has K + 1 entries. The sums' kernels run at `level`. angles, when given,
+// are observationAngles(x, n).
 std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, const double *w,
                                           int n, int padded, double width, const double *a,
                                           const double *aError, int K, const double *q,
-                                          int fromOrder);
+                                          int fromOrder, const ObservationAngles *angles = nullptr);
 
 // Step 15 (g'): negative[j] >= -p_k(x_j) for every order k <= K, where p_k is
 // the order-k raw series of the exact real projections (2 / (pi n)) sum_l
 // w_l T_m(x_l), the first halved; from its kernel form, whose negative lobes
 // fall off like 1 / distance in angle. Empty where the angles cannot be
-// bounded (the acos check) or an input is out of range.
-std::vector<double> negativePartBounds(const double *x, const double *w, int n, int K);
+// bounded (the acos check) or an input is out of range. angles, when given,
+// are observationAngles(x, n).
+std::vector<double> negativePartBounds(const double *x, const double *w, int n, int K,
+                                       const ObservationAngles *angles = nullptr);
 
 }  // namespace pwpoly
 

@@ -102,8 +102,12 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
                            std::isfinite(penalty) && K > bounds::exclusionAbove;
     std::vector<double> a(K), aError(K, 0.0);
     ChebyshevSums allOrders;
-    if (excluding && K > bounds::allOrderSumsFrom)
-        allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K);
+    // The observations' angles, made once for the bounds that need them.
+    ObservationAngles angles;
+    if (excluding && K > bounds::allOrderSumsFrom) {
+        angles = observationAngles(x.data(), n);
+        allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles);
+    }
     const int directOrders = allOrders.sums.empty() ? K : bounds::directSumOrders;
     const int exactCount = projectionSumsExactBelow(
         level, x.data(), w.data(), padded, screened ? exactOrdersFirst : K, directOrders, a.data());
@@ -255,8 +259,10 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     std::vector<double> lower;
     int highestLeft = finiteOrders;
     if (usable) {
-        lower = likelihoodLowerBounds(level, x.data(), w.data(), n, padded, R - L, a.data(),
-                                      aError.data(), finiteOrders, q.data(), firstOrders + 1);
+        if (angles.theta.empty()) angles = observationAngles(x.data(), n);
+        lower =
+            likelihoodLowerBounds(level, x.data(), w.data(), n, padded, R - L, a.data(),
+                                  aError.data(), finiteOrders, q.data(), firstOrders + 1, &angles);
         highestLeft = firstOrders;
         for (int k = firstOrders + 1; k <= finiteOrders; ++k)
             if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
