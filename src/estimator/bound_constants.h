@@ -103,6 +103,10 @@ constexpr double floorThresholdSlack = 1e-12;
 constexpr double referenceFloor = 0.2;
 constexpr int ordersBeforeExclusion = 16;
 constexpr int exclusionAbove = 64;
+// Step 15 (g'), use: the negative part's charge is made where the first
+// charge leaves an order more than this far above the first bounded one
+// unsettled (near the reference the orders are candidates anyway).
+constexpr int negativePartAbove = 64;
 
 // Step 16. All orders' sums at once. The own sine and cosine on [0, 0.8]:
 // within boundedSineRounding * u * y and boundedCosineRounding * u (the step

@@ -9,6 +9,7 @@
 #include "constants.h"
 #include "fast_chebyshev_sums.h"
 #include "fit_kernels.h"
+#include "pruning.h"
 #include "screening_bounds.h"
 
 // Step 15 of screening_bounds.md, in the order of its sub-steps (a) to (g).
@@ -153,7 +154,8 @@ std::vector<double> negativePartBounds(const double *x, const double *w, int n, 
 std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, const double *w,
                                           int n, int padded, double width, const double *a,
                                           const double *aError, int K, const double *q,
-                                          int fromOrder, const ObservationAngles *angles) {
+                                          int fromOrder, const ExclusionTarget &target,
+                                          const ObservationAngles *angles) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lower(K + 1, -inf);
     if (K < fromOrder || n < 1) return lower;
@@ -234,10 +236,126 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
     screenSeriesMinima(level, probes.data(), probeCount, a, K, probeMinima.data());
     const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
 
+    // The bounds, from the floor's first charge alone or, given the negative
+    // part, with both: then in two passes, the first taking the largest
+    // factors over the orders, so that one sum over the observations (XiStar)
+    // bounds the floor's charge for every order; the second makes the bounds.
+    auto makeBounds = [&](const std::vector<double> &negativePart,
+                          const std::vector<double> &realDistance) {
+        const int passes = negativePart.empty() ? 1 : 2;
+        double scaleStar = 0, offsetStar = 0, xiStar = std::numeric_limits<double>::infinity();
+        for (int pass = 0; pass < passes; ++pass) {
+            const bool collecting = pass + 1 < passes;
+            if (pass == 1) {
+                double sum = 0;
+                for (int j = 0; j < n; ++j) {
+                    const double V =
+                        (scaleStar * negativePart[j] + offsetStar) * (1 + boundArithmetic);
+                    sum += std::max(0.0, V * inverse[j] * (1 + 4 * u) - cLowOf[j]);
+                }
+                xiStar = sum * (1 + sumRounding) + sumRounding * cSize * (1 + boundArithmetic);
+            }
+            // Running sums over the coefficients.
+            double dot = 0, dotSize = 0, dotError = 0;  // sum a_m b_m, sum |a_m b_m|, its error
+            double absSum = 0, growth = 0, drift = 0;   // S, G (W = inf), D of steps 3 to 5
+            double half = 0, halfSize = 0;              // H as the exact fit sums it
+            double realSum = 0;                         // sum of realDistance below the order
+            for (int k = 1; k <= K; ++k) {
+                const int m = k - 1;
+                const double size = std::fabs(a[m]) + aError[m];
+                dot = dot + a[m] * b[m];
+                dotSize += std::fabs(a[m] * b[m]);
+                dotError +=
+                    (aError[m] * (std::fabs(b[m]) + bError[m]) + std::fabs(a[m]) * bError[m]) *
+                    (1 + stepRounding * u);
+                absSum += size;
+                growth += size * (0.5 * m * (m + 1.0));
+                drift = (drift + aError[m]) * (1 + stepRounding * u);
+                if (!realDistance.empty())
+                    realSum = (realSum + realDistance[m]) * (1 + stepRounding * u);
+                if (m == 0) {
+                    half = a[0];
+                    halfSize = std::fabs(a[0]);
+                } else if (m % 2 == 0) {
+                    half = half - a[m] / (m + 1) / (m - 1);
+                    halfSize += std::fabs(a[m]) / ((m + 1.0) * (m - 1.0));
+                }
+                if (k < fromOrder) continue;
+                if (4 * u * double(k) * k > maxOrderSquaredU)
+                    break;  // steps 4 and 5 need k^2 u small
+
+                const double vHigh =
+                    probeMinima[k - 1] + (seriesError(onGrid, k) + drift) * (1 + boundArithmetic);
+                const double gHigh =
+                    vHigh < 0
+                        ? std::min(1.0, 1 / (1 - (vHigh + vHigh)) * (1 + correctionRounding * u))
+                        : 1.0;
+
+                // (d) The normalisation's denominator g (H - 1/2) + 1/2, from below, for
+                // g in (0, gHigh]: linear in g, so positive at both ends or not used.
+                const double eH = halfIntegralError(k, halfSize) + drift;
+                const double eh = (halfIntegralError(k, halfSize + 1) + eH) * (1 + boundArithmetic);
+                const double dAtTop = gHigh * (half - 0.5) + 0.5 - eh, dAtZero = 0.5 - eh;
+                if (!(dAtTop > 0) || !(dAtZero > 0)) continue;
+                const double grow = 1 + normalisationRounding * u;
+                // s g and s (1 - g) / 2 at most (s g grows with g; s (1 - g) / 2 is monotone).
+                const double scale = perWidth * gHigh / dAtTop * grow;
+                const double constant =
+                    perWidth * std::max(0.5 / dAtZero, 0.5 * (1 - gHigh) / dAtTop) * grow;
+
+                // (f) Every computed value differs from f by the coefficients' own rounding
+                // (3u of their magnitudes) and Clenshaw's error (at W = inf: any point).
+                const GrowthSums g{{0.0, absSum}, {0.0, growth}};
+                const double coefficientSize = scale * absSum + constant;
+                const double valueError = (valueRelativeRounding * u * coefficientSize +
+                                           clenshawError(g, 1, scale, constant)) *
+                                          (1 + boundArithmetic);
+
+                if (collecting) {
+                    // -v_j <= s g (P_j + realSum) + valueError, s g <= scale.
+                    scaleStar = std::max(scaleStar, scale);
+                    offsetStar = std::max(offsetStar, scale * realSum + valueError);
+                    continue;
+                }
+                // (The first pass needs only the factors above.)
+                // (e) sum_j f(x_j) / q_j for f = s (g p + (1 - g) / 2): linear over
+                // linear in g, so at most its larger end value.
+                const double dotHigh =
+                    dot + dotError * (1 + boundArithmetic) + (k + 2) * u * dotSize;
+                const double atTop = (gHigh * dotHigh + (1 - gHigh) * 0.5 * inverseSum) / dAtTop;
+                const double atZero = 0.5 * inverseSum / dAtZero;
+                double lineSum = perWidth * std::max(atTop, atZero) * grow;
+                lineSum += valueError * inverseSum;
+
+                // (g) How negative a computed value can be, -v <= s (g |p| - (1 - g) / 2):
+                // largest at g = gHigh; and what the floor then costs the line.
+                const double negative =
+                    std::max(0.0, perWidth * (gHigh * absSum - 0.5 * (1 - gHigh)) / dAtTop * grow);
+                const double V = (negative + valueError) * (1 + boundArithmetic);
+                const double loss = std::min(floorLoss(V), xiStar);
+
+                // (h) The exact likelihood's own rounding (largest |log v| as in step 12).
+                const double largest = coefficientSize + valueError;
+                const double termSize = std::max(clampedTermSize, std::fabs(std::log(largest)) + 1);
+                const double slop =
+                    likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize;
+                const double bound = c0Low - lineSum - loss - slop;
+                if (std::isfinite(bound)) lower[k] = bound - boundArithmetic * std::fabs(bound);
+            }
+        }
+    };
     // (g') Per observation, how negative the raw series can be at any order
     // (negativePartBounds), and how far the exact fit's coefficients lie from
     // the exact real projections that bound is for: the fit's summation and
-    // recurrence errors (steps 1b and 2), the scaling's rounding.
+    // recurrence errors (steps 1b and 2), the scaling's rounding. It costs
+    // O(n log K) more, and its charge only tightens the bounds (the loss
+    // taken is the smaller of the two): made only when the first charge alone
+    // leaves orders unsettled well above fromOrder.
+    makeBounds({}, {});
+    bool leftHigh = false;
+    for (int k = fromOrder + negativePartAbove + 1; k <= K && !leftHigh; ++k)
+        leftHigh = !(orderCost(k, target.penalty, lower[k]) > target.referenceCost);
+    if (!leftHigh) return lower;
     const std::vector<double> negativePart = negativePartBounds(x, w, n, K, angles);
     std::vector<double> realDistance;
     if (!negativePart.empty()) {
@@ -255,105 +373,7 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
                                4 * u * fitScale * weightSum + u * (std::fabs(a[m]) + aError[m])) *
                               (1 + boundArithmetic);
     }
-    // Two passes when it is there: the first takes the largest factors over
-    // the orders, so that one sum over the observations (XiStar) bounds the
-    // floor's charge for every order; the second makes the bounds.
-    const int passes = negativePart.empty() ? 1 : 2;
-    double scaleStar = 0, offsetStar = 0, xiStar = std::numeric_limits<double>::infinity();
-    for (int pass = 0; pass < passes; ++pass) {
-        const bool collecting = pass + 1 < passes;
-        if (pass == 1) {
-            double sum = 0;
-            for (int j = 0; j < n; ++j) {
-                const double V = (scaleStar * negativePart[j] + offsetStar) * (1 + boundArithmetic);
-                sum += std::max(0.0, V * inverse[j] * (1 + 4 * u) - cLowOf[j]);
-            }
-            xiStar = sum * (1 + sumRounding) + sumRounding * cSize * (1 + boundArithmetic);
-        }
-        // Running sums over the coefficients.
-        double dot = 0, dotSize = 0, dotError = 0;  // sum a_m b_m, sum |a_m b_m|, its error
-        double absSum = 0, growth = 0, drift = 0;   // S, G (W = inf), D of steps 3 to 5
-        double half = 0, halfSize = 0;              // H as the exact fit sums it
-        double realSum = 0;                         // sum of realDistance below the order
-        for (int k = 1; k <= K; ++k) {
-            const int m = k - 1;
-            const double size = std::fabs(a[m]) + aError[m];
-            dot = dot + a[m] * b[m];
-            dotSize += std::fabs(a[m] * b[m]);
-            dotError += (aError[m] * (std::fabs(b[m]) + bError[m]) + std::fabs(a[m]) * bError[m]) *
-                        (1 + stepRounding * u);
-            absSum += size;
-            growth += size * (0.5 * m * (m + 1.0));
-            drift = (drift + aError[m]) * (1 + stepRounding * u);
-            if (!realDistance.empty())
-                realSum = (realSum + realDistance[m]) * (1 + stepRounding * u);
-            if (m == 0) {
-                half = a[0];
-                halfSize = std::fabs(a[0]);
-            } else if (m % 2 == 0) {
-                half = half - a[m] / (m + 1) / (m - 1);
-                halfSize += std::fabs(a[m]) / ((m + 1.0) * (m - 1.0));
-            }
-            if (k < fromOrder) continue;
-            if (4 * u * double(k) * k > maxOrderSquaredU) break;  // steps 4 and 5 need k^2 u small
-
-            const double vHigh =
-                probeMinima[k - 1] + (seriesError(onGrid, k) + drift) * (1 + boundArithmetic);
-            const double gHigh =
-                vHigh < 0 ? std::min(1.0, 1 / (1 - (vHigh + vHigh)) * (1 + correctionRounding * u))
-                          : 1.0;
-
-            // (d) The normalisation's denominator g (H - 1/2) + 1/2, from below, for
-            // g in (0, gHigh]: linear in g, so positive at both ends or not used.
-            const double eH = halfIntegralError(k, halfSize) + drift;
-            const double eh = (halfIntegralError(k, halfSize + 1) + eH) * (1 + boundArithmetic);
-            const double dAtTop = gHigh * (half - 0.5) + 0.5 - eh, dAtZero = 0.5 - eh;
-            if (!(dAtTop > 0) || !(dAtZero > 0)) continue;
-            const double grow = 1 + normalisationRounding * u;
-            // s g and s (1 - g) / 2 at most (s g grows with g; s (1 - g) / 2 is monotone).
-            const double scale = perWidth * gHigh / dAtTop * grow;
-            const double constant =
-                perWidth * std::max(0.5 / dAtZero, 0.5 * (1 - gHigh) / dAtTop) * grow;
-
-            // (f) Every computed value differs from f by the coefficients' own rounding
-            // (3u of their magnitudes) and Clenshaw's error (at W = inf: any point).
-            const GrowthSums g{{0.0, absSum}, {0.0, growth}};
-            const double coefficientSize = scale * absSum + constant;
-            const double valueError = (valueRelativeRounding * u * coefficientSize +
-                                       clenshawError(g, 1, scale, constant)) *
-                                      (1 + boundArithmetic);
-
-            if (collecting) {
-                // -v_j <= s g (P_j + realSum) + valueError, s g <= scale.
-                scaleStar = std::max(scaleStar, scale);
-                offsetStar = std::max(offsetStar, scale * realSum + valueError);
-                continue;
-            }
-            // (The first pass needs only the factors above.)
-            // (e) sum_j f(x_j) / q_j for f = s (g p + (1 - g) / 2): linear over
-            // linear in g, so at most its larger end value.
-            const double dotHigh = dot + dotError * (1 + boundArithmetic) + (k + 2) * u * dotSize;
-            const double atTop = (gHigh * dotHigh + (1 - gHigh) * 0.5 * inverseSum) / dAtTop;
-            const double atZero = 0.5 * inverseSum / dAtZero;
-            double lineSum = perWidth * std::max(atTop, atZero) * grow;
-            lineSum += valueError * inverseSum;
-
-            // (g) How negative a computed value can be, -v <= s (g |p| - (1 - g) / 2):
-            // largest at g = gHigh; and what the floor then costs the line.
-            const double negative =
-                std::max(0.0, perWidth * (gHigh * absSum - 0.5 * (1 - gHigh)) / dAtTop * grow);
-            const double V = (negative + valueError) * (1 + boundArithmetic);
-            const double loss = std::min(floorLoss(V), xiStar);
-
-            // (h) The exact likelihood's own rounding (largest |log v| as in step 12).
-            const double largest = coefficientSize + valueError;
-            const double termSize = std::max(clampedTermSize, std::fabs(std::log(largest)) + 1);
-            const double slop =
-                likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize;
-            const double bound = c0Low - lineSum - loss - slop;
-            if (std::isfinite(bound)) lower[k] = bound - boundArithmetic * std::fabs(bound);
-        }
-    }
+    makeBounds(negativePart, realDistance);
     return lower;
 }
 

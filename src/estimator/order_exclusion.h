@@ -12,6 +12,14 @@
 
 namespace pwpoly {
 
+// What a node's bounds are for: order k is settled when
+// orderCost(k, penalty, lower[k]) > referenceCost (the reference order's
+// exact cost).
+struct ExclusionTarget {
+    double penalty;
+    double referenceCost;
+};
+
 // For a node with n observations at positions x[0 .. padded-1] (mapped onto
 // [-1, 1], all inside it; entries from n on are padding) with the exact fit's
 // weights w[0 .. n-1], over an interval of the given width, with raw
@@ -21,11 +29,14 @@ namespace pwpoly {
 // exact fit computes it in floating point) for k = fromOrder .. K, or -inf
 // where the bound does not hold (a half-integral not surely positive). lower
 // has K + 1 entries. The sums' kernels run at `level`. angles, when given,
-// are observationAngles(x, n).
+// are observationAngles(x, n). The floor's second charge (step 15 (g'), about
+// as costly as the rest) is made only where the first alone leaves an order
+// above fromOrder + negativePartAbove unsettled for the target.
 std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, const double *w,
                                           int n, int padded, double width, const double *a,
                                           const double *aError, int K, const double *q,
-                                          int fromOrder, const ObservationAngles *angles = nullptr);
+                                          int fromOrder, const ExclusionTarget &target,
+                                          const ObservationAngles *angles = nullptr);
 
 // Step 15 (g'): negative[j] >= -p_k(x_j) for every order k <= K, where p_k is
 // the order-k raw series of the exact real projections (2 / (pi n)) sum_l

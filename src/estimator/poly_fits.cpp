@@ -260,9 +260,9 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     int highestLeft = finiteOrders;
     if (usable) {
         if (angles.theta.empty()) angles = observationAngles(x.data(), n);
-        lower =
-            likelihoodLowerBounds(level, x.data(), w.data(), n, padded, R - L, a.data(),
-                                  aError.data(), finiteOrders, q.data(), firstOrders + 1, &angles);
+        lower = likelihoodLowerBounds(level, x.data(), w.data(), n, padded, R - L, a.data(),
+                                      aError.data(), finiteOrders, q.data(), firstOrders + 1,
+                                      {penalty, referenceCost}, &angles);
         highestLeft = firstOrders;
         for (int k = firstOrders + 1; k <= finiteOrders; ++k)
             if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;

@@ -440,12 +440,19 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
             clenshawAtPositions(level, x.data(), c.n, node->coeffs[reference - 1], reference,
                                 q.data());
             for (double &v : q) v = std::max(v, bounds::referenceFloor * c.n);
+            // With the node's own target, and with one that no bound settles,
+            // which calls for the negative part's charge too.
             const std::vector<double> lower =
                 likelihoodLowerBounds(level, x.data(), w.data(), c.n, padded, 1.0, a.data(),
-                                      aError.data(), c.K, q.data(), 2);
+                                      aError.data(), c.K, q.data(), 2, {penalty, referenceCost});
+            const std::vector<double> lowerWithNegativePart =
+                likelihoodLowerBounds(level, x.data(), w.data(), c.n, padded, 1.0, a.data(),
+                                      aError.data(), c.K, q.data(), 2, {penalty, inf});
             int settled = 0;
             for (int k = 2; k <= c.K; ++k) {
                 EXPECT_LE(lower[k], node->likelihoods[k - 1]) << at << ", order " << k;
+                EXPECT_LE(lowerWithNegativePart[k], node->likelihoods[k - 1])
+                    << at << ", order " << k << ", with the negative part";
                 if (k > 64 && orderCost(k, penalty, lower[k]) > referenceCost) ++settled;
             }
             if (c.mustExclude) {
