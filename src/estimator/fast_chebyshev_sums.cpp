@@ -75,24 +75,34 @@ void stageTwiddles(const std::vector<double> &twiddleRe, const std::vector<doubl
     }
 }
 
-// The stages one after another, each by the level's kernel.
+// The stages by the level's kernels: the first two one at a time, the rest
+// two at a time while two are left (the same butterflies in the same order
+// within each block, so the same bits as one stage after another).
+template <KernelLevel level>
+void transformAt(std::vector<double> &re, std::vector<double> &im,
+                 const std::vector<double> &stageRe, const std::vector<double> &stageIm) {
+    const std::size_t N = re.size();
+    std::size_t half = 1;
+    for (; half < N && half < 4; half <<= 1)
+        kernels::transformStage<level>(re.data(), im.data(), N, half, &stageRe[half],
+                                       &stageIm[half]);
+    for (; 2 * half < N; half <<= 2)
+        kernels::transformStagePair<level>(re.data(), im.data(), N, half, &stageRe[half],
+                                           &stageIm[half], &stageRe[2 * half], &stageIm[2 * half]);
+    if (half < N)
+        kernels::transformStage<level>(re.data(), im.data(), N, half, &stageRe[half],
+                                       &stageIm[half]);
+}
+
 void transform(KernelLevel level, std::vector<double> &re, std::vector<double> &im,
                const std::vector<double> &stageRe, const std::vector<double> &stageIm) {
-    const std::size_t N = re.size();
-    for (std::size_t half = 1; half < N; half <<= 1) {
-        const double *wr = &stageRe[half], *wi = &stageIm[half];
-        switch (level) {
-            case KernelLevel::Avx2Fma:
-                kernels::transformStage<KernelLevel::Avx2Fma>(re.data(), im.data(), N, half, wr,
-                                                              wi);
-                break;
-            case KernelLevel::Avx2:
-                kernels::transformStage<KernelLevel::Avx2>(re.data(), im.data(), N, half, wr, wi);
-                break;
-            default:
-                kernels::transformStage<KernelLevel::Baseline>(re.data(), im.data(), N, half, wr,
-                                                               wi);
-        }
+    switch (level) {
+        case KernelLevel::Avx2Fma:
+            return transformAt<KernelLevel::Avx2Fma>(re, im, stageRe, stageIm);
+        case KernelLevel::Avx2:
+            return transformAt<KernelLevel::Avx2>(re, im, stageRe, stageIm);
+        default:
+            return transformAt<KernelLevel::Baseline>(re, im, stageRe, stageIm);
     }
 }
 

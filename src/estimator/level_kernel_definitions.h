@@ -45,6 +45,13 @@ void transformStage<thisLevel>(double *re, double *im, std::size_t span, std::si
 }
 
 template <>
+void transformStagePair<thisLevel>(double *re, double *im, std::size_t span, std::size_t half,
+                                   const double *w1r, const double *w1i, const double *w2r,
+                                   const double *w2i) {
+    transformStagePairBody(re, im, span, half, w1r, w1i, w2r, w2i);
+}
+
+template <>
 void clenshawOnGrid<thisLevel>(int nPoints, const double *c, int order, double *out) {
     chebyshev::clenshawOver(chebyshev::GridPoints{nPoints}, nPoints, c, order, out);
 }

@@ -29,6 +29,9 @@ void screenObservations(const double *x, int n, const double *a, const double *s
 template <KernelLevel level>
 void transformStage(double *re, double *im, std::size_t span, std::size_t half, const double *wr,
                     const double *wi);
+template <KernelLevel level>
+void transformStagePair(double *re, double *im, std::size_t span, std::size_t half,
+                        const double *w1r, const double *w1i, const double *w2r, const double *w2i);
 
 // The evaluators of chebyshev.h, for n >= 1 points: on the grid of nPoints,
 // at observations y mapped from [left, right], and at mapped positions x.
