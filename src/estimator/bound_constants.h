@@ -119,12 +119,13 @@ constexpr double halfAngleSlope = 1.44;
 constexpr double piLowBound = 1.23e-16;
 // Step 16. Twiddle factors' error in units of u (the step derives 35.2 from
 // the two constants above); the truncation that the number of Taylor terms
-// aims at (relative to sum |w|, and as a share of the angles' term), and the
-// cap on the terms; the factor on the first-order bound; the absolute floor for underflow; the
-// largest sum |w| and grid offset |t| the bound accepts.
+// aims at (relative to sum |w|, and as a share of the angles' term; and for
+// the coarse sums), and the cap on the terms; the factor on the first-order bound; the absolute
+// floor for underflow; the largest sum |w| and grid offset |t| the bound accepts.
 constexpr double twiddleError = 40;
 constexpr double fastSumsTruncation = 1e-17;
 constexpr double fastSumsTruncationShare = 0.1;
+constexpr double coarseSumsTruncation = 1e-6;
 constexpr int mostFastSumsTerms = 40;
 constexpr double fastSumsMargin = 2;
 constexpr double underflowFloor = 1e-290;

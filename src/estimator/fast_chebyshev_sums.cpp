@@ -184,7 +184,8 @@ ObservationAngles observationAngles(const double *x, int n) {
 }
 
 ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const double *w, int n,
-                                     int K, const ObservationAngles *angles) {
+                                     int K, const ObservationAngles *angles,
+                                     SumsAccuracy accuracy) {
     ChebyshevSums result;
     if (K < 1 || K > maxFastSumOrders || n < 0) return result;
 
@@ -240,10 +241,12 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
     // angles' term m sum |w_j| alpha_j at the top order, which dominates the
     // bound there anyway (and never below fastSumsTruncation W).
     const double largestPhase = (K - 1) / gridScale * largestOffset;
+    const double fineAim = weightSum > 0
+                               ? std::max(fastSumsTruncation, fastSumsTruncationShare * (K - 1) *
+                                                                  (angleError / weightSum))
+                               : fastSumsTruncation;
     const double truncationAim =
-        weightSum > 0 ? std::max(fastSumsTruncation,
-                                 fastSumsTruncationShare * (K - 1) * (angleError / weightSum))
-                      : fastSumsTruncation;
+        accuracy == SumsAccuracy::Coarse ? std::max(fineAim, coarseSumsTruncation) : fineAim;
     int terms = 2;
     for (double size = largestPhase * largestPhase / 2;
          size > truncationAim && terms < mostFastSumsTerms; terms += 2)

@@ -35,10 +35,18 @@ ObservationAngles observationAngles(const double *x, int n);
 // Orders up to 2^21: transforms of up to 2^23 points (about 200 MB of work space).
 constexpr int maxFastSumOrders = 1 << 21;
 
+// How close the sums are to be. Fine: the Taylor truncation a small share of
+// the angles' term, which then dominates the bound. Coarse: the truncation
+// may reach coarseSumsTruncation of sum |w|, with fewer transforms (10 to 14
+// terms instead of 16 to 18 at n = 1e5), which is enough for the concavity
+// bound of most nodes. Either way each bound holds.
+enum class SumsAccuracy { Fine, Coarse };
+
 // The transform runs at `level` (its bound holds at every level). angles,
 // when given, are observationAngles(x, n).
 ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const double *w, int n,
-                                     int K, const ObservationAngles *angles = nullptr);
+                                     int K, const ObservationAngles *angles = nullptr,
+                                     SumsAccuracy accuracy = SumsAccuracy::Fine);
 
 // A bound on |theta - acos(x)| from sin(theta / 2) against sqrt((1 - x) / 2)
 // (x >= 0) or sin((pi - theta) / 2) against sqrt((1 + x) / 2) (x < 0), valid

@@ -155,7 +155,7 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
                                           int n, int padded, double width, const double *a,
                                           const double *aError, int K, const double *q,
                                           int fromOrder, const ExclusionTarget &target,
-                                          const ObservationAngles *angles) {
+                                          const ObservationAngles *angles, SumsAccuracy accuracy) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lower(K + 1, -inf);
     if (K < fromOrder || n < 1) return lower;
@@ -173,8 +173,9 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
     // their bound (step 16), which is from the exact real sums already.
     std::vector<double> b(K);
     const ChebyshevSums allOrders =
-        K > allOrderSumsFrom ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K, angles)
-                             : ChebyshevSums{};
+        K > allOrderSumsFrom
+            ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K, angles, accuracy)
+            : ChebyshevSums{};
     const int directOrders = allOrders.sums.empty() ? K : directSumOrders;
     projectionSumsExactBelow(level, x, inverse.data(), padded, 2, directOrders, b.data());
     for (int m = directOrders; m < K; ++m) b[m] = allOrders.sums[m];

@@ -104,37 +104,45 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     ChebyshevSums allOrders;
     // The observations' angles, made once for the bounds that need them.
     ObservationAngles angles;
+    // The coarse sums first: they are enough for the bound in most nodes.
+    SumsAccuracy sumsAccuracy = SumsAccuracy::Fine;
     if (excluding && K > bounds::allOrderSumsFrom) {
         angles = observationAngles(x.data(), n);
-        allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles);
+        sumsAccuracy = SumsAccuracy::Coarse;
+        allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles, sumsAccuracy);
     }
     const int directOrders = allOrders.sums.empty() ? K : bounds::directSumOrders;
     const int exactCount = projectionSumsExactBelow(
         level, x.data(), w.data(), padded, screened ? exactOrdersFirst : K, directOrders, a.data());
-    for (int m = directOrders; m < K; ++m) a[m] = allOrders.sums[m];
-    matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, K, a.data());
+    matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, directOrders, a.data());
     const double scale = (2 / PI) / n;
     const double weightSum = a[0];
     auto scaleRawSums = [&](int orders) {
         for (int m = 0; m < orders; ++m) a[m] = a[m] * scale;
         a[0] = a[0] * 0.5;
     };
-    scaleRawSums(K);
+    scaleRawSums(directOrders);
     const std::vector<double> recurrenceErrors =
         directOrders < K ? weightedRecurrenceErrors(x.data(), w.data(), n, K)
                          : std::vector<double>();
-    for (int m = exactCount; m < K; ++m) {
-        // Step 3 of screening_bounds.md: the sum's bound, scaled, and the scaling's
-        // rounding. A direct loose sum adds the exact fit's own Chebyshev values
-        // in another order (step 2); an all-orders sum is near the exact real
-        // sum, from which the exact fit's sum is off by its recurrence's error
-        // and its own rounding (steps 1, 2 and 16).
-        const double sumError =
-            m < directOrders ? looseProjectionSumError(weightSum, padded, m)
-                             : allOrders.error[m] + looseProjectionSumError(weightSum, padded, m) +
-                                   recurrenceErrors[m];
-        aError[m] = scaledCoefficientError(scale, sumError, a[m]);
-    }
+    // Step 3 of screening_bounds.md: the sum's bound, scaled, and the scaling's
+    // rounding. A direct loose sum adds the exact fit's own Chebyshev values
+    // in another order (step 2); an all-orders sum is near the exact real
+    // sum, from which the exact fit's sum is off by its recurrence's error
+    // and its own rounding (steps 1, 2 and 16).
+    for (int m = exactCount; m < directOrders; ++m)
+        aError[m] =
+            scaledCoefficientError(scale, looseProjectionSumError(weightSum, padded, m), a[m]);
+    auto takeAllOrderSums = [&](int from) {
+        for (int m = from; m < K; ++m) {
+            a[m] = allOrders.sums[m] * scale;
+            const double sumError = allOrders.error[m] +
+                                    looseProjectionSumError(weightSum, padded, m) +
+                                    recurrenceErrors[m];
+            aError[m] = scaledCoefficientError(scale, sumError, a[m]);
+        }
+    };
+    if (directOrders < K) takeAllOrderSums(std::max(exactCount, directOrders));
 
     // A NaN projection makes every higher order's fit NaN at every
     // observation, and so its likelihood NaN: no penalty chooses those.
@@ -260,12 +268,25 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     int highestLeft = finiteOrders;
     if (usable) {
         if (angles.theta.empty()) angles = observationAngles(x.data(), n);
-        lower = likelihoodLowerBounds(level, x.data(), w.data(), n, padded, R - L, a.data(),
-                                      aError.data(), finiteOrders, q.data(), firstOrders + 1,
-                                      {penalty, referenceCost}, &angles);
-        highestLeft = firstOrders;
-        for (int k = firstOrders + 1; k <= finiteOrders; ++k)
-            if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
+        auto bound = [&]() {
+            lower = likelihoodLowerBounds(level, x.data(), w.data(), n, padded, R - L, a.data(),
+                                          aError.data(), finiteOrders, q.data(), firstOrders + 1,
+                                          {penalty, referenceCost}, &angles, sumsAccuracy);
+            highestLeft = firstOrders;
+            for (int k = firstOrders + 1; k <= finiteOrders; ++k)
+                if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
+        };
+        bound();
+        if (sumsAccuracy == SumsAccuracy::Coarse &&
+            highestLeft > firstOrders + bounds::negativePartAbove) {
+            // The coarse sums left high orders: again with the fine ones.
+            sumsAccuracy = SumsAccuracy::Fine;
+            allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles);
+            if (!allOrders.sums.empty()) {
+                takeAllOrderSums(std::max(exactUpTo, directOrders));
+                bound();
+            }
+        }
     }
     if (highestLeft > firstOrders) screenAndFit(highestLeft);
     // The rest cost more than the reference even at their lower bounds, which
