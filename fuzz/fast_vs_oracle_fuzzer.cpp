@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_bytes.h"
 #include "call_defaults.h"
 #include "kernel_level.h"
 #include "pipeline.h"
@@ -40,6 +41,9 @@
 namespace {
 
 using pwpoly::IntervalNode;
+using pwpoly::fuzzing::bitsOf;
+using pwpoly::fuzzing::ByteReader;
+using pwpoly::fuzzing::fromBits;
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -63,38 +67,6 @@ bool sameBits(double a, double b) {
 #endif
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
-
-uint64_t bitsOf(double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-double fromBits(uint64_t u) {
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
-// Reads the input front to back; past its end every read gives 0.
-struct ByteReader {
-    const uint8_t *p;
-    size_t left;
-    uint8_t byte() {
-        if (!left) return 0;
-        --left;
-        return *p++;
-    }
-    uint16_t u16() {
-        const unsigned low = byte();  // two statements: the order of reads is fixed
-        return static_cast<uint16_t>(low | (byte() << 8u));
-    }
-    uint64_t u64() {
-        uint64_t u = 0;
-        for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(byte()) << (8 * i);
-        return u;
-    }
-};
 
 struct Call {
     std::vector<double> data;

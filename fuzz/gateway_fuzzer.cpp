@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_bytes.h"
 #include "gateway_logic.h"
 #include "host_api.h"
 #include "pwpolydensity.h"
@@ -33,6 +34,9 @@ extern "C" void mexFunction(int nOutputs, mxArray *outputs[], int nInputs, const
 namespace {
 
 using namespace pwpoly::standin;
+using pwpoly::fuzzing::bitsOf;
+using pwpoly::fuzzing::ByteReader;
+using pwpoly::fuzzing::fromBits;
 
 const double inf = std::numeric_limits<double>::infinity();
 constexpr int maxDataElements = 64;
@@ -41,34 +45,6 @@ constexpr int maxOptionalElements = 6;
 // nBins is the host's error at once and every accepted call stays cheap.
 constexpr std::size_t byteLimit = 4096 * sizeof(double);
 constexpr int guardCells = 8;
-
-// Reads the input front to back; past its end every read gives 0.
-struct ByteReader {
-    const uint8_t *p;
-    size_t left;
-    uint8_t byte() {
-        if (!left) return 0;
-        --left;
-        return *p++;
-    }
-    uint64_t bits64() {
-        uint64_t u = 0;
-        for (int i = 0; i < 8; ++i) u = u << 8 | byte();
-        return u;
-    }
-};
-
-double fromBits(uint64_t u) {
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
-uint64_t bitsOf(double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
 
 double decodeValue(ByteReader &in) {
     const uint8_t kind = in.byte();
@@ -93,7 +69,7 @@ double decodeValue(ByteReader &in) {
         case 8:
             return sign * (2147483647.0 + 0.5);
         case 9:
-            return fromBits(in.bits64());
+            return fromBits(in.u64HighFirst());
         case 10:
             return static_cast<double>(static_cast<int>(in.byte()) - 64);
         case 11:
