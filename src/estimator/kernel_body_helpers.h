@@ -38,16 +38,22 @@ using namespace lanes;
 // linkage rather than a library container: an out-of-line copy of a library
 // template compiled in an AVX2 file could be the one the linker keeps for
 // every file, baseline ones included.
+// Up to inlineCapacity values live in the object itself: the many small
+// nodes' calls would otherwise spend much of their time in the allocator.
 template <class T>
 struct Scratch {
+    static constexpr size_t inlineCapacity = 1028;  // chunkPoints + 4
+    T inlineValues[inlineCapacity];
     T *values;
-    Scratch(size_t n, T fill) : values(new T[n]) {
+    explicit Scratch(size_t n) : values(n <= inlineCapacity ? inlineValues : new T[n]) {}
+    Scratch(size_t n, T fill) : Scratch(n) {
         for (size_t i = 0; i < n; ++i) values[i] = fill;
     }
-    explicit Scratch(size_t n) : values(new T[n]) {}
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
-    ~Scratch() { delete[] values; }
+    ~Scratch() {
+        if (values != inlineValues) delete[] values;
+    }
     T &operator[](size_t i) { return values[i]; }
     T *data() { return values; }
 };
