@@ -4,8 +4,11 @@
 # PROJECT_VERSION.
 #
 # A case's keys:
+#   SETUP    a shell command run to its end before the tool starts (files
+#            the tool reads go in $WORK)
 #   INPUT    a shell command whose output is the tool's standard input
-#            (none: standard input is empty); $SOURCE is the source tree
+#            (none: standard input is empty); $SOURCE is the source tree;
+#            it runs beside the tool, so it must not make the tool's files
 #   ARGS     the tool's arguments, as shell words
 #   LIMIT    ulimit -v for the tool, in KiB
 #   STATUS   the expected exit status
@@ -20,7 +23,7 @@ function(pwpoly_tool_case name)
     return()
   endif()
   set(found TRUE PARENT_SCOPE)
-  cmake_parse_arguments(C "" "INPUT;ARGS;LIMIT;STATUS;STDOUT;STDERR;SAME_AS" "" ${ARGN})
+  cmake_parse_arguments(C "" "SETUP;INPUT;ARGS;LIMIT;STATUS;STDOUT;STDERR;SAME_AS" "" ${ARGN})
   if(C_UNPARSED_ARGUMENTS OR NOT DEFINED C_STATUS)
     message(FATAL_ERROR "${CASE}: no STATUS, or stray words (a ';' in a value?): ${C_UNPARSED_ARGUMENTS}")
   endif()
@@ -32,7 +35,11 @@ function(pwpoly_tool_case name)
   endif()
   # The tool's own status, not the pipeline's; the input's complaints (yes
   # on a closed pipe) are no part of the tool's standard error.
-  set(run "${limit}\"$TOOL\" ${C_ARGS}; echo $? > \"$WORK/status\"")
+  set(setup "")
+  if(DEFINED C_SETUP)
+    set(setup "{ ${C_SETUP}; } && ")
+  endif()
+  set(run "${setup}${limit}\"$TOOL\" ${C_ARGS}; echo $? > \"$WORK/status\"")
   if(DEFINED C_INPUT)
     set(script "{ ${C_INPUT}; } 2>/dev/null | { ${run}; }")
   else()

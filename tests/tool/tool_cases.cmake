@@ -21,7 +21,7 @@ pwpoly_tool_case(InfinityTokensOfAnyCaseAndSignAreRefused
   STDERR "^pwpoly-density: standard input: line 3: not a finite number: '-Infinity' ")
 
 pwpoly_tool_case(InfTokenInAFileIsRefusedNamingFileAndLine
-  INPUT "printf '0.5\\nINF\\n' > \"$WORK/inf.txt\""
+  SETUP "printf '0.5\\nINF\\n' > \"$WORK/inf.txt\""
   ARGS "\"$WORK/inf.txt\""
   STATUS 2 STDOUT "^$"
   STDERR "^pwpoly-density: [^\n]*/inf.txt: line 2: not a finite number: 'INF' ")
@@ -235,7 +235,7 @@ pwpoly_tool_case(FlagGivenAValueIsAnError
   STDERR "^pwpoly-density: option '--dump-tree' takes no value\n$")
 
 pwpoly_tool_case(DoubleDashEndsTheOptions
-  INPUT "printf '0.25\\n0.75\\n' > \"$WORK/--bins\""
+  SETUP "printf '0.25\\n0.75\\n' > \"$WORK/--bins\""
   ARGS "--bins 2 -- \"$WORK/--bins\""
   STATUS 0 STDERR "^$"
   STDOUT "^0 [^\n]+\n0.5 [^\n]+\n$")
