@@ -245,8 +245,10 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
                                ? std::max(fastSumsTruncation, fastSumsTruncationShare * (K - 1) *
                                                                   (angleError / weightSum))
                                : fastSumsTruncation;
+    // The concavity bound tolerates errors of about 1 / n of sum |w| in each sum.
+    const double coarseAim = std::min(coarseSumsTruncation, 1.0 / std::max(n, 1));
     const double truncationAim =
-        accuracy == SumsAccuracy::Coarse ? std::max(fineAim, coarseSumsTruncation) : fineAim;
+        accuracy == SumsAccuracy::Coarse ? std::max(fineAim, coarseAim) : fineAim;
     int terms = 2;
     for (double size = largestPhase * largestPhase / 2;
          size > truncationAim && terms < mostFastSumsTerms; terms += 2)
