@@ -30,7 +30,7 @@
 #include "fit_kernels.h"
 #include "interval_tree.h"
 #include "kernel_level.h"
-#include "observation_weight.h"
+#include "node_points.h"
 #include "pipeline.h"
 #include "pwpolydensity.h"
 #include "samples.h"
@@ -273,17 +273,22 @@ void BM_ObservationWeight(benchmark::State &state) {
     state.counters["ops"] = opsPerIteration;
 }
 
-// The same weight as the fits now form it (certified, std::pow as fallback).
+// The same weights as the fits now form them: a node's positions at once,
+// certified four at a time at the best kernel level, std::pow where the
+// certificate fails.
 void BM_ObservationWeightCertified(benchmark::State &state) {
-    std::vector<double> x(4096);
+    std::vector<double> x(4096), w(4096);
     std::mt19937_64 rng(8);
     std::uniform_real_distribution<double> u(-0.999, 0.999);
     for (double &v : x) v = u(rng);
     const int rounds = opsPerIteration / static_cast<int>(x.size());
+    const pwpoly::KernelLevel level = pwpoly::bestKernelLevel();
     for (auto _ : state) {
         double sum = 0;
-        for (int r = 0; r < rounds; ++r)
-            for (double v : x) sum += pwpoly::observationWeight(1 - std::pow(v, 2));
+        for (int r = 0; r < rounds; ++r) {
+            pwpoly::positionWeights(level, x.data(), static_cast<int>(x.size()), w.data());
+            sum += w[r % w.size()];
+        }
         benchmark::DoNotOptimize(sum);
     }
     state.counters["ops"] = opsPerIteration;

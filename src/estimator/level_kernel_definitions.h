@@ -8,6 +8,7 @@
 
 #include "chebyshev_bodies.h"
 #include "level_kernels.h"
+#include "position_weights_body.h"
 #include "projection_sums_body.h"
 #include "screen_observations_body.h"
 #include "screen_series_minima_body.h"
@@ -36,6 +37,11 @@ void screenObservations<thisLevel>(const double *x, int n, const double *a, cons
                                    const double *floor, int K, int minimaOrders, double *logSum,
                                    double *minY) {
     screenObservationsBody<LooseOps>(x, n, a, shift, floor, K, minimaOrders, logSum, minY);
+}
+
+template <>
+void positionWeights<thisLevel>(const double *x, int n, double *w) {
+    positionWeightsBody(x, n, w);
 }
 
 template <>

@@ -25,6 +25,11 @@ template <KernelLevel level>
 void screenObservations(const double *x, int n, const double *a, const double *shift,
                         const double *floor, int K, int minimaOrders, double *logSum, double *minY);
 
+// positionWeight of node_points.h for each of n positions
+// (position_weights_body.h).
+template <KernelLevel level>
+void positionWeights(const double *x, int n, double *w);
+
 // The all-orders sums' transform stage (transform_stage_body.h).
 template <KernelLevel level>
 void transformStage(double *re, double *im, std::size_t span, std::size_t half, const double *wr,

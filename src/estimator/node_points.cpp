@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "chebyshev.h"
+#include "level_kernels.h"
 #include "observation_weight.h"
 
 namespace pwpoly {
@@ -12,7 +13,18 @@ double positionWeight(double x) {
     return s != 1 ? observationWeight(1 - s) : 0.0;
 }
 
-NodePoints prepareNodePoints(const IntervalNode *node, const double *data) {
+void positionWeights(KernelLevel level, const double *x, int n, double *w) {
+    switch (level) {
+        case KernelLevel::Avx2Fma:
+            return kernels::positionWeights<KernelLevel::Avx2Fma>(x, n, w);
+        case KernelLevel::Avx2:
+            return kernels::positionWeights<KernelLevel::Avx2>(x, n, w);
+        default:
+            return kernels::positionWeights<KernelLevel::Baseline>(x, n, w);
+    }
+}
+
+NodePoints prepareNodePoints(const IntervalNode *node, const double *data, KernelLevel level) {
     const int n = node->nObs;
     NodePoints points;
     points.padded = (n + 3) & ~3;
@@ -23,9 +35,9 @@ NodePoints prepareNodePoints(const IntervalNode *node, const double *data) {
         const double x =
             mappedPoint(data[node->firstObs + j], node->leftInterval, node->rightInterval);
         points.x[j] = x;
-        points.w[j] = positionWeight(x);
         if (!(x >= -1 && x <= 1)) points.inside = false;
     }
+    positionWeights(level, points.x.data(), n, points.w.data());
     return points;
 }
 

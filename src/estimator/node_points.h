@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interval_tree.h"
+#include "kernel_level.h"
 
 namespace pwpoly {
 
@@ -14,6 +15,9 @@ namespace pwpoly {
 // adding the zero products leaves every projection sum exactly as skipping
 // the observation does.
 double positionWeight(double x);
+
+// w[j] = positionWeight(x[j]) for j < n, bit for bit, at the given kernel level.
+void positionWeights(KernelLevel level, const double *x, int n, double *w);
 
 struct NodePoints {
     // x[j] = mappedPoint(observation j) and w[j] = positionWeight(x[j]) for
@@ -25,7 +29,7 @@ struct NodePoints {
     bool inside;
 };
 
-NodePoints prepareNodePoints(const IntervalNode *node, const double *data);
+NodePoints prepareNodePoints(const IntervalNode *node, const double *data, KernelLevel level);
 
 }  // namespace pwpoly
 

@@ -85,7 +85,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     const double L = node->leftInterval, R = node->rightInterval;
 
     // Positions and weights, once per node (every order shares them).
-    const NodePoints points = prepareNodePoints(node, data);
+    const NodePoints points = prepareNodePoints(node, data, level);
     const std::vector<double> &x = points.x, &w = points.w;
     const int padded = points.padded;
     const bool inside = points.inside;

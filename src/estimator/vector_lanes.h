@@ -12,6 +12,7 @@
 #ifndef PWPOLY_ESTIMATOR_VECTOR_LANES_H
 #define PWPOLY_ESTIMATOR_VECTOR_LANES_H
 
+#include <cmath>
 #include <cstring>
 
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(PWPOLY_PORTABLE_LANES)
@@ -29,6 +30,12 @@
 #define PWPOLY_ALWAYS_INLINE __forceinline
 #else
 #define PWPOLY_ALWAYS_INLINE inline
+#endif
+
+#if PWPOLY_VECTOR_EXTENSION && defined(__AVX__)
+#include <immintrin.h>
+#elif PWPOLY_VECTOR_EXTENSION && defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace pwpoly::lanes {
@@ -100,6 +107,24 @@ PWPOLY_ALWAYS_INLINE v4d maxOf(v4d a, v4d b) {
     return r;
 }
 #endif
+
+// Lane by lane sqrt, correctly rounded as every IEEE square root is: the
+// same bits whichever instructions compute it.
+PWPOLY_ALWAYS_INLINE v4d sqrtOf(v4d a) {
+#if PWPOLY_VECTOR_EXTENSION && defined(__AVX__)
+    return (v4d)_mm256_sqrt_pd((__m256d)a);
+#elif PWPOLY_VECTOR_EXTENSION && defined(__SSE2__)
+    double lanes[4];
+    std::memcpy(lanes, &a, sizeof lanes);
+    _mm_storeu_pd(lanes, _mm_sqrt_pd(_mm_loadu_pd(lanes)));
+    _mm_storeu_pd(lanes + 2, _mm_sqrt_pd(_mm_loadu_pd(lanes + 2)));
+    v4d r;
+    std::memcpy(&r, lanes, sizeof r);
+    return r;
+#else
+    return v4d{std::sqrt(a[0]), std::sqrt(a[1]), std::sqrt(a[2]), std::sqrt(a[3])};
+#endif
+}
 
 // The four values of lane `i` of a, b, c and d, as one value.
 PWPOLY_ALWAYS_INLINE v4d laneOfEach(int i, v4d a, v4d b, v4d c, v4d d) {

@@ -281,7 +281,7 @@ TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             IntervalNode *node = new IntervalNode();
             addNode(0.0, 1.0, n, 0, inf, data.data(), node);
             oracle::fitPolysOnTree(node, K, data.data());
-            const NodePoints points = prepareNodePoints(node, data.data());
+            const NodePoints points = prepareNodePoints(node, data.data(), GetParam());
             const std::vector<double> &x = points.x, &w = points.w;
             const int padded = points.padded;
             const bool inside = points.inside;

@@ -1,6 +1,7 @@
 // The certified observation weight against std::pow(1 - s, -0.5) on this
 // build: many millions of values, near 0, near +-1, and around the rounding
-// midpoints where the certificate has to give way to pow.
+// midpoints where the certificate has to give way to pow; one value at a
+// time and in the kernels' batches at every kernel level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "kernel_level.h"
+#include "node_points.h"
 #include "observation_weight.h"
 
 namespace pwpoly {
@@ -16,64 +19,82 @@ namespace {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-struct Tally {
-    long checked = 0, certified = 0;
-};
-
-// The weight of a position x, as the fits form it.
-void checkPosition(double x, Tally &tally) {
+// The straightforward weight of a position x, as the fits form it.
+double expectedWeight(double x) {
     const double s = std::pow(x, 2);
-    if (s == 1) return;
-    const double t = 1 - s;
-    const double expected = std::pow(t, -0.5);
-    const double got = observationWeight(t);
-    ++tally.checked;
-    double certified;
-    if (certifiedObservationWeight(t, &certified)) {
-        ++tally.certified;
-        ASSERT_TRUE(sameBits(certified, expected)) << "x = " << x << " (t = " << t << ")";
-    }
-    ASSERT_TRUE(sameBits(got, expected)) << "x = " << x << " (t = " << t << ")";
+    return s != 1 ? std::pow(1 - s, -0.5) : 0.0;
 }
 
-TEST(ObservationWeight, EqualsStdPowOnMillionsOfPositions) {
+// Positions where the certificate is easy, hard and out of its range.
+std::vector<double> probePositions() {
+    std::vector<double> x;
     std::mt19937_64 rng(20261222);
     std::uniform_real_distribution<double> anywhere(-1, 1), exponent(-52, -1);
-    Tally tally;
     // Anywhere in [-1, 1].
-    for (int i = 0; i < 4000000; ++i) checkPosition(anywhere(rng), tally);
+    for (int i = 0; i < 4000000; ++i) x.push_back(anywhere(rng));
     // Near 0, where t is near 1 (and exactly 1).
-    for (int i = 0; i < 1000000; ++i) checkPosition(anywhere(rng) * 1e-7, tally);
-    for (int i = -2000; i <= 2000; ++i) checkPosition(i * 0x1p-40, tally);
+    for (int i = 0; i < 1000000; ++i) x.push_back(anywhere(rng) * 1e-7);
+    for (int i = -2000; i <= 2000; ++i) x.push_back(i * 0x1p-40);
     // Near +-1, where t is tiny and the weight large.
     for (int i = 0; i < 2000000; ++i) {
         const double gap = std::pow(2.0, exponent(rng));
-        checkPosition((i % 2 ? -1 : 1) * (1 - gap), tally);
+        x.push_back((i % 2 ? -1 : 1) * (1 - gap));
     }
-    for (double x = 1.0, i = 0; i < 3000; ++i) {
-        x = std::nextafter(x, 0.0);  // the last few thousand doubles below 1
-        checkPosition(x, tally);
-        checkPosition(-x, tally);
+    for (double v = 1.0, i = 0; i < 3000; ++i) {
+        v = std::nextafter(v, 0.0);  // the last few thousand doubles below 1
+        x.push_back(v);
+        x.push_back(-v);
     }
-    // Around rounding midpoints: t next to 1 / m^2 for a midpoint m of two
-    // doubles, so that t^(-1/2) falls within a few tenths of an ulp of m.
+    // The ends and beyond, where pow's own special values stand.
+    for (double v : {1.0, -1.0, 1.5, -2.0, HUGE_VAL, -HUGE_VAL, std::nan("")}) x.push_back(v);
+    return x;
+}
+
+// t next to 1 / m^2 for a midpoint m of two doubles, so that t^(-1/2) falls
+// within a few tenths of an ulp of m.
+std::vector<double> nearMidpoints() {
+    std::vector<double> t;
+    std::mt19937_64 rng(20261223);
     std::uniform_real_distribution<double> big(1.0, 1e6);
     for (int i = 0; i < 20000; ++i) {
         const double r = big(rng);
         const double m = r + (std::nextafter(r, 2 * r) - r) / 2;
-        double t = 1 / (m * m);
-        for (int step = 0; step < 50; ++step) t = std::nextafter(t, 0.0);
+        double v = 1 / (m * m);
+        for (int step = 0; step < 50; ++step) v = std::nextafter(v, 0.0);
         for (int step = 0; step < 100; ++step) {
-            const double expected = std::pow(t, -0.5);
-            ++tally.checked;
-            double certified;
-            if (certifiedObservationWeight(t, &certified)) {
-                ++tally.certified;
-                ASSERT_TRUE(sameBits(certified, expected)) << "t = " << t;
-            }
-            ASSERT_TRUE(sameBits(observationWeight(t), expected)) << "t = " << t;
-            t = std::nextafter(t, 1.0);
+            t.push_back(v);
+            v = std::nextafter(v, 1.0);
         }
+    }
+    return t;
+}
+
+struct Tally {
+    long checked = 0, certified = 0;
+};
+
+void checkWeightOf(double t, Tally &tally) {
+    const double expected = std::pow(t, -0.5);
+    ++tally.checked;
+    double certified;
+    if (certifiedObservationWeight(t, &certified)) {
+        ++tally.certified;
+        ASSERT_TRUE(sameBits(certified, expected)) << "t = " << t;
+    }
+    ASSERT_TRUE(sameBits(observationWeight(t), expected)) << "t = " << t;
+}
+
+TEST(ObservationWeight, EqualsStdPowOnMillionsOfPositions) {
+    Tally tally;
+    for (double x : probePositions()) {
+        const double s = std::pow(x, 2);
+        if (s == 1) continue;
+        checkWeightOf(1 - s, tally);
+        if (HasFatalFailure()) return;
+    }
+    for (double t : nearMidpoints()) {
+        checkWeightOf(t, tally);
+        if (HasFatalFailure()) return;
     }
     // Outside the certificate's range: pow's own special values.
     for (double t : {0.0, -0.0, -1.0, 0x1p-1000, 1.0, 2.0, -HUGE_VAL, HUGE_VAL, std::nan("")}) {
@@ -90,6 +111,33 @@ TEST(ObservationWeight, EqualsStdPowOnMillionsOfPositions) {
             << "no documented bound: every weight must come from std::pow";
     }
     std::printf("certified %ld of %ld weights\n", tally.certified, tally.checked);
+}
+
+TEST(ObservationWeight, BatchesAtEveryKernelLevelEqualTheStraightforwardWeight) {
+    std::vector<double> x = probePositions();
+    // Positions whose t = 1 - x^2 lies next to the midpoints above.
+    for (double t : nearMidpoints()) x.push_back(std::sqrt(1 - t));
+    std::vector<double> expected(x.size());
+    for (size_t j = 0; j < x.size(); ++j) expected[j] = expectedWeight(x[j]);
+    for (KernelLevel level : runnableKernelLevels()) {
+        // Every length up to a few lanes, so each tail shape is met, with the
+        // ends, NaN and positions outside among them.
+        const double tail[9] = {0.3, 1.0, -1.0, std::nan(""), 2.0, 0.999999, -0.5, 1e-8, HUGE_VAL};
+        for (int n = 0; n <= 9; ++n) {
+            std::vector<double> w(n + 1, -7.0);
+            positionWeights(level, tail, n, w.data());
+            for (int j = 0; j < n; ++j)
+                ASSERT_TRUE(sameBits(w[j], expectedWeight(tail[j])))
+                    << kernelLevelName(level) << ", n = " << n << ", j = " << j;
+            EXPECT_EQ(w[n], -7.0) << "written past the end at n = " << n;
+        }
+        std::vector<double> w(x.size());
+        positionWeights(level, x.data(), static_cast<int>(x.size()), w.data());
+        for (size_t j = 0; j < x.size(); ++j)
+            ASSERT_TRUE(sameBits(w[j], expected[j]))
+                << kernelLevelName(level) << ": x = " << x[j] << " gives " << w[j] << ", not "
+                << expected[j];
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // same bits from every kernel, NaN and infinite inputs included.
 #define PWPOLY_PORTABLE_LANES 1
 #include "chebyshev_bodies.h"
+#include "observation_weight_lanes.h"
 #include "projection_sums_body.h"
 #include "screen_observations_body.h"
 #include "screen_series_minima_body.h"
@@ -17,6 +18,7 @@
 
 #include "chebyshev.h"
 #include "fit_kernels.h"
+#include "observation_weight.h"
 
 namespace pwpoly {
 namespace {
@@ -160,6 +162,30 @@ TEST(PortableLanes, ChebyshevEvaluatorsMatchTheBaselineKernels) {
             }
         }
     }
+}
+
+TEST(PortableLanes, WeightCertificateMatchesTheBuiltOne) {
+    if (!observationWeightCertificateBuilt()) GTEST_SKIP() << "no documented pow bound here";
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<double> t;
+    for (int i = 0; i < 200000; ++i) t.push_back(1 - std::pow(u(rng), 2));
+    for (double v : {0.0, -0.0, 0x1p-900, 0x1p-901, 0.25, 1.0, 2.0, -1.0, nan, inf}) t.push_back(v);
+    while (t.size() % 4 != 0) t.push_back(0.5);
+    long proved = 0;
+    for (size_t i = 0; i < t.size(); i += 4) {
+        double weight[4];
+        const unsigned mask = weights::certifyWeights(&t[i], weight);
+        for (int lane = 0; lane < 4; ++lane) {
+            double built;
+            const bool builtProves = certifiedObservationWeight(t[i + lane], &built);
+            ASSERT_EQ(bool(mask >> lane & 1u), builtProves) << "t = " << t[i + lane];
+            if (!builtProves) continue;
+            ++proved;
+            ASSERT_EQ(std::memcmp(&weight[lane], &built, sizeof built), 0) << "t = " << t[i + lane];
+        }
+    }
+    EXPECT_GT(proved, 150000);
 }
 
 }  // namespace

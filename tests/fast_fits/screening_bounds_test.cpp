@@ -413,7 +413,7 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
         addNode(0.0, 1.0, c.n, 0, inf, data.data(), node);
         oracle::fitPolysOnTree(node, c.K, data.data());
         // The loose sums differ between kernel levels; the bound holds at each.
-        const NodePoints points = prepareNodePoints(node, data.data());
+        const NodePoints points = prepareNodePoints(node, data.data(), KernelLevel::Baseline);
         const std::vector<double> &x = points.x, &w = points.w;
         const int padded = points.padded;
         for (KernelLevel level : runnableKernelLevels()) {
