@@ -267,7 +267,10 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     std::vector<double> lower;
     int highestLeft = finiteOrders;
     if (usable) {
-        if (angles.theta.empty()) angles = observationAngles(x.data(), n);
+        // The all-orders sums of the bound share the angles; without them only
+        // the rare negative-part charge needs angles, and makes its own.
+        if (angles.theta.empty() && finiteOrders > bounds::allOrderSumsFrom)
+            angles = observationAngles(x.data(), n);
         auto bound = [&]() {
             lower = likelihoodLowerBounds(level, x.data(), w.data(), n, padded, R - L, a.data(),
                                           aError.data(), finiteOrders, q.data(), firstOrders + 1,
