@@ -60,7 +60,11 @@ std::size_t reversed(std::size_t g, int bits) {
 
 // Every stage's twiddles side by side, the stage of blocks of 2 half points
 // at offset half (strided loads from the whole table cost more than the
-// butterflies): made once for all of a call's transforms.
+// butterflies). Entry half + j is omega_N^(j N / (2 half)): twiddles(N) takes
+// its angle as piHigh * (reduced * 2 / N) with reduced an integer multiple of
+// N / (2 half) past the same symmetries, and that product is the same double
+// for every N (a power of two only moves the exponent), so each entry is the
+// same for every length and the tables of length N serve any shorter one.
 void stageTwiddles(const std::vector<double> &twiddleRe, const std::vector<double> &twiddleIm,
                    std::vector<double> &stageRe, std::vector<double> &stageIm) {
     const std::size_t N = 2 * twiddleRe.size();
@@ -184,8 +188,8 @@ ObservationAngles observationAngles(const double *x, int n) {
 }
 
 ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const double *w, int n,
-                                     int K, const ObservationAngles *angles,
-                                     SumsAccuracy accuracy) {
+                                     int K, const ObservationAngles *angles, SumsAccuracy accuracy,
+                                     TransformTables *tables) {
     ChebyshevSums result;
     if (K < 1 || K > maxFastSumOrders || n < 0) return result;
 
@@ -263,12 +267,14 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
     // (b) Moments: gamma_(p + most at one point) of sum |w| t_max^p.
     const double momentRelative = (terms + mostAtOnePoint) * u / (1 - (terms + mostAtOnePoint) * u);
 
-    std::vector<double> stageRe, stageIm;
-    {
+    TransformTables ownTables;
+    TransformTables &shared = tables ? *tables : ownTables;
+    if (shared.stageRe.size() < N) {
         std::vector<double> twiddleRe, twiddleIm;
         twiddles(N, twiddleRe, twiddleIm);
-        stageTwiddles(twiddleRe, twiddleIm, stageRe, stageIm);
+        stageTwiddles(twiddleRe, twiddleIm, shared.stageRe, shared.stageIm);
     }
+    const std::vector<double> &stageRe = shared.stageRe, &stageIm = shared.stageIm;
 
     result.sums.assign(K, 0.0);
     result.error.assign(K, 0.0);

@@ -42,11 +42,22 @@ constexpr int maxFastSumOrders = 1 << 21;
 // for the concavity bound of most nodes. Either way each bound holds.
 enum class SumsAccuracy { Fine, Coarse };
 
+// The transforms' twiddles, kept by a caller that makes many calls (the fit
+// of a whole tree) so that they are made once. A stage's twiddles are the
+// same numbers whatever the transform's length, so the tables made for the
+// longest transform so far serve every shorter one; a longer one makes them
+// anew. Empty until the first call that is given them.
+struct TransformTables {
+    std::vector<double> stageRe, stageIm;
+};
+
 // The transform runs at `level` (its bound holds at every level). angles,
-// when given, are observationAngles(x, n).
+// when given, are observationAngles(x, n); tables, when given, are shared
+// with the caller's other calls (the sums' bits are the same either way).
 ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const double *w, int n,
                                      int K, const ObservationAngles *angles = nullptr,
-                                     SumsAccuracy accuracy = SumsAccuracy::Fine);
+                                     SumsAccuracy accuracy = SumsAccuracy::Fine,
+                                     TransformTables *tables = nullptr);
 
 // A bound on |theta - acos(x)| from sin(theta / 2) against sqrt((1 - x) / 2)
 // (x >= 0) or sin((pi - theta) / 2) against sqrt((1 + x) / 2) (x < 0), valid

@@ -155,7 +155,8 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
                                           int n, int padded, double width, const double *a,
                                           const double *aError, int K, const double *q,
                                           int fromOrder, const ExclusionTarget &target,
-                                          const ObservationAngles *angles, SumsAccuracy accuracy) {
+                                          const ObservationAngles *angles, SumsAccuracy accuracy,
+                                          TransformTables *tables) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lower(K + 1, -inf);
     if (K < fromOrder || n < 1) return lower;
@@ -174,7 +175,7 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
     std::vector<double> b(K);
     const ChebyshevSums allOrders =
         K > allOrderSumsFrom
-            ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K, angles, accuracy)
+            ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K, angles, accuracy, tables)
             : ChebyshevSums{};
     const int directOrders = allOrders.sums.empty() ? K : directSumOrders;
     projectionSumsExactBelow(level, x, inverse.data(), padded, 2, directOrders, b.data());

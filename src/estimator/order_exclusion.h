@@ -30,15 +30,16 @@ struct ExclusionTarget {
 // where the bound does not hold (a half-integral not surely positive). lower
 // has K + 1 entries. The sums' kernels run at `level`. angles, when given,
 // are observationAngles(x, n); accuracy is that of the all-orders sums of
-// b_m (many orders). The floor's second charge (step 15 (g'), about
-// as costly as the rest) is made only where the first alone leaves an order
-// above fromOrder + negativePartAbove unsettled for the target.
+// b_m (many orders), and tables their shared twiddles. The floor's second charge (step 15 (g'),
+// about as costly as the rest) is made only where the first alone leaves an order above fromOrder +
+// negativePartAbove unsettled for the target.
 std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, const double *w,
                                           int n, int padded, double width, const double *a,
                                           const double *aError, int K, const double *q,
                                           int fromOrder, const ExclusionTarget &target,
                                           const ObservationAngles *angles = nullptr,
-                                          SumsAccuracy accuracy = SumsAccuracy::Fine);
+                                          SumsAccuracy accuracy = SumsAccuracy::Fine,
+                                          TransformTables *tables = nullptr);
 
 // Step 15 (g'): negative[j] >= -p_k(x_j) for every order k <= K, where p_k is
 // the order-k raw series of the exact real projections (2 / (pi n)) sum_l

@@ -80,7 +80,8 @@ void matchNaNOfTheLastNaNTerm(const double *x, const double *w, int n, int K, do
 
 // Returns how many orders the concavity bound settled.
 int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage,
-                     double penalty, const std::vector<double> &grid, KernelLevel level) {
+                     double penalty, const std::vector<double> &grid, KernelLevel level,
+                     TransformTables *tables) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
 
@@ -109,7 +110,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     if (excluding && K > bounds::allOrderSumsFrom) {
         angles = observationAngles(x.data(), n);
         sumsAccuracy = SumsAccuracy::Coarse;
-        allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles, sumsAccuracy);
+        allOrders =
+            chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles, sumsAccuracy, tables);
     }
     const int directOrders = allOrders.sums.empty() ? K : bounds::directSumOrders;
     const int exactCount = projectionSumsExactBelow(
@@ -274,7 +276,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         auto bound = [&]() {
             lower = likelihoodLowerBounds(level, x.data(), w.data(), n, padded, R - L, a.data(),
                                           aError.data(), finiteOrders, q.data(), firstOrders + 1,
-                                          {penalty, referenceCost}, &angles, sumsAccuracy);
+                                          {penalty, referenceCost}, &angles, sumsAccuracy, tables);
             highestLeft = firstOrders;
             for (int k = firstOrders + 1; k <= finiteOrders; ++k)
                 if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
@@ -284,7 +286,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
             highestLeft > firstOrders + bounds::negativePartAbove) {
             // The coarse sums left high orders: again with the fine ones.
             sumsAccuracy = SumsAccuracy::Fine;
-            allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles);
+            allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles,
+                                               SumsAccuracy::Fine, tables);
             if (!allOrders.sums.empty()) {
                 takeAllOrderSums(std::max(exactUpTo, directOrders));
                 bound();
@@ -300,7 +303,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
 
 void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
              double penalty, const std::vector<double> &grid, KernelLevel level, int depth,
-             FitCounts *counts) {
+             FitCounts *counts, TransformTables *tables) {
     int K = node->nObs < maxPolyOrder ? node->nObs : maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
@@ -311,7 +314,7 @@ void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCovera
     if (K == 1)
         fitSingleOrder(node);
     else
-        settled = fitSeveralOrders(node, data, K, coverage, penalty, grid, level);
+        settled = fitSeveralOrders(node, data, K, coverage, penalty, grid, level, tables);
     if (counts) {
         if (static_cast<int>(counts->orders.size()) <= depth) {
             counts->orders.resize(depth + 1, 0.0);
@@ -325,10 +328,10 @@ void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCovera
 
     if (node->leftChild)
         fitTree(node->leftChild, maxPolyOrder, data, coverage, penalty, grid, level, depth + 1,
-                counts);
+                counts, tables);
     if (node->rightChild)
         fitTree(node->rightChild, maxPolyOrder, data, coverage, penalty, grid, level, depth + 1,
-                counts);
+                counts, tables);
 }
 
 }  // namespace
@@ -339,7 +342,11 @@ void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data, Fi
     // is served by the tree for every penalty >= 0 (a NaN penalty chooses order 1).
     if (coverage == FitCoverage::OwnPenalty && !(penalty >= 0))
         coverage = FitCoverage::NonNegativePenalties;
-    fitTree(node, maxPolyOrder, data, coverage, penalty, screeningGrid(), level, 0, counts);
+    // The all-orders sums' twiddles, made at the root (the longest transform)
+    // and shared by every node's sums.
+    TransformTables tables;
+    fitTree(node, maxPolyOrder, data, coverage, penalty, screeningGrid(), level, 0, counts,
+            &tables);
 }
 
 }  // namespace pwpoly

@@ -37,7 +37,8 @@ PWPOLY_ALWAYS_INLINE void positionWeightsBody(const double *x, int n, double *w)
 #if PWPOLY_CERTIFIED_WEIGHT_BATCHES
         const int blocks = count / 4;
         unsigned char proved[weightChunk / 4];
-        for (int b = 0; b < blocks; ++b) proved[b] = weights::certifyWeights(t + 4 * b, out + 4 * b);
+        for (int b = 0; b < blocks; ++b)
+            proved[b] = weights::certifyWeights(t + 4 * b, out + 4 * b);
         for (int b = 0; b < blocks; ++b) {
             if (proved[b] == 15) continue;
             for (int lane = 0; lane < 4; ++lane) {

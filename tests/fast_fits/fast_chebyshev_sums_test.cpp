@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -172,6 +173,37 @@ TEST(FastChebyshevSums, EverySumLiesWithinItsBoundOfTheDirectSumAndTheBoundIsSma
                 ASSERT_TRUE(wideAtMost(distance, fast.error[m] + ref.error[m])) << "order " << m;
                 // Orders up to 5000: below 1e-9 of sum |w| (measured: about 1e-14 m).
                 ASSERT_LE(fast.error[m], 1e-9 * weightSum + 1e-280) << "order " << m;
+            }
+        }
+    }
+}
+
+TEST(FastChebyshevSums, TwiddleTablesSharedAcrossCallsGiveTheSameSumsAndBounds) {
+    // One set of tables through calls of growing, shrinking and equal
+    // transform lengths, as a tree's nodes make them: each call's sums and
+    // bounds are those of a call that makes its own tables.
+    TransformTables shared;
+    std::mt19937_64 rng(99);
+    std::uniform_real_distribution<double> position(-1, 1), weight(0.1, 2);
+    for (int K : {5, 3000, 40, 700, 3000, 2, 9000, 1000}) {
+        SCOPED_TRACE("K = " + std::to_string(K));
+        const int n = K + 17;
+        std::vector<double> x(n), w(n);
+        for (int j = 0; j < n; ++j) {
+            x[j] = position(rng);
+            w[j] = weight(rng);
+        }
+        for (KernelLevel level : runnableKernelLevels()) {
+            const ChebyshevSums own = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K);
+            const ChebyshevSums reused = chebyshevSumsAllOrders(
+                level, x.data(), w.data(), n, K, nullptr, SumsAccuracy::Fine, &shared);
+            ASSERT_EQ(own.sums.size(), std::size_t(K));
+            ASSERT_EQ(reused.sums.size(), std::size_t(K));
+            for (int m = 0; m < K; ++m) {
+                ASSERT_EQ(std::memcmp(&own.sums[m], &reused.sums[m], sizeof(double)), 0)
+                    << kernelLevelName(level) << ", order " << m;
+                ASSERT_EQ(std::memcmp(&own.error[m], &reused.error[m], sizeof(double)), 0)
+                    << kernelLevelName(level) << ", order " << m;
             }
         }
     }
