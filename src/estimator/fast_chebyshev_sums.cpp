@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "bound_constants.h"
 #include "level_kernels.h"
@@ -52,10 +53,17 @@ double horner(const double *coefficients, double z, double last) {
 // the iterative radix-2 Cooley-Tukey form that (c) bounds. The input comes
 // in bit-reversed order (v_g at index reversed(g)), so that the moments are
 // scattered there directly and no permutation pass runs.
+// The low `bits` bits of g (1 <= bits <= 63) reversed: all 64 swapped in
+// halves, quarters and so on down to single bits, then shifted down.
 std::size_t reversed(std::size_t g, int bits) {
-    std::size_t r = 0;
-    for (int b = 0; b < bits; ++b, g >>= 1) r = (r << 1) | (g & 1);
-    return r;
+    std::uint64_t r = g;
+    r = ((r >> 1) & 0x5555555555555555ULL) | ((r & 0x5555555555555555ULL) << 1);
+    r = ((r >> 2) & 0x3333333333333333ULL) | ((r & 0x3333333333333333ULL) << 2);
+    r = ((r >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((r & 0x0F0F0F0F0F0F0F0FULL) << 4);
+    r = ((r >> 8) & 0x00FF00FF00FF00FFULL) | ((r & 0x00FF00FF00FF00FFULL) << 8);
+    r = ((r >> 16) & 0x0000FFFF0000FFFFULL) | ((r & 0x0000FFFF0000FFFFULL) << 16);
+    r = (r >> 32) | (r << 32);
+    return static_cast<std::size_t>(r >> (64 - bits));
 }
 
 // Every stage's twiddles side by side, the stage of blocks of 2 half points
