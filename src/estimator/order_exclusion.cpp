@@ -11,6 +11,7 @@
 #include "fit_kernels.h"
 #include "pruning.h"
 #include "screening_bounds.h"
+#include "sorted_search.h"
 
 // Step 15 of screening_bounds.md, in the order of its sub-steps (a) to (g).
 namespace pwpoly {
@@ -219,9 +220,11 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
         atValues[j] = thresholds[j].at;
     }
     // (f) Xi(V) = sum_j max(0, V / q_j - cLow_j) >= what the floor takes from the line.
+    // V changes little from one order to the next: each search for the
+    // thresholds below it starts from the last one's count.
+    int lastBelow = 0;
     auto floorLoss = [&](double V) {
-        const int below = static_cast<int>(std::lower_bound(atValues.begin(), atValues.end(), V) -
-                                           atValues.begin());
+        const int below = lastBelow = countBelowFrom(atValues.data(), n, V, lastBelow);
         if (below == 0) return 0.0;
         const double loss = V * prefixInverse[below] - prefixC[below];
         // Rounding of the prefix sums and of the classification at the threshold.
@@ -307,10 +310,9 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
 
                 // (f) Every computed value differs from f by the coefficients' own rounding
                 // (3u of their magnitudes) and Clenshaw's error (at W = inf: any point).
-                const GrowthSums g{{0.0, absSum}, {0.0, growth}};
                 const double coefficientSize = scale * absSum + constant;
                 const double valueError = (valueRelativeRounding * u * coefficientSize +
-                                           clenshawError(g, 1, scale, constant)) *
+                                           clenshawError(growth, absSum, scale, constant)) *
                                           (1 + boundArithmetic);
 
                 if (collecting) {

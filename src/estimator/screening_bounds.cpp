@@ -68,8 +68,12 @@ GrowthSums growthSums(const double *a, const double *aError, int K, double W) {
 }
 
 double clenshawError(const GrowthSums &g, int k, double scale, double constant) {
+    return clenshawError(g.growth[k], g.absSum[k], scale, constant);
+}
+
+double clenshawError(double growth, double absSum, double scale, double constant) {
     return secondOrderMargin * u *
-           (clenshawGrowth * scale * g.growth[k] + clenshawSize * (scale * g.absSum[k] + constant));
+           (clenshawGrowth * scale * growth + clenshawSize * (scale * absSum + constant));
 }
 
 double incrementalSeriesError(const GrowthSums &g, int k) {

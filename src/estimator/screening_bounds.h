@@ -34,6 +34,8 @@ GrowthSums growthSums(const double *a, const double *aError, int K, double W);
 // Step 4: Clenshaw's error for the order-k series with coefficients scaled by
 // `scale` and `constant` added to c0.
 double clenshawError(const GrowthSums &g, int k, double scale, double constant);
+// The same from the order's two sums, G_k = growth and S_k = absSum.
+double clenshawError(double growth, double absSum, double scale, double constant);
 // Step 5: the incremental series of the screening, alone.
 double incrementalSeriesError(const GrowthSums &g, int k);
 // Step 5: the screening's value and the exact fit's Clenshaw value together.
