@@ -38,7 +38,7 @@ constexpr int maxFastSumOrders = 1 << 21;
 // How close the sums are to be. Fine: the Taylor truncation a small share of
 // the angles' term, which then dominates the bound. Coarse: the truncation
 // may reach min(coarseSumsTruncation, 1 / n) of sum |w|, with fewer
-// transforms (8 to 12 terms instead of 16 to 18 at n = 1e5), which is enough
+// transforms (6 to 8 terms instead of 16 to 18 at n = 1e5), which is enough
 // for the concavity bound of most nodes. Either way each bound holds.
 enum class SumsAccuracy { Fine, Coarse };
 
