@@ -7,7 +7,6 @@
 
 #include "bound_constants.h"
 #include "level_kernels.h"
-#include "vector_lanes.h"
 
 // Step 16 of screening_bounds.md; the letters (a) to (e) are its sub-steps.
 namespace pwpoly {
@@ -115,6 +114,23 @@ void transform(KernelLevel level, std::vector<double> &re, std::vector<double> &
             return transformAt<KernelLevel::Avx2>(re, im, stageRe, stageIm);
         default:
             return transformAt<KernelLevel::Baseline>(re, im, stageRe, stageIm);
+    }
+}
+
+// (d) One transform's terms of the combination, at the level's kernel.
+void combine(KernelLevel level, const double *re, std::size_t N, int K,
+             const kernels::CombinationStep &step, double *coefficient, double *sums,
+             double *termSize, double *errorSum) {
+    switch (level) {
+        case KernelLevel::Avx2Fma:
+            return kernels::combineSumsTerms<KernelLevel::Avx2Fma>(re, N, K, step, coefficient,
+                                                                   sums, termSize, errorSum);
+        case KernelLevel::Avx2:
+            return kernels::combineSumsTerms<KernelLevel::Avx2>(re, N, K, step, coefficient, sums,
+                                                                termSize, errorSum);
+        default:
+            return kernels::combineSumsTerms<KernelLevel::Baseline>(re, N, K, step, coefficient,
+                                                                    sums, termSize, errorSum);
     }
 }
 
@@ -288,7 +304,7 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
     result.error.assign(K, 0.0);
     std::vector<double> coefficient(K, 1.0), termSize(K, 0.0), errorSum(K, 0.0);
     std::vector<double> power(w, w + n);  // w_j t_j^p, p = 0, 1, ...
-    std::vector<double> re(N), im(N), mirror(K);
+    std::vector<double> re(N), im(N);
     double offsetPower = 1;  // t_max^p
     for (int p = 0; p < terms; p += 2) {
         // Moments p (real part) and p + 1 (imaginary part) in one transform.
@@ -344,50 +360,9 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
         const double sign = p % 4 == 0 ? 1.0 : -1.0;
         const double partError[2] = {momentError[0] + transformError,
                                      momentError[1] + transformError};
-        mirror[0] = re[0];
-        for (int m = 1; m < K; ++m) mirror[m] = re[N - m];
-        // Four orders at a time where they fill the lanes, each lane the
-        // scalar steps below.
-        const int vectorEnd = K - K % 4;
-        const lanes::v4d zero = lanes::splat(0.0), half = lanes::splat(0.5);
-        const lanes::v4d signs[2] = {lanes::splat(sign), lanes::splat(-sign)};
-        for (int m = 0; m < vectorEnd; m += 4) {
-            const lanes::v4d here = lanes::load(&re[m]), there = lanes::load(&mirror[m]);
-            const lanes::v4d part[2] = {signs[0] * ((here + there) * half),
-                                        signs[1] * ((there - here) * half)};
-            const lanes::v4d ratio =
-                lanes::v4d{double(m), double(m + 1), double(m + 2), double(m + 3)} /
-                lanes::splat(gridScale);  // exact
-            lanes::v4d c = lanes::load(&coefficient[m]), sum = lanes::load(&result.sums[m]);
-            lanes::v4d size = lanes::load(&termSize[m]), error = lanes::load(&errorSum[m]);
-            for (int i = 0; i < 2; ++i) {
-                const int q = p + i;
-                if (q > 0) c = c * ratio / lanes::splat(double(q));
-                const lanes::v4d term = c * part[i];
-                sum = sum + term;
-                size = size + lanes::maxOf(term, zero - term);
-                error = error + c * (lanes::splat(partError[i]) +
-                                     lanes::splat(u) * lanes::maxOf(part[i], zero - part[i]));
-            }
-            lanes::store(&coefficient[m], c);
-            lanes::store(&result.sums[m], sum);
-            lanes::store(&termSize[m], size);
-            lanes::store(&errorSum[m], error);
-        }
-        for (int m = vectorEnd; m < K; ++m) {
-            const double here = re[m], there = mirror[m];
-            const double part[2] = {sign * ((here + there) * 0.5), -sign * ((there - here) * 0.5)};
-            const double ratio = m / gridScale;  // exact
-            for (int i = 0; i < 2; ++i) {
-                const int q = p + i;
-                if (q > 0) coefficient[m] = coefficient[m] * ratio / q;  // (m / G)^q / q!
-                // (d) Terms of the combination.
-                const double term = coefficient[m] * part[i];
-                result.sums[m] += term;
-                termSize[m] += std::fabs(term);
-                errorSum[m] += coefficient[m] * (partError[i] + u * std::fabs(part[i]));
-            }
-        }
+        const kernels::CombinationStep step{p, gridScale, sign, {partError[0], partError[1]}};
+        combine(level, re.data(), N, K, step, coefficient.data(), result.sums.data(),
+                termSize.data(), errorSum.data());
     }
 
     // (e) Truncation after the term in t^(P - 1): (m t_max / G)^P / P! sum |w|,

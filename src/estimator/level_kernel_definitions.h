@@ -12,6 +12,7 @@
 #include "projection_sums_body.h"
 #include "screen_observations_body.h"
 #include "screen_series_minima_body.h"
+#include "sums_combination_body.h"
 #include "transform_stage_body.h"
 
 namespace pwpoly::kernels {
@@ -37,6 +38,13 @@ void screenObservations<thisLevel>(const double *x, int n, const double *a, cons
                                    const double *floor, int K, int minimaOrders, double *logSum,
                                    double *minY) {
     screenObservationsBody<LooseOps>(x, n, a, shift, floor, K, minimaOrders, logSum, minY);
+}
+
+template <>
+void combineSumsTerms<thisLevel>(const double *re, std::size_t N, int K,
+                                 const CombinationStep &step, double *coefficient, double *sums,
+                                 double *termSize, double *errorSum) {
+    combineSumsTermsBody(re, N, K, step, coefficient, sums, termSize, errorSum);
 }
 
 template <>

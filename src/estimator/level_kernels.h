@@ -25,6 +25,18 @@ template <KernelLevel level>
 void screenObservations(const double *x, int n, const double *a, const double *shift,
                         const double *floor, int K, int minimaOrders, double *logSum, double *minY);
 
+// One transform's share of the all-orders sums' combination
+// (sums_combination_body.h): the moments p and p + 1, the grid's G, the
+// exact sign of moment p's cosine part and the two parts' error bounds.
+struct CombinationStep {
+    int p;
+    double gridScale, sign;
+    double partError[2];
+};
+template <KernelLevel level>
+void combineSumsTerms(const double *re, std::size_t N, int K, const CombinationStep &step,
+                      double *coefficient, double *sums, double *termSize, double *errorSum);
+
 // positionWeight of node_points.h for each of n positions
 // (position_weights_body.h).
 template <KernelLevel level>

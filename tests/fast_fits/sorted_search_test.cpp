@@ -30,8 +30,8 @@ TEST(SortedSearch, CountFromAnyHintIsLowerBoundsCount) {
         {"with infinities", {-HUGE_VAL, -1, 0, 1, HUGE_VAL, HUGE_VAL}},
         {"many ties, drawn", drawn},
     };
-    const std::vector<double> probes = {-HUGE_VAL, -50, -20, -3, -1, -0.25, 0, 0.5, 1.5, 2,
-                                        7.5,       20,  50,  HUGE_VAL, nan};
+    const std::vector<double> probes = {-HUGE_VAL, -50, -20, -3, -1, -0.25,    0,  0.5,
+                                        1.5,       2,   7.5, 20, 50, HUGE_VAL, nan};
     for (const Case &c : cases) {
         const int n = static_cast<int>(c.sorted.size());
         for (double v : probes) {
