@@ -157,7 +157,8 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
                                           const double *aError, int K, const double *q,
                                           int fromOrder, const ExclusionTarget &target,
                                           const ObservationAngles *angles, SumsAccuracy accuracy,
-                                          TransformTables *tables) {
+                                          TransformTables *tables,
+                                          NegativePartMemo *negativePartMemo) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lower(K + 1, -inf);
     if (K < fromOrder || n < 1) return lower;
@@ -360,7 +361,13 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
     for (int k = fromOrder + negativePartAbove + 1; k <= K && !leftHigh; ++k)
         leftHigh = !(orderCost(k, target.penalty, lower[k]) > target.referenceCost);
     if (!leftHigh) return lower;
-    const std::vector<double> negativePart = negativePartBounds(x, w, n, K, angles);
+    NegativePartMemo ownMemo;
+    NegativePartMemo &memo = negativePartMemo ? *negativePartMemo : ownMemo;
+    if (!memo.made) {
+        memo.bound = negativePartBounds(x, w, n, K, angles);
+        memo.made = true;
+    }
+    const std::vector<double> &negativePart = memo.bound;
     std::vector<double> realDistance;
     if (!negativePart.empty()) {
         const std::vector<double> recurrence = weightedRecurrenceErrors(x, w, n, K);

@@ -30,16 +30,26 @@ struct ExclusionTarget {
 // where the bound does not hold (a half-integral not surely positive). lower
 // has K + 1 entries. The sums' kernels run at `level`. angles, when given,
 // are observationAngles(x, n); accuracy is that of the all-orders sums of
-// b_m (many orders), and tables their shared twiddles. The floor's second charge (step 15 (g'),
-// about as costly as the rest) is made only where the first alone leaves an order above fromOrder +
-// negativePartAbove unsettled for the target.
+// b_m (many orders), tables their shared twiddles, and negativePartMemo the
+// negative-part bound of x and w with K orders, kept between calls. The floor's second charge (step
+// 15 (g'), about as costly as the rest) is made only where the first alone leaves an order above
+// fromOrder + negativePartAbove unsettled for the target. The floor's second charge rests on
+// negativePartBounds of the node's observations alone (not on the reference or the sums): a caller
+// that bounds one node twice keeps it here for the second call. Not made until `made`; `bound` may
+// then be empty (not available).
+struct NegativePartMemo {
+    bool made = false;
+    std::vector<double> bound;
+};
+
 std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, const double *w,
                                           int n, int padded, double width, const double *a,
                                           const double *aError, int K, const double *q,
                                           int fromOrder, const ExclusionTarget &target,
                                           const ObservationAngles *angles = nullptr,
                                           SumsAccuracy accuracy = SumsAccuracy::Fine,
-                                          TransformTables *tables = nullptr);
+                                          TransformTables *tables = nullptr,
+                                          NegativePartMemo *negativePartMemo = nullptr);
 
 // Step 15 (g'): negative[j] >= -p_k(x_j) for every order k <= K, where p_k is
 // the order-k raw series of the exact real projections (2 / (pi n)) sum_l

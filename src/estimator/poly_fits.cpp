@@ -269,6 +269,9 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     std::vector<double> lower;
     int highestLeft = finiteOrders;
     if (usable) {
+        // Both bounds below are of the same observations: the second takes
+        // the first's negative-part bound.
+        NegativePartMemo negativePart;
         // The all-orders sums of the bound share the angles; without them only
         // the rare negative-part charge needs angles, and makes its own.
         if (angles.theta.empty() && finiteOrders > bounds::allOrderSumsFrom)
@@ -276,7 +279,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         auto bound = [&]() {
             lower = likelihoodLowerBounds(level, x.data(), w.data(), n, padded, R - L, a.data(),
                                           aError.data(), finiteOrders, q.data(), firstOrders + 1,
-                                          {penalty, referenceCost}, &angles, sumsAccuracy, tables);
+                                          {penalty, referenceCost}, &angles, sumsAccuracy, tables,
+                                          &negativePart);
             highestLeft = firstOrders;
             for (int k = firstOrders + 1; k <= finiteOrders; ++k)
                 if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;

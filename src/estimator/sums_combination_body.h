@@ -42,8 +42,8 @@ PWPOLY_ALWAYS_INLINE void combineSumsTermsBody(const double *re, std::size_t N, 
         const v4d thereV = v4d{there(m), there(m + 1), there(m + 2), there(m + 3)};
         const v4d part[2] = {signs[0] * ((hereV + thereV) * half),
                              signs[1] * ((thereV - hereV) * half)};
-        const v4d ratio =
-            v4d{double(m), double(m + 1), double(m + 2), double(m + 3)} / splat(gridScale);  // exact
+        const v4d ratio = v4d{double(m), double(m + 1), double(m + 2), double(m + 3)} /
+                          splat(gridScale);  // exact
         v4d c = load(&coefficient[m]), sum = load(&sums[m]);
         v4d size = load(&termSize[m]), error = load(&errorSum[m]);
         for (int i = 0; i < 2; ++i) {

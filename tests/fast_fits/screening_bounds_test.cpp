@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -448,6 +449,19 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
             const std::vector<double> lowerWithNegativePart =
                 likelihoodLowerBounds(level, x.data(), w.data(), c.n, padded, 1.0, a.data(),
                                       aError.data(), c.K, q.data(), 2, {penalty, inf});
+            // The negative part kept from one call serves the next, to the bit.
+            NegativePartMemo memo;
+            for (int call = 0; call < 2; ++call) {
+                const std::vector<double> again = likelihoodLowerBounds(
+                    level, x.data(), w.data(), c.n, padded, 1.0, a.data(), aError.data(), c.K,
+                    q.data(), 2, {penalty, inf}, nullptr, SumsAccuracy::Fine, nullptr, &memo);
+                EXPECT_TRUE(memo.made) << at;
+                ASSERT_EQ(again.size(), lowerWithNegativePart.size());
+                EXPECT_EQ(std::memcmp(again.data(), lowerWithNegativePart.data(),
+                                      again.size() * sizeof(double)),
+                          0)
+                    << at << ", call " << call << " with the kept negative part";
+            }
             int settled = 0;
             for (int k = 2; k <= c.K; ++k) {
                 EXPECT_LE(lower[k], node->likelihoods[k - 1]) << at << ", order " << k;
