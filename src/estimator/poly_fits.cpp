@@ -26,7 +26,7 @@ constexpr int exactOrdersFirst = 18;
 constexpr int upperBoundsFirst = 256;
 // Nodes of at most this many observations go to the concavity bound with order
 // 1 as the reference, before any screening.
-constexpr int smallNodeObservations = 256;
+constexpr int smallNodeObservations = 512;
 
 // The constant fit n / (R - L): the only order of a node with at most one
 // observation or under a limit of one order.
