@@ -114,8 +114,13 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
             chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles, sumsAccuracy, tables);
     }
     const int directOrders = allOrders.sums.empty() ? K : bounds::directSumOrders;
-    const int exactCount = projectionSumsExactBelow(
-        level, x.data(), w.data(), padded, screened ? exactOrdersFirst : K, directOrders, a.data());
+    // A node that takes order 1 as the bound's reference (below) fits few
+    // other orders, if any: its sums past order 1 are loose at first.
+    const bool orderOneReference = coverage == FitCoverage::OwnPenalty &&
+                                   K <= bounds::exclusionAbove && n <= smallNodeObservations;
+    const int exactFirst = !screened ? K : orderOneReference ? 2 : exactOrdersFirst;
+    const int exactCount = projectionSumsExactBelow(level, x.data(), w.data(), padded, exactFirst,
+                                                    directOrders, a.data());
     matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, directOrders, a.data());
     const double scale = (2 / PI) / n;
     const double weightSum = a[0];
