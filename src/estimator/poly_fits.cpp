@@ -24,8 +24,9 @@ namespace {
 // in the first screening; candidates above them are rare.
 constexpr int exactOrdersFirst = 18;
 constexpr int upperBoundsFirst = 256;
-// Nodes of at most this many observations go to the concavity bound with order
-// 1 as the reference, before any screening.
+// Nodes of at most this many observations (and at most exclusionAbove orders)
+// go to the concavity bound with order 1 as the reference, before any
+// screening.
 constexpr int smallNodeObservations = 512;
 
 // The constant fit n / (R - L): the only order of a node with at most one
