@@ -201,8 +201,12 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
     std::vector<Threshold> thresholds(n);
     std::vector<double> cLowOf(n);
     double cSize = 0;
+    // Runs of equal references (a constant reference: all of them) share one
+    // logarithm.
+    double logQ = 0;
     for (int j = 0; j < n; ++j) {
-        const double logQ = -std::log(inverse[j]);  // log of the reference 1 / inverse_j
+        if (j == 0 || !(inverse[j] == inverse[j - 1]))
+            logQ = -std::log(inverse[j]);  // log of the reference 1 / inverse_j
         c0 += 1 - logQ;
         c0Size += 1 + std::fabs(logQ);
         const double c = (logQ - logFloor) - 1;
@@ -212,19 +216,32 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
         cSize += std::fabs(cLow);
     }
     const double c0Low = c0 - (sumRounding + stepRounding * u) * c0Size * (1 + boundArithmetic);
-    std::sort(thresholds.begin(), thresholds.end(),
-              [](const Threshold &l, const Threshold &r) { return l.at < r.at; });
-    std::vector<double> prefixInverse(n + 1, 0.0), prefixC(n + 1, 0.0), atValues(n);
-    for (int j = 0; j < n; ++j) {
-        prefixInverse[j + 1] = prefixInverse[j] + thresholds[j].inverse;
-        prefixC[j + 1] = prefixC[j] + thresholds[j].c;
-        atValues[j] = thresholds[j].at;
-    }
+    double lowestThreshold = std::numeric_limits<double>::infinity();
+    for (const Threshold &t : thresholds) lowestThreshold = std::min(lowestThreshold, t.at);
+    // The thresholds sorted, with prefix sums: made only when some V passes
+    // the lowest threshold (most nodes never need them, and sorting costs
+    // O(n log n)).
+    std::vector<double> prefixInverse, prefixC, atValues;
+    auto sortThresholds = [&]() {
+        const auto byThreshold = [](const Threshold &l, const Threshold &r) { return l.at < r.at; };
+        if (!std::is_sorted(thresholds.begin(), thresholds.end(), byThreshold))
+            std::sort(thresholds.begin(), thresholds.end(), byThreshold);
+        prefixInverse.assign(n + 1, 0.0);
+        prefixC.assign(n + 1, 0.0);
+        atValues.resize(n);
+        for (int j = 0; j < n; ++j) {
+            prefixInverse[j + 1] = prefixInverse[j] + thresholds[j].inverse;
+            prefixC[j + 1] = prefixC[j] + thresholds[j].c;
+            atValues[j] = thresholds[j].at;
+        }
+    };
     // (f) Xi(V) = sum_j max(0, V / q_j - cLow_j) >= what the floor takes from the line.
     // V changes little from one order to the next: each search for the
     // thresholds below it starts from the last one's count.
     int lastBelow = 0;
     auto floorLoss = [&](double V) {
+        if (!(V > lowestThreshold)) return 0.0;  // no threshold below V
+        if (atValues.empty()) sortThresholds();
         const int below = lastBelow = countBelowFrom(atValues.data(), n, V, lastBelow);
         if (below == 0) return 0.0;
         const double loss = V * prefixInverse[below] - prefixC[below];
@@ -341,7 +358,11 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
 
                 // (h) The exact likelihood's own rounding (largest |log v| as in step 12).
                 const double largest = coefficientSize + valueError;
-                const double termSize = std::max(clampedTermSize, std::fabs(std::log(largest)) + 1);
+                // |log v| + 1 is below clampedTermSize for every v in [1e-300, 1e300].
+                const double termSize =
+                    largest >= 1e-300 && largest <= 1e300
+                        ? clampedTermSize
+                        : std::max(clampedTermSize, std::fabs(std::log(largest)) + 1);
                 const double slop =
                     likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize;
                 const double bound = c0Low - lineSum - loss - slop;

@@ -26,7 +26,9 @@ constexpr int exactOrdersFirst = 18;
 constexpr int upperBoundsFirst = 256;
 // Nodes of at most this many observations (and at most exclusionAbove orders)
 // go to the concavity bound with order 1 as the reference, before any
-// screening.
+// screening. So do larger ones whose parent's cheapest fit was order 1: they
+// are most often best at order 1 too, and then that bound settles every
+// other order without the screening of all of them.
 constexpr int smallNodeObservations = 512;
 
 // The constant fit n / (R - L): the only order of a node with at most one
@@ -79,10 +81,11 @@ void matchNaNOfTheLastNaNTerm(const double *x, const double *w, int n, int K, do
     }
 }
 
-// Returns how many orders the concavity bound settled.
+// Returns how many orders the concavity bound settled. parentCheapest is the
+// cheapest fitted order of the node's parent (0 at the root).
 int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage,
                      double penalty, const std::vector<double> &grid, KernelLevel level,
-                     TransformTables *tables) {
+                     TransformTables *tables, int parentCheapest) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
 
@@ -118,7 +121,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     // A node that takes order 1 as the bound's reference (below) fits few
     // other orders, if any: its sums past order 1 are loose at first.
     const bool orderOneReference = coverage == FitCoverage::OwnPenalty &&
-                                   K <= bounds::exclusionAbove && n <= smallNodeObservations;
+                                   K <= bounds::exclusionAbove &&
+                                   (n <= smallNodeObservations || parentCheapest == 1);
     const int exactFirst = !screened ? K : orderOneReference ? 2 : exactOrdersFirst;
     const int exactCount = projectionSumsExactBelow(level, x.data(), w.data(), padded, exactFirst,
                                                     directOrders, a.data());
@@ -247,7 +251,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     int firstOrders;
     if (coverage == FitCoverage::OwnPenalty && finiteOrders > bounds::exclusionAbove)
         firstOrders = bounds::ordersBeforeExclusion;
-    else if (coverage == FitCoverage::OwnPenalty && n <= smallNodeObservations)
+    else if (coverage == FitCoverage::OwnPenalty &&
+             (n <= smallNodeObservations || orderOneReference))
         firstOrders = 1;
     else {
         screenAndFit(finiteOrders);
@@ -311,9 +316,24 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     return finiteOrders - highestLeft;
 }
 
+// The order of least cost among a node's exact fits.
+int cheapestFittedOrder(const IntervalNode *node, double penalty) {
+    int cheapest = 1;
+    double cheapestCost = orderCost(1, penalty, node->likelihoods[0]);
+    for (int k = 2; k <= node->maxPolyOrder; ++k) {
+        if (!node->coeffs[k - 1]) continue;
+        const double cost = orderCost(k, penalty, node->likelihoods[k - 1]);
+        if (cost < cheapestCost) {
+            cheapestCost = cost;
+            cheapest = k;
+        }
+    }
+    return cheapest;
+}
+
 void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
              double penalty, const std::vector<double> &grid, KernelLevel level, int depth,
-             FitCounts *counts, TransformTables *tables) {
+             FitCounts *counts, TransformTables *tables, int parentCheapest = 0) {
     int K = node->nObs < maxPolyOrder ? node->nObs : maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
@@ -324,7 +344,8 @@ void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCovera
     if (K == 1)
         fitSingleOrder(node);
     else
-        settled = fitSeveralOrders(node, data, K, coverage, penalty, grid, level, tables);
+        settled =
+            fitSeveralOrders(node, data, K, coverage, penalty, grid, level, tables, parentCheapest);
     if (counts) {
         if (static_cast<int>(counts->orders.size()) <= depth) {
             counts->orders.resize(depth + 1, 0.0);
@@ -336,12 +357,13 @@ void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCovera
         for (int k = 1; k <= K; ++k) counts->fitted[depth] += node->coeffs[k - 1] != nullptr;
     }
 
+    const int cheapest = cheapestFittedOrder(node, penalty);
     if (node->leftChild)
         fitTree(node->leftChild, maxPolyOrder, data, coverage, penalty, grid, level, depth + 1,
-                counts, tables);
+                counts, tables, cheapest);
     if (node->rightChild)
         fitTree(node->rightChild, maxPolyOrder, data, coverage, penalty, grid, level, depth + 1,
-                counts, tables);
+                counts, tables, cheapest);
 }
 
 }  // namespace
