@@ -18,6 +18,21 @@ int projectionSumsExactBelow(KernelLevel level, const double *x, const double *w
     }
 }
 
+void projectionSumsTwoWeights(KernelLevel level, const double *x, const double *w, const double *v,
+                              int n, int K, double *sums, double *secondSums) {
+    switch (level) {
+        case KernelLevel::Avx2Fma:
+            return kernels::projectionSumsTwoWeights<KernelLevel::Avx2Fma>(x, w, v, n, K, sums,
+                                                                           secondSums);
+        case KernelLevel::Avx2:
+            return kernels::projectionSumsTwoWeights<KernelLevel::Avx2>(x, w, v, n, K, sums,
+                                                                        secondSums);
+        default:
+            return kernels::projectionSumsTwoWeights<KernelLevel::Baseline>(x, w, v, n, K, sums,
+                                                                            secondSums);
+    }
+}
+
 void projectionSums(KernelLevel level, const double *x, const double *w, int n, int K,
                     double *sums) {
     projectionSumsExactBelow(level, x, w, n, K, K, sums);

@@ -26,6 +26,13 @@ void projectionSums(KernelLevel level, const double *x, const double *w, int n, 
 int projectionSumsExactBelow(KernelLevel level, const double *x, const double *w, int n,
                              int exactOrders, int K, double *sums);
 
+// The sums of projectionSumsExactBelow with exactOrders 2 (orders 0 and 1
+// exact), and with them secondSums[m] = sum_j v[j] * T_m(x[j]) for the second
+// weights v >= 0, each within looseProjectionSumError (of the v's sum) of
+// the exact sum: one pass of the recurrence serves both weights.
+void projectionSumsTwoWeights(KernelLevel level, const double *x, const double *w, const double *v,
+                              int n, int K, double *sums, double *secondSums);
+
 // Bound on |loose sum - exact sum| of order m over n observations whose
 // weights sum to weightSum (the exact order-0 sum).
 double looseProjectionSumError(double weightSum, int n, int m);

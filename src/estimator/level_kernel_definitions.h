@@ -29,6 +29,12 @@ int projectionSums<thisLevel>(const double *x, const double *w, int n, int exact
 }
 
 template <>
+void projectionSumsTwoWeights<thisLevel>(const double *x, const double *w, const double *v, int n,
+                                         int K, double *sums, double *secondSums) {
+    projectionSumsTwoWeightsBody<LooseOps>(x, w, v, n, K, sums, secondSums);
+}
+
+template <>
 void screenSeriesMinima<thisLevel>(const double *x, int n, const double *a, int K, double *minima) {
     screenSeriesMinimaBody<LooseOps>(x, n, a, K, minima);
 }

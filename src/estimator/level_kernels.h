@@ -20,6 +20,9 @@ bool compiledForLevel();
 template <KernelLevel level>
 int projectionSums(const double *x, const double *w, int n, int exactOrders, int K, double *sums);
 template <KernelLevel level>
+void projectionSumsTwoWeights(const double *x, const double *w, const double *v, int n, int K,
+                              double *sums, double *secondSums);
+template <KernelLevel level>
 void screenSeriesMinima(const double *x, int n, const double *a, int K, double *minima);
 template <KernelLevel level>
 void screenObservations(const double *x, int n, const double *a, const double *shift,

@@ -152,13 +152,11 @@ std::vector<double> negativePartBounds(const double *x, const double *w, int n, 
     return negative;
 }
 
-std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, const double *w,
-                                          int n, int padded, double width, const double *a,
-                                          const double *aError, int K, const double *q,
-                                          int fromOrder, const ExclusionTarget &target,
-                                          const ObservationAngles *angles, SumsAccuracy accuracy,
-                                          TransformTables *tables,
-                                          NegativePartMemo *negativePartMemo) {
+std::vector<double> likelihoodLowerBounds(
+    KernelLevel level, const double *x, const double *w, int n, int padded, double width,
+    const double *a, const double *aError, int K, const double *q, int fromOrder,
+    const ExclusionTarget &target, const ObservationAngles *angles, SumsAccuracy accuracy,
+    TransformTables *tables, NegativePartMemo *negativePartMemo, const double *unweightedSums) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lower(K + 1, -inf);
     if (K < fromOrder || n < 1) return lower;
@@ -171,24 +169,41 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
     // The reference values are taken as exactly 1 / inverse_j (any positive
     // value will do), so that the sums below use them without rounding.
     std::vector<double> inverse(padded, 0.0);
-    for (int j = 0; j < n; ++j) inverse[j] = 1 / q[j];
-    // Many orders: the low ones summed directly, the rest all at once with
-    // their bound (step 16), which is from the exact real sums already.
-    std::vector<double> b(K);
-    const ChebyshevSums allOrders =
-        K > allOrderSumsFrom
-            ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K, angles, accuracy, tables)
-            : ChebyshevSums{};
-    const int directOrders = allOrders.sums.empty() ? K : directSumOrders;
-    projectionSumsExactBelow(level, x, inverse.data(), padded, 2, directOrders, b.data());
-    for (int m = directOrders; m < K; ++m) b[m] = allOrders.sums[m];
-    const double inverseSum = b[0] * (1 + sumRounding);  // >= sum_j 1 / q_j
-    std::vector<double> bError(K);
-    for (int m = 0; m < K; ++m)
-        bError[m] = (m < directOrders ? looseProjectionSumError(b[0], padded, m) +
-                                            chebyshevRecurrenceError(m) * inverseSum
-                                      : allOrders.error[m]) *
-                    (1 + boundArithmetic);
+    bool constantReference = true;
+    for (int j = 0; j < n; ++j) {
+        inverse[j] = 1 / q[j];
+        constantReference = constantReference && inverse[j] == inverse[0];
+    }
+    std::vector<double> b(K), bError(K);
+    double inverseSum;  // >= sum_j 1 / q_j
+    if (constantReference && unweightedSums && K <= allOrderSumsFrom) {
+        // A constant reference 1 / v: b_m = v U_m from the caller's loose sums
+        // U_m of T_m(x_j), each within the loose bound of U_0 = n (whose v
+        // multiple is the loose bound of b_0), one rounding of the product more.
+        const double v = inverse[0];
+        for (int m = 0; m < K; ++m) b[m] = v * unweightedSums[m];
+        inverseSum = b[0] * (1 + sumRounding);
+        for (int m = 0; m < K; ++m)
+            bError[m] = (looseProjectionSumError(b[0], padded, m) +
+                         chebyshevRecurrenceError(m) * inverseSum + 2 * u * std::fabs(b[m])) *
+                        (1 + boundArithmetic);
+    } else {
+        // Many orders: the low ones summed directly, the rest all at once with
+        // their bound (step 16), which is from the exact real sums already.
+        const ChebyshevSums allOrders =
+            K > allOrderSumsFrom
+                ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K, angles, accuracy, tables)
+                : ChebyshevSums{};
+        const int directOrders = allOrders.sums.empty() ? K : directSumOrders;
+        projectionSumsExactBelow(level, x, inverse.data(), padded, 2, directOrders, b.data());
+        for (int m = directOrders; m < K; ++m) b[m] = allOrders.sums[m];
+        inverseSum = b[0] * (1 + sumRounding);
+        for (int m = 0; m < K; ++m)
+            bError[m] = (m < directOrders ? looseProjectionSumError(b[0], padded, m) +
+                                                chebyshevRecurrenceError(m) * inverseSum
+                                          : allOrders.error[m]) *
+                        (1 + boundArithmetic);
+    }
 
     // (b) C0 = sum_j (1 - log q_j), from below, and the floor's thresholds:
     // for v below -q_j c_j, c_j = log(q_j / realmin) - 1, the floor beats the
@@ -198,22 +213,34 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
     struct Threshold {
         double at, inverse, c;
     };
-    std::vector<Threshold> thresholds(n);
+    std::vector<Threshold> thresholds;
     std::vector<double> cLowOf(n);
     double cSize = 0;
-    // Runs of equal references (a constant reference: all of them) share one
-    // logarithm.
-    double logQ = 0;
-    for (int j = 0; j < n; ++j) {
-        if (j == 0 || !(inverse[j] == inverse[j - 1]))
-            logQ = -std::log(inverse[j]);  // log of the reference 1 / inverse_j
-        c0 += 1 - logQ;
-        c0Size += 1 + std::fabs(logQ);
+    if (constantReference) {
+        // Every observation alike: the sums are products (one rounding each,
+        // within the sums' own rounding terms below), and the n equal
+        // thresholds one entry carrying their n-fold weight.
+        const double logQ = -std::log(inverse[0]);
+        c0 = count * (1 - logQ);
+        c0Size = count * (1 + std::fabs(logQ));
         const double c = (logQ - logFloor) - 1;
         const double cLow = c - floorThresholdSlack * (std::fabs(logQ) + std::fabs(logFloor) + 1);
-        thresholds[j] = {q[j] * cLow, inverse[j], cLow};
-        cLowOf[j] = cLow;
-        cSize += std::fabs(cLow);
+        thresholds.push_back({q[0] * cLow, count * inverse[0], count * cLow});
+        std::fill(cLowOf.begin(), cLowOf.end(), cLow);
+        cSize = count * std::fabs(cLow);
+    } else {
+        thresholds.resize(n);
+        for (int j = 0; j < n; ++j) {
+            const double logQ = -std::log(inverse[j]);  // log of the reference 1 / inverse_j
+            c0 += 1 - logQ;
+            c0Size += 1 + std::fabs(logQ);
+            const double c = (logQ - logFloor) - 1;
+            const double cLow =
+                c - floorThresholdSlack * (std::fabs(logQ) + std::fabs(logFloor) + 1);
+            thresholds[j] = {q[j] * cLow, inverse[j], cLow};
+            cLowOf[j] = cLow;
+            cSize += std::fabs(cLow);
+        }
     }
     const double c0Low = c0 - (sumRounding + stepRounding * u) * c0Size * (1 + boundArithmetic);
     double lowestThreshold = std::numeric_limits<double>::infinity();
@@ -226,10 +253,11 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
         const auto byThreshold = [](const Threshold &l, const Threshold &r) { return l.at < r.at; };
         if (!std::is_sorted(thresholds.begin(), thresholds.end(), byThreshold))
             std::sort(thresholds.begin(), thresholds.end(), byThreshold);
-        prefixInverse.assign(n + 1, 0.0);
-        prefixC.assign(n + 1, 0.0);
-        atValues.resize(n);
-        for (int j = 0; j < n; ++j) {
+        const int entries = static_cast<int>(thresholds.size());
+        prefixInverse.assign(entries + 1, 0.0);
+        prefixC.assign(entries + 1, 0.0);
+        atValues.resize(entries);
+        for (int j = 0; j < entries; ++j) {
             prefixInverse[j + 1] = prefixInverse[j] + thresholds[j].inverse;
             prefixC[j + 1] = prefixC[j] + thresholds[j].c;
             atValues[j] = thresholds[j].at;
@@ -242,7 +270,8 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, co
     auto floorLoss = [&](double V) {
         if (!(V > lowestThreshold)) return 0.0;  // no threshold below V
         if (atValues.empty()) sortThresholds();
-        const int below = lastBelow = countBelowFrom(atValues.data(), n, V, lastBelow);
+        const int below = lastBelow =
+            countBelowFrom(atValues.data(), static_cast<int>(atValues.size()), V, lastBelow);
         if (below == 0) return 0.0;
         const double loss = V * prefixInverse[below] - prefixC[below];
         // Rounding of the prefix sums and of the classification at the threshold.

@@ -37,19 +37,21 @@ struct ExclusionTarget {
 // negativePartBounds of the node's observations alone (not on the reference or the sums): a caller
 // that bounds one node twice keeps it here for the second call. Not made until `made`; `bound` may
 // then be empty (not available).
+//
+// unweightedSums, when given, are the loose sums of T_m(x_j) over the n
+// observations, m < K (within looseProjectionSumError of n each): where q is
+// constant they stand in for summing b_m.
 struct NegativePartMemo {
     bool made = false;
     std::vector<double> bound;
 };
 
-std::vector<double> likelihoodLowerBounds(KernelLevel level, const double *x, const double *w,
-                                          int n, int padded, double width, const double *a,
-                                          const double *aError, int K, const double *q,
-                                          int fromOrder, const ExclusionTarget &target,
-                                          const ObservationAngles *angles = nullptr,
-                                          SumsAccuracy accuracy = SumsAccuracy::Fine,
-                                          TransformTables *tables = nullptr,
-                                          NegativePartMemo *negativePartMemo = nullptr);
+std::vector<double> likelihoodLowerBounds(
+    KernelLevel level, const double *x, const double *w, int n, int padded, double width,
+    const double *a, const double *aError, int K, const double *q, int fromOrder,
+    const ExclusionTarget &target, const ObservationAngles *angles = nullptr,
+    SumsAccuracy accuracy = SumsAccuracy::Fine, TransformTables *tables = nullptr,
+    NegativePartMemo *negativePartMemo = nullptr, const double *unweightedSums = nullptr);
 
 // Step 15 (g'): negative[j] >= -p_k(x_j) for every order k <= K, where p_k is
 // the order-k raw series of the exact real projections (2 / (pi n)) sum_l

@@ -124,8 +124,21 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
                                    K <= bounds::exclusionAbove &&
                                    (n <= smallNodeObservations || parentCheapest == 1);
     const int exactFirst = !screened ? K : orderOneReference ? 2 : exactOrdersFirst;
-    const int exactCount = projectionSumsExactBelow(level, x.data(), w.data(), padded, exactFirst,
-                                                    directOrders, a.data());
+    // Such a node's bound takes the constant order-1 fit as its reference:
+    // the sums of T_m(x_j) it needs come from the projections' own pass.
+    std::vector<double> unweighted;
+    int exactCount;
+    if (exactFirst == 2 && directOrders == K) {
+        std::vector<double> ones(padded, 0.0);
+        std::fill(ones.begin(), ones.begin() + n, 1.0);
+        unweighted.resize(K);
+        projectionSumsTwoWeights(level, x.data(), w.data(), ones.data(), padded, K, a.data(),
+                                 unweighted.data());
+        exactCount = std::min(K, 2);
+    } else {
+        exactCount = projectionSumsExactBelow(level, x.data(), w.data(), padded, exactFirst,
+                                              directOrders, a.data());
+    }
     matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, directOrders, a.data());
     const double scale = (2 / PI) / n;
     const double weightSum = a[0];
@@ -288,10 +301,10 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         if (angles.theta.empty() && finiteOrders > bounds::allOrderSumsFrom)
             angles = observationAngles(x.data(), n);
         auto bound = [&]() {
-            lower = likelihoodLowerBounds(level, x.data(), w.data(), n, padded, R - L, a.data(),
-                                          aError.data(), finiteOrders, q.data(), firstOrders + 1,
-                                          {penalty, referenceCost}, &angles, sumsAccuracy, tables,
-                                          &negativePart);
+            lower = likelihoodLowerBounds(
+                level, x.data(), w.data(), n, padded, R - L, a.data(), aError.data(), finiteOrders,
+                q.data(), firstOrders + 1, {penalty, referenceCost}, &angles, sumsAccuracy, tables,
+                &negativePart, unweighted.empty() ? nullptr : unweighted.data());
             highestLeft = firstOrders;
             for (int k = firstOrders + 1; k <= finiteOrders; ++k)
                 if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;

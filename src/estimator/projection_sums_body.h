@@ -78,6 +78,19 @@ PWPOLY_ALWAYS_INLINE void addLooseOrder(v4d x2a, v4d x2b, v4d wa, v4d wb, v4d &p
     prevA = curA, curA = ta, prevB = curB, curB = tb;
 }
 
+// The same for two weights, a and b for each (w and v).
+template <class Ops>
+PWPOLY_ALWAYS_INLINE void addLooseOrder(v4d x2a, v4d x2b, v4d wa, v4d wb, v4d va, v4d vb,
+                                        v4d &prevA, v4d &curA, v4d &prevB, v4d &curB, v4d &sum,
+                                        v4d &secondSum) {
+    const v4d ta = x2a * curA - prevA, tb = x2b * curB - prevB;
+    sum = Ops::mulAdd(wa, ta, sum);
+    sum = Ops::mulAdd(wb, tb, sum);
+    secondSum = Ops::mulAdd(va, ta, secondSum);
+    secondSum = Ops::mulAdd(vb, tb, secondSum);
+    prevA = curA, curA = ta, prevB = curB, curB = tb;
+}
+
 template <class Ops>
 PWPOLY_ALWAYS_INLINE int projectionSumsBody(const double *x, const double *w, int n,
                                             int exactOrders, int K, double *sums) {
@@ -203,6 +216,101 @@ PWPOLY_ALWAYS_INLINE int projectionSumsBody(const double *x, const double *w, in
         sums[m] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     }
     return exactCount;
+}
+
+// The sums of projectionSumsBody with only orders 0 and 1 exact, and with
+// them secondSums[m] = sum_j v[j] * T_m(x[j]), all loose (orders 0 and 1 in
+// observation order): one recurrence serves both weights. Loose groups of four
+// orders keep both sets of running sums in registers.
+template <class Ops>
+PWPOLY_ALWAYS_INLINE void projectionSumsTwoWeightsBody(const double *x, const double *w,
+                                                       const double *v, int n, int K, double *sums,
+                                                       double *secondSums) {
+    if (K <= 0) return;
+    double s0 = 0, s1 = 0, v0 = 0, v1 = 0;
+    for (int j = 0; j < n; ++j) {
+        s0 = s0 + w[j] * 1.0;
+        s1 = s1 + w[j] * x[j];
+        v0 = v0 + v[j] * 1.0;
+        v1 = v1 + v[j] * x[j];
+    }
+    sums[0] = s0;
+    secondSums[0] = v0;
+    if (K >= 2) sums[1] = s1, secondSums[1] = v1;
+    if (K <= 2) return;
+
+    constexpr int group = 4;
+    const int vectorEnd = n & ~3;
+    Scratch<double> laneSums((static_cast<size_t>(K) + group) * 4, 0.0);
+    Scratch<double> secondLaneSums((static_cast<size_t>(K) + group) * 4, 0.0);
+    Scratch<double> tPrev(chunkPoints), tCur(chunkPoints);
+    for (int start = 0; start < n; start += chunkPoints) {
+        const int end = lesser(n, start + chunkPoints);
+        const int vEnd = lesser(end, vectorEnd);
+        for (int j = start; j < end; ++j) {
+            tPrev[j - start] = 1.0;
+            tCur[j - start] = x[j];
+        }
+        for (int m = 2; m < K; m += group) {
+            double *lanes = &laneSums[static_cast<size_t>(m) * 4];
+            double *secondLanes = &secondLaneSums[static_cast<size_t>(m) * 4];
+            v4d s0v = load(lanes), s1v = load(lanes + 4), s2v = load(lanes + 8),
+                s3v = load(lanes + 12);
+            v4d r0v = load(secondLanes), r1v = load(secondLanes + 4), r2v = load(secondLanes + 8),
+                r3v = load(secondLanes + 12);
+            int j = start;
+            // Two vectors of points per pass: independent recurrences for the pipeline.
+            for (; j + 8 <= vEnd; j += 8) {
+                const int i = j - start;
+                const v4d xa = load(x + j), xb = load(x + j + 4), x2a = xa + xa, x2b = xb + xb;
+                const v4d wa = load(w + j), wb = load(w + j + 4);
+                const v4d va = load(v + j), vb = load(v + j + 4);
+                v4d pa = load(&tPrev[i]), ca = load(&tCur[i]), pb = load(&tPrev[i + 4]),
+                    cb = load(&tCur[i + 4]);
+                addLooseOrder<Ops>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s0v, r0v);
+                addLooseOrder<Ops>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s1v, r1v);
+                addLooseOrder<Ops>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s2v, r2v);
+                addLooseOrder<Ops>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s3v, r3v);
+                store(&tPrev[i], pa), store(&tCur[i], ca);
+                store(&tPrev[i + 4], pb), store(&tCur[i + 4], cb);
+            }
+            for (; j < vEnd; j += 4) {
+                const int i = j - start;
+                const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j), vv = load(v + j);
+                v4d a = load(&tPrev[i]), b = load(&tCur[i]);
+                const v4d t0 = x2 * b - a, t1 = x2 * t0 - b, t2 = x2 * t1 - t0, t3 = x2 * t2 - t1;
+                s0v = Ops::mulAdd(wv, t0, s0v), s1v = Ops::mulAdd(wv, t1, s1v);
+                s2v = Ops::mulAdd(wv, t2, s2v), s3v = Ops::mulAdd(wv, t3, s3v);
+                r0v = Ops::mulAdd(vv, t0, r0v), r1v = Ops::mulAdd(vv, t1, r1v);
+                r2v = Ops::mulAdd(vv, t2, r2v), r3v = Ops::mulAdd(vv, t3, r3v);
+                store(&tPrev[i], t2);
+                store(&tCur[i], t3);
+            }
+            store(lanes, s0v), store(lanes + 4, s1v), store(lanes + 8, s2v);
+            store(lanes + 12, s3v);
+            store(secondLanes, r0v), store(secondLanes + 4, r1v), store(secondLanes + 8, r2v);
+            store(secondLanes + 12, r3v);
+            for (int j = vEnd; j < end; ++j) {
+                const double x2 = x[j] + x[j];
+                double a = tPrev[j - start], b = tCur[j - start];
+                for (int o = 0; o < group; ++o) {
+                    const double t = x2 * b - a;
+                    lanes[o * 4] = lanes[o * 4] + w[j] * t;
+                    secondLanes[o * 4] = secondLanes[o * 4] + v[j] * t;
+                    a = b;
+                    b = t;
+                }
+                tPrev[j - start] = a;
+                tCur[j - start] = b;
+            }
+        }
+    }
+    for (int m = 2; m < K; ++m) {
+        const double *lanes = &laneSums[static_cast<size_t>(m) * 4];
+        const double *secondLanes = &secondLaneSums[static_cast<size_t>(m) * 4];
+        sums[m] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        secondSums[m] = (secondLanes[0] + secondLanes[1]) + (secondLanes[2] + secondLanes[3]);
+    }
 }
 
 }  // namespace

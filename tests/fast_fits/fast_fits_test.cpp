@@ -394,6 +394,49 @@ TEST_P(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBo
     }
 }
 
+TEST_P(FastFits, TwoWeightSumsKeepTheFirstWeightsSumsAndBoundTheSecondWeightsOnes) {
+    std::mt19937_64 rng(10);
+    std::uniform_real_distribution<double> u(-1, 1), positive(0.1, 3);
+    struct Case {
+        int n, padding, K;
+        bool unitSecondWeights;
+        const char *why;
+    } cases[] = {
+        {1029, 3, 40, true, "unit weights, zero on the padding, a scalar tail"},
+        {2048, 0, 64, false, "any weights, a small node's full limit of orders"},
+        {13, 0, 7, true, "a partial group of four orders, a scalar tail"},
+        {700, 0, 2, false, "orders 0 and 1 only"},
+        {5, 3, 1, true, "one order"},
+    };
+    for (const Case &c : cases) {
+        const int padded = c.n + c.padding;
+        std::vector<double> x(padded, 0.0), w(padded, 0.0), v(padded, 0.0);
+        for (int j = 0; j < c.n; ++j) {
+            x[j] = j % 89 == 0 ? (j % 2 ? 1.0 : -1.0) : u(rng);
+            w[j] = positionWeight(x[j]);
+            v[j] = c.unitSecondWeights ? 1.0 : positive(rng);
+        }
+        std::vector<double> exactW(c.K), exactV(c.K), sums(c.K), second(c.K);
+        projectionSums(level(), x.data(), w.data(), padded, c.K, exactW.data());
+        projectionSums(level(), x.data(), v.data(), padded, c.K, exactV.data());
+        projectionSumsTwoWeights(level(), x.data(), w.data(), v.data(), padded, c.K, sums.data(),
+                                 second.data());
+        for (int m = 0; m < c.K; ++m) {
+            if (m < 2) {
+                ASSERT_TRUE(sameBits(sums[m], exactW[m])) << c.why << ", m = " << m;
+                ASSERT_TRUE(sameBits(second[m], exactV[m])) << c.why << ", m = " << m;
+            } else {
+                ASSERT_LE(std::fabs(sums[m] - exactW[m]),
+                          looseProjectionSumError(exactW[0], padded, m))
+                    << c.why << ", m = " << m;
+                ASSERT_LE(std::fabs(second[m] - exactV[m]),
+                          looseProjectionSumError(exactV[0], padded, m))
+                    << c.why << ", m = " << m;
+            }
+        }
+    }
+}
+
 TEST_P(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTheWinner) {
     std::mt19937_64 rng(12);
     const std::vector<double> data = testing::smoothMixture(3000, rng);

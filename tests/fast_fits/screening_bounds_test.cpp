@@ -477,5 +477,80 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
     }
 }
 
+TEST(ScreeningBounds, ConcavityBoundOnTheProjectionsPassSumsStaysBelowEveryExactLikelihood) {
+    // Step 15 with the constant order-1 fit as the reference, as the nodes of
+    // few orders take it: b_m from the unweighted sums of the projections'
+    // own pass instead of a pass of its own.
+    struct Case {
+        std::vector<double> (*make)(int, std::mt19937_64 &);
+        const char *why;
+        int n;
+        int mustSettle;  // orders of the 39 past order 1 that the bound must settle
+    };
+    const Case cases[] = {
+        {testing::smoothMixture, "smooth mixture (order 1 far from the best)", 4000, 0},
+        {testing::uniformSample, "uniform", 1500, 35},
+        {testing::degreeThirtyDensity, "degree-30 polynomial density", 3000, 0},
+        {testing::heavyTies, "seven heavily tied values", 1200, 0},
+        {testing::hugeSpike, "one huge spike", 1000, 0},
+        {testing::dyadicPoints, "observations at the node's ends", 800, 35},
+        {testing::smoothMixture, "a small node", 37, 25},
+    };
+    const int K = 40;
+    for (const Case &c : cases) {
+        std::mt19937_64 rng(43 + c.n);
+        const std::vector<double> data = c.make(c.n, rng);
+        IntervalNode *node = new IntervalNode();
+        addNode(0.0, 1.0, c.n, 0, inf, data.data(), node);
+        oracle::fitPolysOnTree(node, K, data.data());
+        const NodePoints points = prepareNodePoints(node, data.data(), KernelLevel::Baseline);
+        const std::vector<double> &x = points.x, &w = points.w;
+        const int padded = points.padded;
+        for (KernelLevel level : runnableKernelLevels()) {
+            const std::string at = std::string(c.why) + ", " + kernelLevelName(level) + " kernels";
+            std::vector<double> ones(padded, 0.0);
+            std::fill(ones.begin(), ones.begin() + c.n, 1.0);
+            std::vector<double> a(K), aError(K, 0.0), unweighted(K);
+            projectionSumsTwoWeights(level, x.data(), w.data(), ones.data(), padded, K, a.data(),
+                                     unweighted.data());
+            const double weightSum = a[0], scale = (2 / PI) / c.n;
+            for (int m = 0; m < K; ++m) a[m] = a[m] * scale;
+            a[0] = a[0] * 0.5;
+            for (int m = 2; m < K; ++m)
+                aError[m] = scaledCoefficientError(
+                    scale, looseProjectionSumError(weightSum, padded, m), a[m]);
+            const double penalty = 0.5 * std::log(static_cast<double>(c.n));
+            const double referenceCost = orderCost(1, penalty, node->likelihoods[0]);
+            std::vector<double> q(c.n);
+            clenshawAtPositions(level, x.data(), c.n, node->coeffs[0], 1, q.data());
+            for (double &v : q) v = std::max(v, bounds::referenceFloor * c.n);
+            for (double referenceCostTarget : {referenceCost, inf}) {
+                const ExclusionTarget target{penalty, referenceCostTarget};
+                const std::vector<double> fromPass =
+                    likelihoodLowerBounds(level, x.data(), w.data(), c.n, padded, 1.0, a.data(),
+                                          aError.data(), K, q.data(), 2, target, nullptr,
+                                          SumsAccuracy::Fine, nullptr, nullptr, unweighted.data());
+                const std::vector<double> summed =
+                    likelihoodLowerBounds(level, x.data(), w.data(), c.n, padded, 1.0, a.data(),
+                                          aError.data(), K, q.data(), 2, target);
+                for (int k = 2; k <= K; ++k) {
+                    EXPECT_LE(fromPass[k], node->likelihoods[k - 1]) << at << ", order " << k;
+                    // The same bound but for the rounding of two ways to sum b_m.
+                    if (std::isfinite(summed[k]))
+                        EXPECT_NEAR(fromPass[k], summed[k], 1e-9 * (std::fabs(summed[k]) + 1))
+                            << at << ", order " << k;
+                    else
+                        EXPECT_EQ(fromPass[k], summed[k]) << at << ", order " << k;
+                }
+                int settled = 0;
+                for (int k = 2; k <= K; ++k)
+                    settled += orderCost(k, penalty, fromPass[k]) > referenceCost;
+                EXPECT_GE(settled, c.mustSettle) << at;
+            }
+        }
+        freeTree(node);
+    }
+}
+
 }  // namespace
 }  // namespace pwpoly
