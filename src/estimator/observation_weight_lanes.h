@@ -46,8 +46,16 @@ constexpr double certifiedResidual = 0.45;
 constexpr double smallestCertifiedT = 0x1p-900;
 
 // a * b = hi + lo exactly (Dekker), for operands and products far from
-// overflow and underflow; needs the build's no-contraction rule.
+// overflow and underflow; needs the build's no-contraction rule. Where the
+// level has fused multiply-add, lo = fma(a, b, -hi) instead: the same exact
+// double (a * b - hi is representable), in two operations instead of
+// seventeen.
 PWPOLY_ALWAYS_INLINE void twoProduct(v4d a, v4d b, v4d &hi, v4d &lo) {
+#if PWPOLY_VECTOR_EXTENSION && defined(__FMA__)
+    hi = a * b;
+    lo = (v4d)_mm256_fmsub_pd((__m256d)a, (__m256d)b, (__m256d)hi);
+    return;
+#endif
     const v4d splitter = lanes::splat(134217729.0);  // 2^27 + 1
     const v4d ca = splitter * a, cb = splitter * b;
     const v4d ah = ca - (ca - a), al = a - ah;
