@@ -5,9 +5,13 @@
 
 #include "chebyshev.h"
 #include "constants.h"
+#include "repeated_subtraction.h"
 
 namespace pwpoly {
 namespace {
+
+// Below this many observations the plain loop costs less than the jumps.
+constexpr int repeatedSubtractionFrom = 256;
 
 bool positionsAreFinite(const double *data, const IntervalNode *node, const double *positions) {
     for (int j = 0; j < node->nObs; ++j) {
@@ -74,7 +78,11 @@ void fitOrderExactly(KernelLevel level, IntervalNode *node, const double *data,
         double v = c[0];
         if (v < realmin) v = realmin;
         const double term = std::log(v);
-        for (int j = 0; j < n; ++j) likelihood = likelihood - term;
+        if (n > repeatedSubtractionFrom) {
+            likelihood = repeatedSubtraction(term, n);
+        } else {
+            for (int j = 0; j < n; ++j) likelihood = likelihood - term;
+        }
     } else {
         std::unique_ptr<double[]> fitted(new double[static_cast<size_t>(n)]);
         if (positions)
