@@ -38,19 +38,6 @@ void projectionSums(KernelLevel level, const double *x, const double *w, int n, 
     projectionSumsExactBelow(level, x, w, n, K, K, sums);
 }
 
-double looseProjectionSumError(double weightSum, int n, int m) {
-    // Steps 1 and 2 of screening_bounds.md: any order of summation is within
-    // summationFactor n u of the sum of |terms| from the exact sum, for both
-    // the loose and the sequential sums (both add the same Chebyshev values; a
-    // fused addition only rounds less); a computed Chebyshev value at a point
-    // of [-1, 1] is within recurrenceGrowth u m^2 (8 u m^2) of its exact value,
-    // whose size is at most 1.
-    using namespace bounds;
-    const double terms = weightSum * (1 + summationFactor * n * u) *
-                         (1 + chebyshevRecurrenceError(m)) * (1 + stepRounding * u);
-    return summationFactor * u * n * terms;
-}
-
 void screenSeriesMinima(KernelLevel level, const double *x, int n, const double *a, int K,
                         double *minima) {
     switch (level) {

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+#include "bound_constants.h"
 #include "kernel_level.h"
+#include "screening_bounds.h"
 
 namespace pwpoly {
 
@@ -34,8 +36,20 @@ void projectionSumsTwoWeights(KernelLevel level, const double *x, const double *
                               int n, int K, double *sums, double *secondSums);
 
 // Bound on |loose sum - exact sum| of order m over n observations whose
-// weights sum to weightSum (the exact order-0 sum).
-double looseProjectionSumError(double weightSum, int n, int m);
+// weights sum to weightSum (the exact order-0 sum). Inline: the bounds call
+// it for every order of every node.
+inline double looseProjectionSumError(double weightSum, int n, int m) {
+    // Steps 1 and 2 of screening_bounds.md: any order of summation is within
+    // summationFactor n u of the sum of |terms| from the exact sum, for both
+    // the loose and the sequential sums (both add the same Chebyshev values; a
+    // fused addition only rounds less); a computed Chebyshev value at a point
+    // of [-1, 1] is within recurrenceGrowth u m^2 (8 u m^2) of its exact value,
+    // whose size is at most 1.
+    using namespace bounds;
+    const double terms = weightSum * (1 + summationFactor * n * u) *
+                         (1 + chebyshevRecurrenceError(m)) * (1 + stepRounding * u);
+    return summationFactor * u * n * terms;
+}
 
 // Per-order accumulators of the screening passes, one lane per vector slot.
 struct ScreenLanes {

@@ -139,7 +139,9 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         exactCount = projectionSumsExactBelow(level, x.data(), w.data(), padded, exactFirst,
                                               directOrders, a.data());
     }
-    matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, directOrders, a.data());
+    // (Only a NaN sum needs the search through the observations.)
+    if (std::any_of(a.begin(), a.begin() + directOrders, [](double v) { return std::isnan(v); }))
+        matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, directOrders, a.data());
     const double scale = (2 / PI) / n;
     const double weightSum = a[0];
     auto scaleRawSums = [&](int orders) {
@@ -283,7 +285,10 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         }
     }
     std::vector<double> q(n);
-    clenshawAtPositions(level, x.data(), n, node->coeffs[reference - 1], reference, q.data());
+    if (reference == 1)
+        std::fill(q.begin(), q.end(), node->coeffs[0][0]);  // order 1 is c0 at every position
+    else
+        clenshawAtPositions(level, x.data(), n, node->coeffs[reference - 1], reference, q.data());
     const double qFloor = bounds::referenceFloor * (n / (R - L));
     bool usable = std::isfinite(referenceCost) && qFloor > 0 && std::isfinite(qFloor);
     for (int j = 0; j < n && usable; ++j) {

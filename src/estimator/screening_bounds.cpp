@@ -12,12 +12,6 @@ namespace pwpoly {
 
 using namespace bounds;
 
-double chebyshevRecurrenceError(int m) { return recurrenceGrowth * u * double(m) * m; }
-
-double scaledCoefficientError(double scale, double sumError, double a) {
-    return (scale * sumError + scalingRounding * u * std::fabs(a)) * (1 + boundArithmetic);
-}
-
 std::vector<double> weightedRecurrenceErrors(const double *x, const double *w, int n, int K) {
     std::vector<double> error(K > 0 ? K : 0, 0.0);
     if (K < 2) return error;
@@ -65,29 +59,6 @@ GrowthSums growthSums(const double *a, const double *aError, int K, double W) {
         g.growth[m + 1] = g.growth[m] + size * spread;
     }
     return g;
-}
-
-double clenshawError(const GrowthSums &g, int k, double scale, double constant) {
-    return clenshawError(g.growth[k], g.absSum[k], scale, constant);
-}
-
-double clenshawError(double growth, double absSum, double scale, double constant) {
-    return secondOrderMargin * u *
-           (clenshawGrowth * scale * growth + clenshawSize * (scale * absSum + constant));
-}
-
-double incrementalSeriesError(const GrowthSums &g, int k) {
-    return secondOrderMargin * u *
-           (incrementalGrowth * g.growth[k] + (k + incrementalSizeOffset) * g.absSum[k]);
-}
-
-double seriesError(const GrowthSums &g, int k) {
-    return secondOrderMargin * u *
-           (seriesGrowth * g.growth[k] + (k + seriesSizeOffset) * g.absSum[k]);
-}
-
-double halfIntegralError(int k, double size) {
-    return halfIntegralRounding * u * (k + halfIntegralTerms) * size;
 }
 
 }  // namespace pwpoly

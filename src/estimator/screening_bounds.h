@@ -3,12 +3,20 @@
 #ifndef PWPOLY_ESTIMATOR_SCREENING_BOUNDS_H
 #define PWPOLY_ESTIMATOR_SCREENING_BOUNDS_H
 
+#include <cmath>
 #include <vector>
+
+#include "bound_constants.h"
 
 namespace pwpoly {
 
+// The small step functions are inline: the bounds' per-order loops call them
+// for every order of every node.
+
 // Step 1: |computed T_m(x) - T_m(x)| for |x| <= 1, forward recurrence.
-double chebyshevRecurrenceError(int m);
+inline double chebyshevRecurrenceError(int m) {
+    return bounds::recurrenceGrowth * bounds::u * double(m) * m;
+}
 
 // Step 1 at each of a node's observations, weighted and summed: E[m] >=
 // sum_j w[j] |computed T_m(x[j]) - T_m(x[j])| for m = 0 .. K-1, positions in
@@ -19,7 +27,10 @@ std::vector<double> weightedRecurrenceErrors(const double *x, const double *w, i
 
 // Step 3: aError of a scaled coefficient a = (raw sum) * scale whose raw sum
 // is within sumError of the exact fit's.
-double scaledCoefficientError(double scale, double sumError, double a);
+inline double scaledCoefficientError(double scale, double sumError, double a) {
+    using namespace bounds;
+    return (scale * sumError + scalingRounding * u * std::fabs(a)) * (1 + boundArithmetic);
+}
 
 // How errors grow in a series with coefficients a[0 .. k-1] (each within
 // aError[m]) at points whose U_m are bounded by min(m + 1, W):
@@ -33,15 +44,32 @@ GrowthSums growthSums(const double *a, const double *aError, int K, double W);
 
 // Step 4: Clenshaw's error for the order-k series with coefficients scaled by
 // `scale` and `constant` added to c0.
-double clenshawError(const GrowthSums &g, int k, double scale, double constant);
 // The same from the order's two sums, G_k = growth and S_k = absSum.
-double clenshawError(double growth, double absSum, double scale, double constant);
+inline double clenshawError(double growth, double absSum, double scale, double constant) {
+    using namespace bounds;
+    return secondOrderMargin * u *
+           (clenshawGrowth * scale * growth + clenshawSize * (scale * absSum + constant));
+}
+inline double clenshawError(const GrowthSums &g, int k, double scale, double constant) {
+    return clenshawError(g.growth[k], g.absSum[k], scale, constant);
+}
 // Step 5: the incremental series of the screening, alone.
-double incrementalSeriesError(const GrowthSums &g, int k);
+inline double incrementalSeriesError(const GrowthSums &g, int k) {
+    using namespace bounds;
+    return secondOrderMargin * u *
+           (incrementalGrowth * g.growth[k] + (k + incrementalSizeOffset) * g.absSum[k]);
+}
 // Step 5: the screening's value and the exact fit's Clenshaw value together.
-double seriesError(const GrowthSums &g, int k);
+inline double seriesError(const GrowthSums &g, int k) {
+    using namespace bounds;
+    return secondOrderMargin * u *
+           (seriesGrowth * g.growth[k] + (k + seriesSizeOffset) * g.absSum[k]);
+}
 // Step 8: the half-integral of an order-k series whose terms' magnitudes sum to `size`.
-double halfIntegralError(int k, double size);
+inline double halfIntegralError(int k, double size) {
+    using namespace bounds;
+    return halfIntegralRounding * u * (k + halfIntegralTerms) * size;
+}
 
 }  // namespace pwpoly
 
