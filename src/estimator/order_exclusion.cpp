@@ -282,10 +282,15 @@ std::vector<double> likelihoodLowerBounds(
     // (c) The mixing factor g of every order is at most gHigh: the exact fit's
     // grid minimum is at most its value at any grid point, which a few points
     // of the grid bound from above (steps 5 to 7).
-    constexpr int probeCount = 64;
-    std::vector<double> probes(probeCount), probeMinima(K);
-    for (int i = 0; i < probeCount; ++i) probes[i] = gridPoint(15 + 31 * i, nGrid);
-    screenSeriesMinima(level, probes.data(), probeCount, a, K, probeMinima.data());
+    // Until the probes are made, their minima stand at +inf: gHigh = 1, which
+    // bounds every g.
+    std::vector<double> probeMinima(K, HUGE_VAL);
+    auto makeProbes = [&]() {
+        constexpr int probeCount = 64;
+        double probes[probeCount];
+        for (int i = 0; i < probeCount; ++i) probes[i] = gridPoint(15 + 31 * i, nGrid);
+        screenSeriesMinima(level, probes, probeCount, a, K, probeMinima.data());
+    };
     const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
 
     // The bounds, from the floor's first charge alone or, given the negative
@@ -406,7 +411,28 @@ std::vector<double> likelihoodLowerBounds(
     // O(n log K) more, and its charge only tightens the bounds (the loss
     // taken is the smaller of the two): made only when the first charge alone
     // leaves orders unsettled well above fromOrder.
-    makeBounds({}, {});
+    auto leftFrom = [&](int from) {
+        for (int k = from; k <= K; ++k)
+            if (!(orderCost(k, target.penalty, lower[k]) > target.referenceCost)) return true;
+        return false;
+    };
+    if (fromOrder <= 2) {
+        // Order 1 as the reference: nine nodes in ten have every order settled
+        // with g taken up to 1, without the probes. Only where an order is
+        // left are they made, and the bounds made again; both hold, and each
+        // order keeps the larger. (Against a fitted reference of higher order
+        // the orders near it need the probes' g.)
+        makeBounds({}, {});
+        if (leftFrom(fromOrder)) {
+            const std::vector<double> withoutProbes = lower;
+            makeProbes();
+            makeBounds({}, {});
+            for (int k = fromOrder; k <= K; ++k) lower[k] = std::max(lower[k], withoutProbes[k]);
+        }
+    } else {
+        makeProbes();
+        makeBounds({}, {});
+    }
     bool leftHigh = false;
     for (int k = fromOrder + negativePartAbove + 1; k <= K && !leftHigh; ++k)
         leftHigh = !(orderCost(k, target.penalty, lower[k]) > target.referenceCost);
