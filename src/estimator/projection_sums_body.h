@@ -5,7 +5,8 @@
 // be exact; sums receives the K sums sum_j w[j] * T_m(x[j]), m = 0 .. K-1.
 //
 // Exact part: orders 0 and 1, and the orders below exactOrders rounded up to
-// a whole group of sixteen, must give the same bits as the one-order-at-a-time
+// whole groups of sixteen (the last one eight where that covers the request),
+// must give the same bits as the one-order-at-a-time
 // sums of fit_kernels.h (each term and each addition rounded in observation
 // order), which is the straightforward form in tests/oracle; the return value
 // says how many leading orders are exact.
@@ -110,6 +111,11 @@ PWPOLY_ALWAYS_INLINE int projectionSumsBody(const double *x, const double *w, in
     // groups of eight, each lane summing its own observations. The recurrence
     // is carried per observation through both.
     constexpr int exactGroup = 16, looseGroup = 8;
+    // A request that ends within eight orders of a group's start takes a half
+    // group there (two running sums instead of four).
+    const auto exactGroupAt = [exactOrders](int from) {
+        return exactOrders - from <= exactGroup / 2 ? exactGroup / 2 : exactGroup;
+    };
     const int vectorEnd = n & ~3;
     Scratch<double> acc(static_cast<size_t>(K) + exactGroup, 0.0);
     Scratch<double> laneSums((static_cast<size_t>(K) + looseGroup) * 4, 0.0);
@@ -122,28 +128,40 @@ PWPOLY_ALWAYS_INLINE int projectionSumsBody(const double *x, const double *w, in
             tCur[j - start] = x[j];
         }
         int m = 2;
-        for (; m < K && m < exactOrders; m += exactGroup) {
+        for (; m < K && m < exactOrders; m += exactGroupAt(m)) {
+            const int group = exactGroupAt(m);
             v4d sumA = load(&acc[m]), sumB = load(&acc[m + 4]);
-            v4d sumC = load(&acc[m + 8]), sumD = load(&acc[m + 12]);
-            for (int j = start; j < vEnd; j += 4) {
-                const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j);
-                v4d a = load(&tPrev[j - start]), b = load(&tCur[j - start]);
-                addFourExactOrders(x2, wv, a, b, sumA);
-                addFourExactOrders(x2, wv, a, b, sumB);
-                addFourExactOrders(x2, wv, a, b, sumC);
-                addFourExactOrders(x2, wv, a, b, sumD);
-                store(&tPrev[j - start], a);
-                store(&tCur[j - start], b);
+            if (group == exactGroup) {
+                v4d sumC = load(&acc[m + 8]), sumD = load(&acc[m + 12]);
+                for (int j = start; j < vEnd; j += 4) {
+                    const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j);
+                    v4d a = load(&tPrev[j - start]), b = load(&tCur[j - start]);
+                    addFourExactOrders(x2, wv, a, b, sumA);
+                    addFourExactOrders(x2, wv, a, b, sumB);
+                    addFourExactOrders(x2, wv, a, b, sumC);
+                    addFourExactOrders(x2, wv, a, b, sumD);
+                    store(&tPrev[j - start], a);
+                    store(&tCur[j - start], b);
+                }
+                store(&acc[m + 8], sumC);
+                store(&acc[m + 12], sumD);
+            } else {
+                for (int j = start; j < vEnd; j += 4) {
+                    const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j);
+                    v4d a = load(&tPrev[j - start]), b = load(&tCur[j - start]);
+                    addFourExactOrders(x2, wv, a, b, sumA);
+                    addFourExactOrders(x2, wv, a, b, sumB);
+                    store(&tPrev[j - start], a);
+                    store(&tCur[j - start], b);
+                }
             }
             store(&acc[m], sumA);
             store(&acc[m + 4], sumB);
-            store(&acc[m + 8], sumC);
-            store(&acc[m + 12], sumD);
             // The last few observations, one at a time, in the same order.
             for (int j = vEnd; j < end; ++j) {
                 const double x2 = x[j] + x[j];
                 double a = tPrev[j - start], b = tCur[j - start];
-                for (int o = 0; o < exactGroup; ++o) {
+                for (int o = 0; o < group; ++o) {
                     const double t = x2 * b - a;
                     acc[m + o] = acc[m + o] + w[j] * t;
                     a = b;
@@ -208,8 +226,8 @@ PWPOLY_ALWAYS_INLINE int projectionSumsBody(const double *x, const double *w, in
         }
     }
     int m = 2;
-    for (; m < K && m < exactOrders; m += exactGroup)
-        for (int o = m; o < lesser(K, m + exactGroup); ++o) sums[o] = acc[o];
+    for (; m < K && m < exactOrders; m += exactGroupAt(m))
+        for (int o = m; o < lesser(K, m + exactGroupAt(m)); ++o) sums[o] = acc[o];
     const int exactCount = lesser(K, m);
     for (m = exactCount; m < K; ++m) {
         const double *lanes = &laneSums[static_cast<size_t>(m) * 4];

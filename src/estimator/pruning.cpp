@@ -6,12 +6,6 @@
 
 namespace pwpoly {
 
-double orderCost(int k, double penalty, double likelihood) {
-    const double t1 = std::log(2.0) * (k + 2);
-    const double t2 = (k * 0.5) * penalty;
-    return (t1 + t2) + likelihood;
-}
-
 void DensityEstPruneTree(IntervalNode *node, const double *data, int nData, double penalty,
                          int depth) {
     if (!node) return;

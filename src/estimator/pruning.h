@@ -2,13 +2,20 @@
 #ifndef PWPOLY_ESTIMATOR_PRUNING_H
 #define PWPOLY_ESTIMATOR_PRUNING_H
 
+#include <cmath>
+
 #include "interval_tree.h"
 
 namespace pwpoly {
 
 // Penalised cost of a node's order-k fit:
 // (ln 2 * (k + 2) + (k * 0.5) * penalty) + likelihood, evaluated in that order.
-double orderCost(int k, double penalty, double likelihood);
+// Inline: the bounds compare every order of every node by it.
+inline double orderCost(int k, double penalty, double likelihood) {
+    const double t1 = std::log(2.0) * (k + 2);
+    const double t2 = (k * 0.5) * penalty;
+    return (t1 + t2) + likelihood;
+}
 
 // Decides bottom-up, for every node under `node`, between the cheapest of its
 // own orders (optPolyOrder = k) and its two children (optPolyOrder = -1, only

@@ -368,7 +368,8 @@ TEST_P(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBo
     } cases[] = {
         {1029, 2, 40, "every order past 1 loose, with a scalar tail"},
         {1024, 18, 64, "one exact group, then loose groups of eight"},
-        {4096, 10, 11, "a partial exact group covers the request"},
+        {4096, 10, 11, "a half exact group covers the request"},
+        {2003, 26, 40, "a whole exact group, a half one, then loose groups"},
         {5, 18, 3, "fewer orders than the exact request"},
         {3000, 2, 700, "high orders, whose Chebyshev values carry more rounding"},
     };
