@@ -485,7 +485,7 @@ TEST(ScreeningBounds, ConcavityBoundOnTheProjectionsPassSumsStaysBelowEveryExact
         std::vector<double> (*make)(int, std::mt19937_64 &);
         const char *why;
         int n;
-        int mustSettle;  // orders of the 39 past order 1 that the bound must settle
+        int mustSettle;  // orders past order 1 that the bound must settle
     };
     const Case cases[] = {
         {testing::smoothMixture, "smooth mixture (order 1 far from the best)", 4000, 0},
@@ -496,8 +496,8 @@ TEST(ScreeningBounds, ConcavityBoundOnTheProjectionsPassSumsStaysBelowEveryExact
         {testing::dyadicPoints, "observations at the node's ends", 800, 35},
         {testing::smoothMixture, "a small node", 37, 25},
     };
-    const int K = 40;
     for (const Case &c : cases) {
+        const int K = std::min(40, c.n);  // the node's own limit of orders
         std::mt19937_64 rng(43 + c.n);
         const std::vector<double> data = c.make(c.n, rng);
         IntervalNode *node = new IntervalNode();
