@@ -59,6 +59,12 @@ void positionWeights<thisLevel>(const double *x, int n, double *w) {
 }
 
 template <>
+bool nodePositions<thisLevel>(const double *y, int n, double left, double right, double *x,
+                              double *w) {
+    return nodePositionsBody(y, n, left, right, x, w);
+}
+
+template <>
 void transformStage<thisLevel>(double *re, double *im, std::size_t span, std::size_t half,
                                const double *wr, const double *wi) {
     transformStageBody(re, im, span, half, wr, wi);

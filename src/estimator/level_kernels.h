@@ -44,6 +44,11 @@ void combineSumsTerms(const double *re, std::size_t N, int K, const CombinationS
 // (position_weights_body.h).
 template <KernelLevel level>
 void positionWeights(const double *x, int n, double *w);
+// mappedPoint of chebyshev.h and positionWeight for n observations y of a
+// node over [left, right]; whether every position lies in [-1, 1]
+// (position_weights_body.h).
+template <KernelLevel level>
+bool nodePositions(const double *y, int n, double left, double right, double *x, double *w);
 
 // The all-orders sums' transform stage (transform_stage_body.h).
 template <KernelLevel level>

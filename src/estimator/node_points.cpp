@@ -24,20 +24,32 @@ void positionWeights(KernelLevel level, const double *x, int n, double *w) {
     }
 }
 
-NodePoints prepareNodePoints(const IntervalNode *node, const double *data, KernelLevel level) {
+void prepareNodePoints(const IntervalNode *node, const double *data, KernelLevel level,
+                       NodePoints &points) {
     const int n = node->nObs;
-    NodePoints points;
+    const double *y = data + node->firstObs;
+    const double left = node->leftInterval, right = node->rightInterval;
     points.padded = (n + 3) & ~3;
-    points.x.assign(points.padded, 0.0);
-    points.w.assign(points.padded, 0.0);
-    points.inside = true;
-    for (int j = 0; j < n; ++j) {
-        const double x =
-            mappedPoint(data[node->firstObs + j], node->leftInterval, node->rightInterval);
-        points.x[j] = x;
-        if (!(x >= -1 && x <= 1)) points.inside = false;
+    // A smaller node than the last shrinks the arrays without writing them.
+    points.x.resize(points.padded);
+    points.w.resize(points.padded);
+    double *x = points.x.data(), *w = points.w.data();
+    switch (level) {
+        case KernelLevel::Avx2Fma:
+            points.inside = kernels::nodePositions<KernelLevel::Avx2Fma>(y, n, left, right, x, w);
+            break;
+        case KernelLevel::Avx2:
+            points.inside = kernels::nodePositions<KernelLevel::Avx2>(y, n, left, right, x, w);
+            break;
+        default:
+            points.inside = kernels::nodePositions<KernelLevel::Baseline>(y, n, left, right, x, w);
     }
-    positionWeights(level, points.x.data(), n, points.w.data());
+    for (int j = n; j < points.padded; ++j) x[j] = w[j] = 0.0;
+}
+
+NodePoints prepareNodePoints(const IntervalNode *node, const double *data, KernelLevel level) {
+    NodePoints points;
+    prepareNodePoints(node, data, level, points);
     return points;
 }
 

@@ -29,6 +29,10 @@ struct NodePoints {
     bool inside;
 };
 
+// Fills points for the node, reusing their arrays' storage: one NodePoints
+// serves node after node of a tree.
+void prepareNodePoints(const IntervalNode *node, const double *data, KernelLevel level,
+                       NodePoints &points);
 NodePoints prepareNodePoints(const IntervalNode *node, const double *data, KernelLevel level);
 
 }  // namespace pwpoly

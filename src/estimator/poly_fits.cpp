@@ -81,16 +81,23 @@ void matchNaNOfTheLastNaNTerm(const double *x, const double *w, int n, int K, do
     }
 }
 
+// Storage that one node after another reuses: a node's fit is done before
+// its children's begin, and the root's arrays are the largest.
+struct NodeWorkspace {
+    NodePoints points;
+};
+
 // Returns how many orders the concavity bound settled. parentCheapest is the
 // cheapest fitted order of the node's parent (0 at the root).
 int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage,
                      double penalty, const std::vector<double> &grid, KernelLevel level,
-                     TransformTables *tables, int parentCheapest) {
+                     TransformTables *tables, int parentCheapest, NodeWorkspace &workspace) {
     const int n = node->nObs;
     const double L = node->leftInterval, R = node->rightInterval;
 
     // Positions and weights, once per node (every order shares them).
-    const NodePoints points = prepareNodePoints(node, data, level);
+    NodePoints &points = workspace.points;
+    prepareNodePoints(node, data, level, points);
     const std::vector<double> &x = points.x, &w = points.w;
     const int padded = points.padded;
     const bool inside = points.inside;
@@ -351,7 +358,8 @@ int cheapestFittedOrder(const IntervalNode *node, double penalty) {
 
 void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
              double penalty, const std::vector<double> &grid, KernelLevel level, int depth,
-             FitCounts *counts, TransformTables *tables, int parentCheapest = 0) {
+             FitCounts *counts, TransformTables *tables, NodeWorkspace &workspace,
+             int parentCheapest = 0) {
     int K = node->nObs < maxPolyOrder ? node->nObs : maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
@@ -362,8 +370,8 @@ void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCovera
     if (K == 1)
         fitSingleOrder(node);
     else
-        settled =
-            fitSeveralOrders(node, data, K, coverage, penalty, grid, level, tables, parentCheapest);
+        settled = fitSeveralOrders(node, data, K, coverage, penalty, grid, level, tables,
+                                   parentCheapest, workspace);
     if (counts) {
         if (static_cast<int>(counts->orders.size()) <= depth) {
             counts->orders.resize(depth + 1, 0.0);
@@ -378,10 +386,10 @@ void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCovera
     const int cheapest = cheapestFittedOrder(node, penalty);
     if (node->leftChild)
         fitTree(node->leftChild, maxPolyOrder, data, coverage, penalty, grid, level, depth + 1,
-                counts, tables, cheapest);
+                counts, tables, workspace, cheapest);
     if (node->rightChild)
         fitTree(node->rightChild, maxPolyOrder, data, coverage, penalty, grid, level, depth + 1,
-                counts, tables, cheapest);
+                counts, tables, workspace, cheapest);
 }
 
 }  // namespace
@@ -395,8 +403,9 @@ void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data, Fi
     // The all-orders sums' twiddles, made at the root (the longest transform)
     // and shared by every node's sums.
     TransformTables tables;
-    fitTree(node, maxPolyOrder, data, coverage, penalty, screeningGrid(), level, 0, counts,
-            &tables);
+    NodeWorkspace workspace;
+    fitTree(node, maxPolyOrder, data, coverage, penalty, screeningGrid(), level, 0, counts, &tables,
+            workspace);
 }
 
 }  // namespace pwpoly

@@ -54,6 +54,38 @@ PWPOLY_ALWAYS_INLINE void positionWeightsBody(const double *x, int n, double *w)
     }
 }
 
+// A node's positions and weights in one pass, a chunk at a time so that the
+// weights read positions still in the first-level cache: x[j] =
+// mappedPoint(y[j], left, right) of chebyshev.h (each lane rounds its steps
+// as the scalar form does) and w[j] = positionWeight(x[j]), j < n. Returns
+// whether every x[j] lies in [-1, 1] (a NaN does not).
+PWPOLY_ALWAYS_INLINE bool nodePositionsBody(const double *y, int n, double left, double right,
+                                            double *x, double *w) {
+    const double width = right - left;
+    bool inside = true;
+    for (int start = 0; start < n; start += weightChunk) {
+        const int count = n - start < weightChunk ? n - start : weightChunk;
+        int i = 0;
+#if PWPOLY_VECTOR_EXTENSION
+        const v4d leftV = splat(left), widthV = splat(width), two = splat(2.0), one = splat(1.0);
+        v4i allInside = (one == one);
+        for (; i + 4 <= count; i += 4) {
+            const v4d xv = ((load(y + start + i) - leftV) / widthV) * two - one;
+            store(x + start + i, xv);
+            allInside = allInside & (xv >= -one) & (xv <= one);
+        }
+        for (int lane = 0; lane < 4; ++lane) inside = inside && allInside[lane] != 0;
+#endif
+        for (; i < count; ++i) {
+            const double xi = ((y[start + i] - left) / width) * 2 - 1;
+            x[start + i] = xi;
+            if (!(xi >= -1 && xi <= 1)) inside = false;
+        }
+        positionWeightsBody(x + start, count, w + start);
+    }
+    return inside;
+}
+
 }  // namespace
 }  // namespace pwpoly::kernels
 

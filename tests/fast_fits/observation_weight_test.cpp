@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "chebyshev.h"
+#include "interval_tree.h"
 #include "kernel_level.h"
 #include "node_points.h"
 #include "observation_weight.h"
@@ -137,6 +140,64 @@ TEST(ObservationWeight, BatchesAtEveryKernelLevelEqualTheStraightforwardWeight) 
             ASSERT_TRUE(sameBits(w[j], expected[j]))
                 << kernelLevelName(level) << ": x = " << x[j] << " gives " << w[j] << ", not "
                 << expected[j];
+    }
+}
+
+TEST(NodePoints, EqualTheMappedPositionsAndTheirWeightsWithZeroPaddingWhenReused) {
+    std::mt19937_64 rng(20261224);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<double> data(3000);
+    for (double &y : data) y = unit(rng);
+    data[0] = 0.0;     // the left end of the root
+    data[1] = 1.0;     // the right end
+    data[2] = 0.5;     // the end of both halves
+    data[2001] = 1.5;  // outside every node below
+    data[2002] = std::nan("");
+    data[2500] = 1.25;  // past the right end alone
+    data[2700] = -0.5;  // before the left end alone
+    struct Case {
+        double left, right;
+        int n, first;
+        const char *why;
+    };
+    // Largest first, as a tree visits them, then larger again, so that the
+    // reused arrays both shrink and grow.
+    const Case cases[] = {
+        {0.0, 1.0, 2000, 0, "the whole sample, both ends"},
+        {0.0, 1.0, 1001, 2, "an odd count, the middle"},
+        {0.25, 0.5, 7, 3, "a few points off the lanes' width, most outside"},
+        {0.0, 1.0, 3, 0, "fewer points than one vector"},
+        {0.0, 1.0, 1000, 2000, "a position outside and a NaN"},
+        {0.0, 1.0, 16, 2496, "one position past the right end"},
+        {0.0, 1.0, 16, 2696, "one position before the left end"},
+        {0.5, 0.75, 2998, 2, "larger again, most points outside"},
+    };
+    for (KernelLevel level : runnableKernelLevels()) {
+        NodePoints points;
+        for (const Case &c : cases) {
+            IntervalNode node{};
+            node.nObs = c.n;
+            node.firstObs = c.first;
+            node.leftInterval = c.left;
+            node.rightInterval = c.right;
+            prepareNodePoints(&node, data.data(), level, points);
+            const std::string at = std::string(c.why) + ", " + kernelLevelName(level);
+            ASSERT_EQ(points.padded, (c.n + 3) / 4 * 4) << at;
+            ASSERT_GE(points.x.size(), static_cast<size_t>(points.padded)) << at;
+            ASSERT_GE(points.w.size(), static_cast<size_t>(points.padded)) << at;
+            bool inside = true;
+            for (int j = 0; j < c.n; ++j) {
+                const double x = mappedPoint(data[c.first + j], c.left, c.right);
+                inside = inside && x >= -1 && x <= 1;
+                ASSERT_TRUE(sameBits(points.x[j], x)) << at << ", j = " << j;
+                ASSERT_TRUE(sameBits(points.w[j], expectedWeight(x))) << at << ", j = " << j;
+            }
+            EXPECT_EQ(points.inside, inside) << at;
+            for (int j = c.n; j < points.padded; ++j) {
+                EXPECT_TRUE(sameBits(points.x[j], 0.0)) << at << ", padding " << j;
+                EXPECT_TRUE(sameBits(points.w[j], 0.0)) << at << ", padding " << j;
+            }
+        }
     }
 }
 
