@@ -168,11 +168,22 @@ std::vector<double> likelihoodLowerBounds(
     // their distance from the exact real sums.
     // The reference values are taken as exactly 1 / inverse_j (any positive
     // value will do), so that the sums below use them without rounding.
-    std::vector<double> inverse(padded, 0.0);
+    // A constant reference (order 1's fit) needs no per-observation arrays:
+    // q_j equal makes every inverse_j equal, and then the steps below take
+    // that one value. Otherwise the inverses are made and compared.
+    const double firstInverse = 1 / q[0];
     bool constantReference = true;
-    for (int j = 0; j < n; ++j) {
-        inverse[j] = 1 / q[j];
-        constantReference = constantReference && inverse[j] == inverse[0];
+    for (int j = 1; j < n && constantReference; ++j) constantReference = q[j] == q[0];
+    std::vector<double> inverse;
+    auto makeInverses = [&]() {
+        inverse.assign(padded, 0.0);
+        for (int j = 0; j < n; ++j) inverse[j] = 1 / q[j];
+    };
+    if (!constantReference) {
+        makeInverses();
+        constantReference = true;
+        for (int j = 0; j < n && constantReference; ++j)
+            constantReference = inverse[j] == inverse[0];
     }
     std::vector<double> b(K), bError(K);
     double inverseSum;  // >= sum_j 1 / q_j
@@ -180,7 +191,7 @@ std::vector<double> likelihoodLowerBounds(
         // A constant reference 1 / v: b_m = v U_m from the caller's loose sums
         // U_m of T_m(x_j), each within the loose bound of U_0 = n (whose v
         // multiple is the loose bound of b_0), one rounding of the product more.
-        const double v = inverse[0];
+        const double v = firstInverse;
         for (int m = 0; m < K; ++m) b[m] = v * unweightedSums[m];
         inverseSum = b[0] * (1 + sumRounding);
         for (int m = 0; m < K; ++m)
@@ -190,6 +201,7 @@ std::vector<double> likelihoodLowerBounds(
     } else {
         // Many orders: the low ones summed directly, the rest all at once with
         // their bound (step 16), which is from the exact real sums already.
+        if (inverse.empty()) makeInverses();
         const ChebyshevSums allOrders =
             K > allOrderSumsFrom
                 ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K, angles, accuracy, tables)
@@ -214,22 +226,24 @@ std::vector<double> likelihoodLowerBounds(
         double at, inverse, c;
     };
     std::vector<Threshold> thresholds;
-    std::vector<double> cLowOf(n);
+    std::vector<double> cLowOf;  // per observation, where the reference is not constant
+    double constantCLow = 0;
     double cSize = 0;
     if (constantReference) {
         // Every observation alike: the sums are products (one rounding each,
         // within the sums' own rounding terms below), and the n equal
         // thresholds one entry carrying their n-fold weight.
-        const double logQ = -std::log(inverse[0]);
+        const double logQ = -std::log(firstInverse);
         c0 = count * (1 - logQ);
         c0Size = count * (1 + std::fabs(logQ));
         const double c = (logQ - logFloor) - 1;
         const double cLow = c - floorThresholdSlack * (std::fabs(logQ) + std::fabs(logFloor) + 1);
-        thresholds.push_back({q[0] * cLow, count * inverse[0], count * cLow});
-        std::fill(cLowOf.begin(), cLowOf.end(), cLow);
+        thresholds.push_back({q[0] * cLow, count * firstInverse, count * cLow});
+        constantCLow = cLow;
         cSize = count * std::fabs(cLow);
     } else {
         thresholds.resize(n);
+        cLowOf.resize(n);
         for (int j = 0; j < n; ++j) {
             const double logQ = -std::log(inverse[j]);  // log of the reference 1 / inverse_j
             c0 += 1 - logQ;
@@ -308,7 +322,9 @@ std::vector<double> likelihoodLowerBounds(
                 for (int j = 0; j < n; ++j) {
                     const double V =
                         (scaleStar * negativePart[j] + offsetStar) * (1 + boundArithmetic);
-                    sum += std::max(0.0, V * inverse[j] * (1 + 4 * u) - cLowOf[j]);
+                    const double inverseJ = constantReference ? firstInverse : inverse[j];
+                    const double cLowJ = constantReference ? constantCLow : cLowOf[j];
+                    sum += std::max(0.0, V * inverseJ * (1 + 4 * u) - cLowJ);
                 }
                 xiStar = sum * (1 + sumRounding) + sumRounding * cSize * (1 + boundArithmetic);
             }
