@@ -18,10 +18,20 @@
 //    c = (y0 r) 0.5 rounds with a relative error u, below 2^-104 y absolute.
 // 4. res = y0 + c rounded, d = c - (res - y0) exactly (Fast2Sum, |c| < |y0|):
 //    y = res + d + eta with |eta| < 2^-98 y < 10^-13 ulp(res).
-// 5. If res is not a power of two and |d| <= 0.45 ulp(res), y lies in res's
-//    binade within 0.45 ulp (plus eta) of res, and every other double is more
-//    than 0.549 ulp from y: farther than pow's documented 0.54 ulp, so
-//    pow(t, -0.5) returns res. Otherwise call pow (about one value in ten).
+// 5. If res is not a power of two and |d| <= R ulp(res), y lies in res's
+//    binade within R ulp (plus eta) of res, and every other double is more
+//    than 1 - R - eta ulp from y. Where that exceeds pow's error, pow(t, -0.5)
+//    returns res; otherwise call pow.
+// 6. pow's error. e_pow.c writes its bound out: "Worst-case error: 0.54 ULP
+//    (~= ulperr_exp + 1024*Ln2*relerr_log*2^53)", with ulperr_exp 0.509 ULP
+//    (0.511 without FMA) and relerr_log 1.3 * 2^-68 (1.5 * 2^-68 without
+//    FMA): exp's own error plus log's relative error carried through
+//    |y log x|, which it takes at its largest, 1024 ln 2. Here y = -1/2.
+//    For t >= 2^-64, |y log t| <= 32 ln 2 < 22.2, and the error is at most
+//    0.511 + 22.2 * 1.5 * 2^-15 < 0.5121 ulp: R = 0.48 leaves every other
+//    double 0.52 ulp away, with 0.0079 to spare (the weights of positions in
+//    (-1, 1) all have t >= 2^-54; about one value in 25 then calls pow).
+//    Below 2^-64, R = 0.45 against the whole documented 0.54 (0.549 away).
 //
 // Every step is exact or correctly rounded lane by lane, so the steps give
 // the same res and d at every kernel level and in the scalar weight.
@@ -40,8 +50,10 @@ namespace {
 
 using lanes::v4d;
 
-// The largest |d| / ulp(res) for which the certificate holds (step 5).
-constexpr double certifiedResidual = 0.45;
+// The largest |d| / ulp(res) for which the certificate holds (steps 5 and
+// 6): for t from closeResidualFrom on, and below it.
+constexpr double closeResidual = 0.48, certifiedResidual = 0.45;
+constexpr double closeResidualFrom = 0x1p-64;
 // The range of t the steps above cover.
 constexpr double smallestCertifiedT = 0x1p-900;
 
@@ -102,7 +114,9 @@ PWPOLY_ALWAYS_INLINE unsigned certifyWeights(const double t[4], double weight[4]
     const v4i notPowerOfTwo = (bits & mantissa) != 0;
     // ulp(res) = 2^(exponent - 52), res >= 1 normal.
     const v4d ulp = (v4d)(((bits >> 52) - 52) << 52);
-    const v4i close = (v4d)((v4i)d & magnitude) <= lanes::splat(certifiedResidual) * ulp;
+    const v4d residual = tv >= lanes::splat(closeResidualFrom) ? lanes::splat(closeResidual)
+                                                               : lanes::splat(certifiedResidual);
+    const v4i close = (v4d)((v4i)d & magnitude) <= residual * ulp;
     const v4i proved = inRange & notPowerOfTwo & close;
 #if defined(__AVX__)
     return static_cast<unsigned>(_mm256_movemask_pd((__m256d)proved));
@@ -126,7 +140,8 @@ PWPOLY_ALWAYS_INLINE unsigned certifyWeights(const double t[4], double weight[4]
         dBits &= magnitude;
         double absD;
         std::memcpy(&absD, &dBits, sizeof absD);
-        const bool close = absD <= certifiedResidual * ulp;
+        const double residual = t[i] >= closeResidualFrom ? closeResidual : certifiedResidual;
+        const bool close = absD <= residual * ulp;
         certified |= unsigned(notPowerOfTwo & close) << i;
     }
     return certified & inRange;

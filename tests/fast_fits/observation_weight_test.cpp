@@ -74,7 +74,18 @@ std::vector<double> nearMidpoints() {
 
 struct Tally {
     long checked = 0, certified = 0;
+    // Certified values whose exact weight lies more than 0.455 ulp from them:
+    // the band that only the tighter bound for t >= 2^-64 certifies.
+    long certifiedFarFromExact = 0;
 };
+
+// |t^(-1/2) - weight| in ulps of weight, to about 2^-10 ulp (the long
+// double's extra bits, where it has them).
+double distanceInUlps(double t, double weight) {
+    const long double exact = 1.0L / std::sqrt(static_cast<long double>(t));
+    const double ulp = std::nextafter(weight, HUGE_VAL) - weight;
+    return static_cast<double>(std::fabs(exact - weight) / ulp);
+}
 
 void checkWeightOf(double t, Tally &tally) {
     const double expected = std::pow(t, -0.5);
@@ -83,6 +94,7 @@ void checkWeightOf(double t, Tally &tally) {
     if (certifiedObservationWeight(t, &certified)) {
         ++tally.certified;
         ASSERT_TRUE(sameBits(certified, expected)) << "t = " << t;
+        if (distanceInUlps(t, certified) > 0.455) ++tally.certifiedFarFromExact;
     }
     ASSERT_TRUE(sameBits(observationWeight(t), expected)) << "t = " << t;
 }
@@ -109,11 +121,15 @@ TEST(ObservationWeight, EqualsStdPowOnMillionsOfPositions) {
         // Where glibc documents pow's bound the certificate must carry most values.
         EXPECT_GT(tally.certified, tally.checked * 7 / 10)
             << tally.certified << " of " << tally.checked;
+        if (sizeof(long double) > sizeof(double)) {
+            EXPECT_GT(tally.certifiedFarFromExact, 1000) << "the 0.45 to 0.48 ulp band is not met";
+        }
     } else {
         EXPECT_EQ(tally.certified, 0)
             << "no documented bound: every weight must come from std::pow";
     }
-    std::printf("certified %ld of %ld weights\n", tally.certified, tally.checked);
+    std::printf("certified %ld of %ld weights, %ld of them more than 0.455 ulp from exact\n",
+                tally.certified, tally.checked, tally.certifiedFarFromExact);
 }
 
 TEST(ObservationWeight, BatchesAtEveryKernelLevelEqualTheStraightforwardWeight) {
