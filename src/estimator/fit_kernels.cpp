@@ -33,6 +33,21 @@ void projectionSumsTwoWeights(KernelLevel level, const double *x, const double *
     }
 }
 
+void projectionSumsWithUnitSums(KernelLevel level, const double *x, const double *w, int count,
+                                int n, int K, double *sums, double *unitSums) {
+    switch (level) {
+        case KernelLevel::Avx2Fma:
+            return kernels::projectionSumsWithUnitSums<KernelLevel::Avx2Fma>(x, w, count, n, K,
+                                                                             sums, unitSums);
+        case KernelLevel::Avx2:
+            return kernels::projectionSumsWithUnitSums<KernelLevel::Avx2>(x, w, count, n, K, sums,
+                                                                          unitSums);
+        default:
+            return kernels::projectionSumsWithUnitSums<KernelLevel::Baseline>(x, w, count, n, K,
+                                                                              sums, unitSums);
+    }
+}
+
 void projectionSums(KernelLevel level, const double *x, const double *w, int n, int K,
                     double *sums) {
     projectionSumsExactBelow(level, x, w, n, K, K, sums);

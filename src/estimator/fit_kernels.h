@@ -35,6 +35,12 @@ int projectionSumsExactBelow(KernelLevel level, const double *x, const double *w
 void projectionSumsTwoWeights(KernelLevel level, const double *x, const double *w, const double *v,
                               int n, int K, double *sums, double *secondSums);
 
+// projectionSumsTwoWeights with v[j] = 1 for the first `count` of the n
+// points and 0 for the rest (the padding), without an array of them: the
+// unit sums are plain additions.
+void projectionSumsWithUnitSums(KernelLevel level, const double *x, const double *w, int count,
+                                int n, int K, double *sums, double *unitSums);
+
 // Bound on |loose sum - exact sum| of order m over n observations whose
 // weights sum to weightSum (the exact order-0 sum). Inline: the bounds call
 // it for every order of every node.

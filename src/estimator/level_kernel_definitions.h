@@ -35,6 +35,12 @@ void projectionSumsTwoWeights<thisLevel>(const double *x, const double *w, const
 }
 
 template <>
+void projectionSumsWithUnitSums<thisLevel>(const double *x, const double *w, int count, int n,
+                                           int K, double *sums, double *unitSums) {
+    projectionSumsTwoWeightsBody<LooseOps, true>(x, w, nullptr, n, K, sums, unitSums, count);
+}
+
+template <>
 void screenSeriesMinima<thisLevel>(const double *x, int n, const double *a, int K, double *minima) {
     screenSeriesMinimaBody<LooseOps>(x, n, a, K, minima);
 }

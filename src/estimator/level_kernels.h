@@ -23,6 +23,9 @@ template <KernelLevel level>
 void projectionSumsTwoWeights(const double *x, const double *w, const double *v, int n, int K,
                               double *sums, double *secondSums);
 template <KernelLevel level>
+void projectionSumsWithUnitSums(const double *x, const double *w, int count, int n, int K,
+                                double *sums, double *unitSums);
+template <KernelLevel level>
 void screenSeriesMinima(const double *x, int n, const double *a, int K, double *minima);
 template <KernelLevel level>
 void screenObservations(const double *x, int n, const double *a, const double *shift,

@@ -85,7 +85,6 @@ void matchNaNOfTheLastNaNTerm(const double *x, const double *w, int n, int K, do
 // its children's begin, and the root's arrays are the largest.
 struct NodeWorkspace {
     NodePoints points;
-    std::vector<double> ones;       // 1 everywhere between calls
     std::vector<double> reference;  // the bound's reference values
 };
 
@@ -138,14 +137,9 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     std::vector<double> unweighted;
     int exactCount;
     if (exactFirst == 2 && directOrders == K) {
-        // Unit weights for the n observations, 0 for the padding during this call.
-        std::vector<double> &ones = workspace.ones;
-        if (static_cast<int>(ones.size()) < padded) ones.resize(padded, 1.0);
-        std::fill(ones.begin() + n, ones.begin() + padded, 0.0);
         unweighted.resize(K);
-        projectionSumsTwoWeights(level, x.data(), w.data(), ones.data(), padded, K, a.data(),
-                                 unweighted.data());
-        std::fill(ones.begin() + n, ones.begin() + padded, 1.0);
+        projectionSumsWithUnitSums(level, x.data(), w.data(), n, padded, K, a.data(),
+                                   unweighted.data());
         exactCount = std::min(K, 2);
     } else {
         exactCount = projectionSumsExactBelow(level, x.data(), w.data(), padded, exactFirst,

@@ -79,16 +79,22 @@ PWPOLY_ALWAYS_INLINE void addLooseOrder(v4d x2a, v4d x2b, v4d wa, v4d wb, v4d &p
     prevA = curA, curA = ta, prevB = curB, curB = tb;
 }
 
-// The same for two weights, a and b for each (w and v).
-template <class Ops>
+// The same for two weights, a and b for each (w and v); unit second
+// weights are plain additions, which leave the multiply units to the rest.
+template <class Ops, bool unitSecond>
 PWPOLY_ALWAYS_INLINE void addLooseOrder(v4d x2a, v4d x2b, v4d wa, v4d wb, v4d va, v4d vb,
                                         v4d &prevA, v4d &curA, v4d &prevB, v4d &curB, v4d &sum,
                                         v4d &secondSum) {
     const v4d ta = x2a * curA - prevA, tb = x2b * curB - prevB;
     sum = Ops::mulAdd(wa, ta, sum);
     sum = Ops::mulAdd(wb, tb, sum);
-    secondSum = Ops::mulAdd(va, ta, secondSum);
-    secondSum = Ops::mulAdd(vb, tb, secondSum);
+    if (unitSecond) {
+        secondSum = secondSum + ta;
+        secondSum = secondSum + tb;
+    } else {
+        secondSum = Ops::mulAdd(va, ta, secondSum);
+        secondSum = Ops::mulAdd(vb, tb, secondSum);
+    }
     prevA = curA, curA = ta, prevB = curB, curB = tb;
 }
 
@@ -239,18 +245,24 @@ PWPOLY_ALWAYS_INLINE int projectionSumsBody(const double *x, const double *w, in
 // The sums of projectionSumsBody with only orders 0 and 1 exact, and with
 // them secondSums[m] = sum_j v[j] * T_m(x[j]), all loose (orders 0 and 1 in
 // observation order): one recurrence serves both weights. Loose groups of four
-// orders keep both sets of running sums in registers.
-template <class Ops>
+// orders keep both sets of running sums in registers. With unitSecond, v is
+// not read: v[j] is 1 for j < unitCount and 0 from there on (the padding).
+template <class Ops, bool unitSecond = false>
 PWPOLY_ALWAYS_INLINE void projectionSumsTwoWeightsBody(const double *x, const double *w,
                                                        const double *v, int n, int K, double *sums,
-                                                       double *secondSums) {
+                                                       double *secondSums, int unitCount = 0) {
     if (K <= 0) return;
     double s0 = 0, s1 = 0, v0 = 0, v1 = 0;
     for (int j = 0; j < n; ++j) {
         s0 = s0 + w[j] * 1.0;
         s1 = s1 + w[j] * x[j];
-        v0 = v0 + v[j] * 1.0;
-        v1 = v1 + v[j] * x[j];
+        if (!unitSecond) {
+            v0 = v0 + v[j] * 1.0;
+            v1 = v1 + v[j] * x[j];
+        } else if (j < unitCount) {
+            v0 = v0 + 1.0 * 1.0;
+            v1 = v1 + 1.0 * x[j];
+        }
     }
     sums[0] = s0;
     secondSums[0] = v0;
@@ -258,7 +270,9 @@ PWPOLY_ALWAYS_INLINE void projectionSumsTwoWeightsBody(const double *x, const do
     if (K <= 2) return;
 
     constexpr int group = 4;
-    const int vectorEnd = n & ~3;
+    // Unit weights end where the padding starts: the vectors stop before it.
+    const int vectorEnd = (unitSecond ? unitCount : n) & ~3;
+    const v4d one = splat(1.0);
     Scratch<double> laneSums((static_cast<size_t>(K) + group) * 4, 0.0);
     Scratch<double> secondLaneSums((static_cast<size_t>(K) + group) * 4, 0.0);
     Scratch<double> tPrev(chunkPoints), tCur(chunkPoints);
@@ -282,25 +296,31 @@ PWPOLY_ALWAYS_INLINE void projectionSumsTwoWeightsBody(const double *x, const do
                 const int i = j - start;
                 const v4d xa = load(x + j), xb = load(x + j + 4), x2a = xa + xa, x2b = xb + xb;
                 const v4d wa = load(w + j), wb = load(w + j + 4);
-                const v4d va = load(v + j), vb = load(v + j + 4);
+                const v4d va = unitSecond ? one : load(v + j),
+                          vb = unitSecond ? one : load(v + j + 4);
                 v4d pa = load(&tPrev[i]), ca = load(&tCur[i]), pb = load(&tPrev[i + 4]),
                     cb = load(&tCur[i + 4]);
-                addLooseOrder<Ops>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s0v, r0v);
-                addLooseOrder<Ops>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s1v, r1v);
-                addLooseOrder<Ops>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s2v, r2v);
-                addLooseOrder<Ops>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s3v, r3v);
+                addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s0v, r0v);
+                addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s1v, r1v);
+                addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s2v, r2v);
+                addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s3v, r3v);
                 store(&tPrev[i], pa), store(&tCur[i], ca);
                 store(&tPrev[i + 4], pb), store(&tCur[i + 4], cb);
             }
             for (; j < vEnd; j += 4) {
                 const int i = j - start;
-                const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j), vv = load(v + j);
+                const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j);
                 v4d a = load(&tPrev[i]), b = load(&tCur[i]);
                 const v4d t0 = x2 * b - a, t1 = x2 * t0 - b, t2 = x2 * t1 - t0, t3 = x2 * t2 - t1;
                 s0v = Ops::mulAdd(wv, t0, s0v), s1v = Ops::mulAdd(wv, t1, s1v);
                 s2v = Ops::mulAdd(wv, t2, s2v), s3v = Ops::mulAdd(wv, t3, s3v);
-                r0v = Ops::mulAdd(vv, t0, r0v), r1v = Ops::mulAdd(vv, t1, r1v);
-                r2v = Ops::mulAdd(vv, t2, r2v), r3v = Ops::mulAdd(vv, t3, r3v);
+                if (unitSecond) {
+                    r0v = r0v + t0, r1v = r1v + t1, r2v = r2v + t2, r3v = r3v + t3;
+                } else {
+                    const v4d vv = load(v + j);
+                    r0v = Ops::mulAdd(vv, t0, r0v), r1v = Ops::mulAdd(vv, t1, r1v);
+                    r2v = Ops::mulAdd(vv, t2, r2v), r3v = Ops::mulAdd(vv, t3, r3v);
+                }
                 store(&tPrev[i], t2);
                 store(&tCur[i], t3);
             }
@@ -314,7 +334,10 @@ PWPOLY_ALWAYS_INLINE void projectionSumsTwoWeightsBody(const double *x, const do
                 for (int o = 0; o < group; ++o) {
                     const double t = x2 * b - a;
                     lanes[o * 4] = lanes[o * 4] + w[j] * t;
-                    secondLanes[o * 4] = secondLanes[o * 4] + v[j] * t;
+                    if (!unitSecond)
+                        secondLanes[o * 4] = secondLanes[o * 4] + v[j] * t;
+                    else if (j < unitCount)
+                        secondLanes[o * 4] = secondLanes[o * 4] + t;
                     a = b;
                     b = t;
                 }

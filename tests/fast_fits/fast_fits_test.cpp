@@ -404,6 +404,8 @@ TEST_P(FastFits, TwoWeightSumsKeepTheFirstWeightsSumsAndBoundTheSecondWeightsOne
         const char *why;
     } cases[] = {
         {1029, 3, 40, true, "unit weights, zero on the padding, a scalar tail"},
+        {1030, 2, 23, true, "unit weights, a padded vector after two real points"},
+        {4, 0, 40, true, "unit weights, one vector and no padding"},
         {2048, 0, 64, false, "any weights, a small node's full limit of orders"},
         {13, 0, 7, true, "a partial group of four orders, a scalar tail"},
         {700, 0, 2, false, "orders 0 and 1 only"},
@@ -422,19 +424,29 @@ TEST_P(FastFits, TwoWeightSumsKeepTheFirstWeightsSumsAndBoundTheSecondWeightsOne
         projectionSums(level(), x.data(), v.data(), padded, c.K, exactV.data());
         projectionSumsTwoWeights(level(), x.data(), w.data(), v.data(), padded, c.K, sums.data(),
                                  second.data());
-        for (int m = 0; m < c.K; ++m) {
-            if (m < 2) {
-                ASSERT_TRUE(sameBits(sums[m], exactW[m])) << c.why << ", m = " << m;
-                ASSERT_TRUE(sameBits(second[m], exactV[m])) << c.why << ", m = " << m;
-            } else {
-                ASSERT_LE(std::fabs(sums[m] - exactW[m]),
-                          looseProjectionSumError(exactW[0], padded, m))
-                    << c.why << ", m = " << m;
-                ASSERT_LE(std::fabs(second[m] - exactV[m]),
-                          looseProjectionSumError(exactV[0], padded, m))
-                    << c.why << ", m = " << m;
+        auto check = [&](const char *form) {
+            for (int m = 0; m < c.K; ++m) {
+                if (m < 2) {
+                    ASSERT_TRUE(sameBits(sums[m], exactW[m])) << c.why << form << ", m = " << m;
+                    ASSERT_TRUE(sameBits(second[m], exactV[m])) << c.why << form << ", m = " << m;
+                } else {
+                    ASSERT_LE(std::fabs(sums[m] - exactW[m]),
+                              looseProjectionSumError(exactW[0], padded, m))
+                        << c.why << form << ", m = " << m;
+                    ASSERT_LE(std::fabs(second[m] - exactV[m]),
+                              looseProjectionSumError(exactV[0], padded, m))
+                        << c.why << form << ", m = " << m;
+                }
             }
-        }
+        };
+        check("");
+        if (!c.unitSecondWeights) continue;
+        // The same sums with the unit weights implied by the count alone.
+        std::fill(sums.begin(), sums.end(), -7.0);
+        std::fill(second.begin(), second.end(), -7.0);
+        projectionSumsWithUnitSums(level(), x.data(), w.data(), c.n, padded, c.K, sums.data(),
+                                   second.data());
+        check(", unit weights by count");
     }
 }
 
