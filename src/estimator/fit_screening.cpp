@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "bound_constants.h"
 #include "chebyshev.h"
@@ -58,7 +59,9 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
     // Observations: those with a moderate weight vectorised together with one
     // bound, the few near or at the ends of the node with the bound of x = +-1.
     const double weightCut = weightCutBase + weightCutPerRoot * std::sqrt(count);
-    std::vector<double> inner(n), outer;
+    // (Written before read: no need to fill the inner points' array first.)
+    std::unique_ptr<double[]> inner(new double[n]);
+    std::vector<double> outer;
     size_t nInnerPoints = 0;
     double innerWeight = 1;
     for (int j = 0; j < n; ++j) {
@@ -70,7 +73,6 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
             outer.push_back(x[j]);
         }
     }
-    inner.resize(nInnerPoints);
     innerWeight *=
         1 + weightRounding;  // w carries the rounding of 1 - x^2, relatively large near the cut
 
@@ -219,7 +221,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
     for (int m = 0; m < K; ++m) scaledA[m] = a[m] * up;
 
     std::vector<double> logInner(K, 0.0), logOuter(K, 0.0), minInner(K, inf), minOuter(K, inf);
-    screenObservations(level, inner.data(), static_cast<int>(inner.size()), scaledA.data(),
+    screenObservations(level, inner.get(), static_cast<int>(nInnerPoints), scaledA.data(),
                        shiftInner.data(), floorInner.data(), K, upperBoundOrders, logInner.data(),
                        minInner.data());
     screenObservations(level, outer.data(), static_cast<int>(outer.size()), scaledA.data(),
@@ -227,7 +229,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
                        minOuter.data());
 
     const double ln2 = std::log(2.0);
-    const double nInner = static_cast<double>(inner.size()),
+    const double nInner = static_cast<double>(nInnerPoints),
                  nOuter = static_cast<double>(outer.size());
     for (int k = 2; k <= K; ++k) {
         const OrderPlan &p = plan[k];
