@@ -156,7 +156,8 @@ std::vector<double> likelihoodLowerBounds(
     KernelLevel level, const double *x, const double *w, int n, int padded, double width,
     const double *a, const double *aError, int K, const double *q, int fromOrder,
     const ExclusionTarget &target, const ObservationAngles *angles, SumsAccuracy accuracy,
-    TransformTables *tables, NegativePartMemo *negativePartMemo, const double *unweightedSums) {
+    TransformTables *tables, NegativePartMemo *negativePartMemo, const double *unweightedSums,
+    bool referenceGivenConstant) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lower(K + 1, -inf);
     if (K < fromOrder || n < 1) return lower;
@@ -173,11 +174,12 @@ std::vector<double> likelihoodLowerBounds(
     // that one value. Otherwise the inverses are made and compared.
     const double firstInverse = 1 / q[0];
     bool constantReference = true;
-    for (int j = 1; j < n && constantReference; ++j) constantReference = q[j] == q[0];
+    if (!referenceGivenConstant)
+        for (int j = 1; j < n && constantReference; ++j) constantReference = q[j] == q[0];
     std::vector<double> inverse;
     auto makeInverses = [&]() {
         inverse.assign(padded, 0.0);
-        for (int j = 0; j < n; ++j) inverse[j] = 1 / q[j];
+        for (int j = 0; j < n; ++j) inverse[j] = referenceGivenConstant ? firstInverse : 1 / q[j];
     };
     if (!constantReference) {
         makeInverses();

@@ -40,7 +40,8 @@ struct ExclusionTarget {
 //
 // unweightedSums, when given, are the loose sums of T_m(x_j) over the n
 // observations, m < K (within looseProjectionSumError of n each): where q is
-// constant they stand in for summing b_m.
+// constant they stand in for summing b_m. With constantReference, q holds
+// one value, the reference at every observation.
 struct NegativePartMemo {
     bool made = false;
     std::vector<double> bound;
@@ -51,7 +52,8 @@ std::vector<double> likelihoodLowerBounds(
     const double *a, const double *aError, int K, const double *q, int fromOrder,
     const ExclusionTarget &target, const ObservationAngles *angles = nullptr,
     SumsAccuracy accuracy = SumsAccuracy::Fine, TransformTables *tables = nullptr,
-    NegativePartMemo *negativePartMemo = nullptr, const double *unweightedSums = nullptr);
+    NegativePartMemo *negativePartMemo = nullptr, const double *unweightedSums = nullptr,
+    bool constantReference = false);
 
 // Step 15 (g'): negative[j] >= -p_k(x_j) for every order k <= K, where p_k is
 // the order-k raw series of the exact real projections (2 / (pi n)) sum_l

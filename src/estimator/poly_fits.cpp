@@ -290,15 +290,17 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
             reference = k;
         }
     }
+    // Order 1 is c0 at every position: its one value stands for all of them.
+    const bool constantReference = reference == 1;
     std::vector<double> &q = workspace.reference;
-    q.resize(n);
-    if (reference == 1)
-        std::fill(q.begin(), q.end(), node->coeffs[0][0]);  // order 1 is c0 at every position
+    q.resize(constantReference ? 1 : n);
+    if (constantReference)
+        q[0] = node->coeffs[0][0];
     else
         clenshawAtPositions(level, x.data(), n, node->coeffs[reference - 1], reference, q.data());
     const double qFloor = bounds::referenceFloor * (n / (R - L));
     bool usable = std::isfinite(referenceCost) && qFloor > 0 && std::isfinite(qFloor);
-    for (int j = 0; j < n && usable; ++j) {
+    for (size_t j = 0; j < q.size() && usable; ++j) {
         if (!(q[j] >= qFloor)) q[j] = qFloor;  // any positive reference will do
         if (!std::isfinite(q[j])) usable = false;
     }
@@ -316,7 +318,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
             lower = likelihoodLowerBounds(
                 level, x.data(), w.data(), n, padded, R - L, a.data(), aError.data(), finiteOrders,
                 q.data(), firstOrders + 1, {penalty, referenceCost}, &angles, sumsAccuracy, tables,
-                &negativePart, unweighted.empty() ? nullptr : unweighted.data());
+                &negativePart, unweighted.empty() ? nullptr : unweighted.data(), constantReference);
             highestLeft = firstOrders;
             for (int k = firstOrders + 1; k <= finiteOrders; ++k)
                 if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
