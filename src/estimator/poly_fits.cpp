@@ -21,8 +21,11 @@ namespace pwpoly {
 namespace {
 
 // Orders summed exactly before the screening, and orders given upper bounds
-// in the first screening; candidates above them are rare.
-constexpr int exactOrdersFirst = 18;
+// in the first screening; candidates above them are rare. (Ten exact orders,
+// a half group, cost a fifth less than eighteen; a candidate above them has
+// its sums made again, which costs less overall even where the best orders
+// are high, as in a degree-30 density.)
+constexpr int exactOrdersFirst = 10;
 constexpr int upperBoundsFirst = 256;
 // Nodes of at most this many observations (and at most exclusionAbove orders)
 // go to the concavity bound with order 1 as the reference, before any
