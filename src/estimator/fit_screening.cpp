@@ -59,19 +59,41 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
     // Observations: those with a moderate weight vectorised together with one
     // bound, the few near or at the ends of the node with the bound of x = +-1.
     const double weightCut = weightCutBase + weightCutPerRoot * std::sqrt(count);
-    // (Written before read: no need to fill the inner points' array first.)
-    std::unique_ptr<double[]> inner(new double[n]);
-    std::vector<double> outer;
-    size_t nInnerPoints = 0;
+    const auto isInner = [weightCut](double weight) { return weight > 0 && weight <= weightCut; };
+    // A node's positions ascend and the weight grows towards its ends, so the
+    // inner points are most often one run between the two ends' few: the
+    // screening then reads them in place. Otherwise they are gathered, in
+    // their order. Either way the same points in the same order.
+    int runStart = 0, runEnd = n;
+    while (runStart < n && !isInner(w[runStart])) ++runStart;
+    while (runEnd > runStart && !isInner(w[runEnd - 1])) --runEnd;
     double innerWeight = 1;
-    for (int j = 0; j < n; ++j) {
-        const double weight = w[j];
-        if (weight > 0 && weight <= weightCut) {
-            inner[nInnerPoints++] = x[j];
-            if (weight > innerWeight) innerWeight = weight;
-        } else {
-            outer.push_back(x[j]);
+    bool oneRun = true;
+    for (int j = runStart; j < runEnd && oneRun; ++j) {
+        oneRun = isInner(w[j]);
+        if (w[j] > innerWeight) innerWeight = w[j];
+    }
+    std::unique_ptr<double[]> gathered;  // (written before read: not filled first)
+    const double *inner = x + runStart;
+    std::vector<double> outer;
+    size_t nInnerPoints = static_cast<size_t>(runEnd - runStart);
+    if (oneRun) {
+        outer.assign(x, x + runStart);
+        outer.insert(outer.end(), x + runEnd, x + n);
+    } else {
+        gathered.reset(new double[n]);
+        nInnerPoints = 0;
+        innerWeight = 1;
+        for (int j = 0; j < n; ++j) {
+            const double weight = w[j];
+            if (isInner(weight)) {
+                gathered[nInnerPoints++] = x[j];
+                if (weight > innerWeight) innerWeight = weight;
+            } else {
+                outer.push_back(x[j]);
+            }
         }
+        inner = gathered.get();
     }
     innerWeight *=
         1 + weightRounding;  // w carries the rounding of 1 - x^2, relatively large near the cut
@@ -221,7 +243,7 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
     for (int m = 0; m < K; ++m) scaledA[m] = a[m] * up;
 
     std::vector<double> logInner(K, 0.0), logOuter(K, 0.0), minInner(K, inf), minOuter(K, inf);
-    screenObservations(level, inner.get(), static_cast<int>(nInnerPoints), scaledA.data(),
+    screenObservations(level, inner, static_cast<int>(nInnerPoints), scaledA.data(),
                        shiftInner.data(), floorInner.data(), K, upperBoundOrders, logInner.data(),
                        minInner.data());
     screenObservations(level, outer.data(), static_cast<int>(outer.size()), scaledA.data(),

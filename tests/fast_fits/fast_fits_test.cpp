@@ -327,6 +327,52 @@ TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
     }
 }
 
+TEST_P(FastFits, ScreeningReadsTheInnerRunInPlaceAndGathersOtherwiseToTheSameBits) {
+    // Ascending positions with a few near each end (weights above the inner
+    // cut) and one at each end (weight 0): the inner points are one run. The
+    // same positions with the first of the right end's few moved into the
+    // middle keep both the inner and the outer points' order, so the
+    // gathered screening must give the run's bits.
+    std::mt19937_64 rng(21);
+    std::uniform_real_distribution<double> u(-0.99, 0.99);
+    const int n = 3001, K = 40;
+    std::vector<double> x(n);
+    for (double &v : x) v = u(rng);
+    const double ends[] = {-1.0, -0.99999999, -0.9999999, 0.9999999, 0.99999999, 1.0};
+    for (int i = 0; i < 6; ++i) x[i] = ends[i];
+    std::sort(x.begin(), x.end());
+    std::vector<double> moved(x);
+    const int firstRightEnd = n - 3;  // 0.9999999
+    moved.erase(moved.begin() + firstRightEnd);
+    moved.insert(moved.begin() + n / 2, x[firstRightEnd]);
+    auto weightsOf = [](const std::vector<double> &positions) {
+        std::vector<double> w(positions.size());
+        for (size_t j = 0; j < positions.size(); ++j) w[j] = positionWeight(positions[j]);
+        return w;
+    };
+    // One series for both: the sorted node's sums.
+    const std::vector<double> sortedWeights = weightsOf(x);
+    std::vector<double> a(K), aError(K, 0.0);
+    projectionSums(level(), x.data(), sortedWeights.data(), n, K, a.data());
+    for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
+    a[0] = a[0] * 0.5;
+    auto boundsOf = [&](const std::vector<double> &positions) {
+        const std::vector<double> w = weightsOf(positions);
+        return screenLikelihoods(level(), positions.data(), w.data(), n, 0.0, 1.0, a.data(),
+                                 aError.data(), K, K, screeningGrid());
+    };
+    const std::vector<LikelihoodBounds> run = boundsOf(x), gathered = boundsOf(moved);
+    int bounded = 0;
+    for (int k = 2; k <= K; ++k) {
+        EXPECT_TRUE(sameBits(run[k].estimate, gathered[k].estimate)) << "order " << k;
+        EXPECT_TRUE(sameBits(run[k].low, gathered[k].low)) << "order " << k;
+        EXPECT_TRUE(sameBits(run[k].high, gathered[k].high)) << "order " << k;
+        EXPECT_EQ(run[k].positiveOnGrid, gathered[k].positiveOnGrid) << "order " << k;
+        bounded += std::isfinite(run[k].low) && std::isfinite(run[k].high);
+    }
+    EXPECT_GE(bounded, 20) << "the screening must bound many orders for the comparison to bite";
+}
+
 TEST_P(FastFits, ProjectionSumsEqualTheOneOrderAtATimeLoop) {
     std::mt19937_64 rng(5);
     std::uniform_real_distribution<double> u(-1, 1);
