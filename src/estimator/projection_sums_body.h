@@ -270,7 +270,8 @@ PWPOLY_ALWAYS_INLINE void projectionSumsTwoWeightsBody(const double *x, const do
     if (K <= 2) return;
 
     constexpr int group = 4;
-    // Unit weights end where the padding starts: the vectors stop before it.
+    // Unit weights end where the padding starts: the vectors stop before it
+    // (and a chunk past it has no vectors at all).
     const int vectorEnd = (unitSecond ? unitCount : n) & ~3;
     const v4d one = splat(1.0);
     Scratch<double> laneSums((static_cast<size_t>(K) + group) * 4, 0.0);
@@ -278,7 +279,7 @@ PWPOLY_ALWAYS_INLINE void projectionSumsTwoWeightsBody(const double *x, const do
     Scratch<double> tPrev(chunkPoints), tCur(chunkPoints);
     for (int start = 0; start < n; start += chunkPoints) {
         const int end = lesser(n, start + chunkPoints);
-        const int vEnd = lesser(end, vectorEnd);
+        const int vEnd = greater(start, lesser(end, vectorEnd));
         for (int j = start; j < end; ++j) {
             tPrev[j - start] = 1.0;
             tCur[j - start] = x[j];

@@ -452,6 +452,7 @@ TEST_P(FastFits, TwoWeightSumsKeepTheFirstWeightsSumsAndBoundTheSecondWeightsOne
         {1029, 3, 40, true, "unit weights, zero on the padding, a scalar tail"},
         {1030, 2, 23, true, "unit weights, a padded vector after two real points"},
         {4, 0, 40, true, "unit weights, one vector and no padding"},
+        {5, 2095, 12, true, "unit weights for a few points, then zero weights past a chunk"},
         {2048, 0, 64, false, "any weights, a small node's full limit of orders"},
         {13, 0, 7, true, "a partial group of four orders, a scalar tail"},
         {700, 0, 2, false, "orders 0 and 1 only"},
