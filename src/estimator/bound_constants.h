@@ -103,6 +103,22 @@ constexpr double floorThresholdSlack = 1e-12;
 constexpr double referenceFloor = 0.2;
 constexpr int ordersBeforeExclusion = 16;
 constexpr int exclusionAbove = 64;
+// Step 17. Blocks: blocksPerRoot sqrt(n) of them for blockBoundOrders
+// orders, in proportion to the orders, within [fewestBlocks, mostBlocks];
+// the majorant's tangent point at least V / tangentShare and tangentFloor;
+// the library logarithm's absolute error per term, beyond its relative
+// productLogRounding. Use: nodes of at least blockBoundFrom observations and
+// at most exclusionAbove orders screen and fit their first
+// blockBoundFirstOrders orders, then bound the others by blocks.
+constexpr double blocksPerRoot = 0.75;
+constexpr double blockBoundOrders = 40;
+constexpr int fewestBlocks = 16;
+constexpr int mostBlocks = 4096;
+constexpr double tangentShare = 600;
+constexpr double tangentFloor = 1e-40;
+constexpr double logAbsoluteError = 1e-15;
+constexpr int blockBoundFrom = 16384;
+constexpr int blockBoundFirstOrders = 10;
 // Step 15 (g'), use: the negative part's charge is made where the first
 // charge leaves an order more than this far above the first bounded one
 // unsettled (near the reference the orders are candidates anyway).

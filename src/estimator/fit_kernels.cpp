@@ -53,6 +53,18 @@ void projectionSums(KernelLevel level, const double *x, const double *w, int n, 
     projectionSumsExactBelow(level, x, w, n, K, K, sums);
 }
 
+void blockUnitSums(KernelLevel level, const double *x, const int *start, int B, int K,
+                   double *sums) {
+    switch (level) {
+        case KernelLevel::Avx2Fma:
+            return kernels::blockUnitSums<KernelLevel::Avx2Fma>(x, start, B, K, sums);
+        case KernelLevel::Avx2:
+            return kernels::blockUnitSums<KernelLevel::Avx2>(x, start, B, K, sums);
+        default:
+            return kernels::blockUnitSums<KernelLevel::Baseline>(x, start, B, K, sums);
+    }
+}
+
 void screenSeriesMinima(KernelLevel level, const double *x, int n, const double *a, int K,
                         double *minima) {
     switch (level) {

@@ -30,15 +30,13 @@ std::vector<double> screeningGrid() {
     return grid;
 }
 
-std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double *x, const double *w,
-                                                int n, double left, double right, const double *a,
-                                                const double *aError, int K, int upperBoundOrders,
-                                                const std::vector<double> &grid) {
-    std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0, false});
-    if (K < 2 || n < 1) return bounds;
-    const double width = right - left;
-    const double count = n;
-    const double perWidth = count / width;
+std::vector<OrderNormalisation> orderNormalisations(KernelLevel level, const double *a,
+                                                    const double *aError, int K, double perWidth,
+                                                    const std::vector<double> &grid) {
+    std::vector<OrderNormalisation> result(K + 1);
+    if (K < 2) return result;
+    const GrowthSums atEnds = growthSums(a, aError, K, inf);
+    const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
 
     // Step 6. The grid: x = -1 on its own (U_m(-1) grows like m), the rest with
     // 1/sqrt(1 - x^2) at most gridWeight (at x = +-0.999).
@@ -55,6 +53,88 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
             t = next;
         }
     }
+
+    // Step 3. How far a series of order k built from the given coefficients can be
+    // from the one built from the exact ones, anywhere on [-1, 1] (|T_m| <= 1),
+    // and so from its half-integral.
+    std::vector<double> coefficientDrift(K + 1, 0.0);
+    for (int m = 0; m < K; ++m)
+        coefficientDrift[m + 1] = (coefficientDrift[m] + aError[m]) * (1 + stepRounding * u);
+
+    // Step 8. Half-integral of the raw series, as the exact fit sums it, with the
+    // sum of the magnitudes of its terms.
+    std::vector<double> halfIntegral(K + 1), halfIntegralSize(K + 1);
+    {
+        double h = a[0], size = std::fabs(a[0]);
+        halfIntegral[1] = h;
+        halfIntegralSize[1] = size;
+        for (int k = 2; k <= K; ++k) {
+            const int j = k - 1;
+            if (j % 2 == 0) {
+                h = h - a[j] / (j + 1) / (j - 1);
+                size += std::fabs(a[j]) / ((j + 1.0) * (j - 1.0));
+            }
+            halfIntegral[k] = h;
+            halfIntegralSize[k] = size;
+        }
+    }
+
+    for (int k = 2; k <= K; ++k) {
+        if (4 * u * double(k) * k > maxOrderSquaredU) continue;  // the analysis needs k^2 u small
+        OrderNormalisation &o = result[k];
+        const double drift = coefficientDrift[k];
+        const double eGrid = seriesError(onGrid, k) + drift, eEnd = seriesError(atEnds, k) + drift;
+        o.vMinEstimate = std::min(gridMinima[k - 1], atMinusOne[k]);
+        const double vLow = std::min(gridMinima[k - 1] - eGrid, atMinusOne[k] - eEnd);
+        const double vHigh = std::min(gridMinima[k - 1] + eGrid, atMinusOne[k] + eEnd);
+        o.positiveOnGrid = vLow > 0;
+
+        // Step 7. Correction factor G in [gLow, gHigh]; G = 1 exactly when surely uncorrected.
+        double gLow = 1, gHigh = 1;
+        if (vLow < 0) {
+            gLow = correctionFactor(vLow) * (1 - correctionRounding * u);
+            gHigh = vHigh < 0
+                        ? std::min(1.0, correctionFactor(vHigh) * (1 + correctionRounding * u))
+                        : 1.0;
+        }
+        // Steps 8 and 9. Half-integral h = G (H - 1/2) + 1/2 with H and h known to
+        // within eH and eh; the normalisation factors from it.
+        const double H = halfIntegral[k];
+        const double eH = halfIntegralError(k, halfIntegralSize[k]) + drift;
+        const double eh = halfIntegralError(k, halfIntegralSize[k] + 1) + eH;
+        double hLow = inf, hHigh = -inf, sgLow = inf, sgHigh = -inf, bLow = inf, bHigh = -inf;
+        for (double G : {gLow, gHigh}) {
+            for (double e : {-eh, eh}) {
+                const double hv = G * (H - 0.5) + 0.5 + e;
+                hLow = std::min(hLow, hv);
+                hHigh = std::max(hHigh, hv);
+                sgLow = std::min(sgLow, perWidth * G / hv);
+                sgHigh = std::max(sgHigh, perWidth * G / hv);
+                bLow = std::min(bLow, perWidth * (1 - G) * 0.5 / hv);
+                bHigh = std::max(bHigh, perWidth * (1 - G) * 0.5 / hv);
+            }
+        }
+        if (!(hLow > 0) || !std::isfinite(hHigh)) continue;  // normalisation not certain
+        o.certain = true;
+        o.drift = drift;
+        o.H = H;
+        o.sgLow = sgLow * (1 - normalisationRounding * u);
+        o.sgHigh = sgHigh * (1 + normalisationRounding * u);
+        o.bLow = std::max(0.0, bLow * (1 - normalisationRounding * u));
+        o.bHigh = bHigh * (1 + normalisationRounding * u);
+    }
+    return result;
+}
+
+std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double *x, const double *w,
+                                                int n, double left, double right, const double *a,
+                                                const double *aError, int K, int upperBoundOrders,
+                                                const std::vector<double> &grid) {
+    std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0, false});
+    if (K < 2 || n < 1) return bounds;
+    const double width = right - left;
+    const double count = n;
+    const double perWidth = count / width;
 
     // Observations: those with a moderate weight vectorised together with one
     // bound, the few near or at the ends of the node with the bound of x = +-1.
@@ -99,33 +179,9 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
         1 + weightRounding;  // w carries the rounding of 1 - x^2, relatively large near the cut
 
     const GrowthSums atEnds = growthSums(a, aError, K, inf);
-    const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
     const GrowthSums atInner = growthSums(a, aError, K, innerWeight);
-
-    // Step 3. How far a series of order k built from the given coefficients can be
-    // from the one built from the exact ones, anywhere on [-1, 1] (|T_m| <= 1),
-    // and so from its half-integral.
-    std::vector<double> coefficientDrift(K + 1, 0.0);
-    for (int m = 0; m < K; ++m)
-        coefficientDrift[m + 1] = (coefficientDrift[m] + aError[m]) * (1 + stepRounding * u);
-
-    // Step 8. Half-integral of the raw series, as the exact fit sums it, with the
-    // sum of the magnitudes of its terms.
-    std::vector<double> halfIntegral(K + 1), halfIntegralSize(K + 1);
-    {
-        double h = a[0], size = std::fabs(a[0]);
-        halfIntegral[1] = h;
-        halfIntegralSize[1] = size;
-        for (int k = 2; k <= K; ++k) {
-            const int j = k - 1;
-            if (j % 2 == 0) {
-                h = h - a[j] / (j + 1) / (j - 1);
-                size += std::fabs(a[j]) / ((j + 1.0) * (j - 1.0));
-            }
-            halfIntegral[k] = h;
-            halfIntegralSize[k] = size;
-        }
-    }
+    const std::vector<OrderNormalisation> normalisation =
+        orderNormalisations(level, a, aError, K, perWidth, grid);
 
     // Per-order constants of the observation pass. The pass works with
     // y / alpha_k (the raw series plus a shift), all orders scaled by one power
@@ -141,43 +197,11 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
 
     for (int k = 2; k <= K; ++k) {
         if (4 * u * double(k) * k > maxOrderSquaredU) continue;  // the analysis needs k^2 u small
-        const double drift = coefficientDrift[k];
-        const double eGrid = seriesError(onGrid, k) + drift, eEnd = seriesError(atEnds, k) + drift;
-        const double vMinEstimate = std::min(gridMinima[k - 1], atMinusOne[k]);
-        const double vLow = std::min(gridMinima[k - 1] - eGrid, atMinusOne[k] - eEnd);
-        const double vHigh = std::min(gridMinima[k - 1] + eGrid, atMinusOne[k] + eEnd);
-        bounds[k].positiveOnGrid = vLow > 0;
-
-        // Step 7. Correction factor G in [gLow, gHigh]; G = 1 exactly when surely uncorrected.
-        double gLow = 1, gHigh = 1;
-        if (vLow < 0) {
-            gLow = correctionFactor(vLow) * (1 - correctionRounding * u);
-            gHigh = vHigh < 0
-                        ? std::min(1.0, correctionFactor(vHigh) * (1 + correctionRounding * u))
-                        : 1.0;
-        }
-        // Steps 8 and 9. Half-integral h = G (H - 1/2) + 1/2 with H and h known to
-        // within eH and eh; the normalisation factors from it.
-        const double H = halfIntegral[k];
-        const double eH = halfIntegralError(k, halfIntegralSize[k]) + drift;
-        const double eh = halfIntegralError(k, halfIntegralSize[k] + 1) + eH;
-        double hLow = inf, hHigh = -inf, sgLow = inf, sgHigh = -inf, bLow = inf, bHigh = -inf;
-        for (double G : {gLow, gHigh}) {
-            for (double e : {-eh, eh}) {
-                const double hv = G * (H - 0.5) + 0.5 + e;
-                hLow = std::min(hLow, hv);
-                hHigh = std::max(hHigh, hv);
-                sgLow = std::min(sgLow, perWidth * G / hv);
-                sgHigh = std::max(sgHigh, perWidth * G / hv);
-                bLow = std::min(bLow, perWidth * (1 - G) * 0.5 / hv);
-                bHigh = std::max(bHigh, perWidth * (1 - G) * 0.5 / hv);
-            }
-        }
-        if (!(hLow > 0) || !std::isfinite(hHigh)) continue;  // normalisation not certain
-        sgLow *= 1 - normalisationRounding * u;
-        sgHigh *= 1 + normalisationRounding * u;
-        bLow = std::max(0.0, bLow * (1 - normalisationRounding * u));
-        bHigh *= 1 + normalisationRounding * u;
+        const OrderNormalisation &o = normalisation[k];
+        bounds[k].positiveOnGrid = o.positiveOnGrid;
+        if (!o.certain) continue;  // normalisation not certain
+        const double drift = o.drift, H = o.H, vMinEstimate = o.vMinEstimate;
+        const double sgLow = o.sgLow, sgHigh = o.sgHigh, bLow = o.bLow, bHigh = o.bHigh;
 
         // The screening's own factors, from the estimated grid minimum.
         const double g = correctionFactor(vMinEstimate);

@@ -26,6 +26,25 @@ struct LikelihoodBounds {
 // on its own), shared by every node of a tree.
 std::vector<double> screeningGrid();
 
+// Steps 6 to 9 of screening_bounds.md for one order k of a node's raw series
+// (a[0 .. k-1], each within aError[m]): the exact fit's grid minimum enclosed
+// from the screened grid minima, and from it the range of the exact fit's
+// scale s G and offset s (1 - G) / 2, its value being s G p + s (1 - G) / 2.
+// Not certain (the order is not bounded) where the normalisation's sign is
+// not, where k^2 u is too large for the analysis, and for order 1.
+struct OrderNormalisation {
+    bool certain = false;
+    bool positiveOnGrid = false;  // every exact grid value surely positive
+    double vMinEstimate = 0;      // the screened grid minimum
+    double H = 0;                 // the raw half-integral, as the exact fit sums it
+    double drift = 0;             // step 3's D_k
+    double sgLow = 0, sgHigh = 0, bLow = 0, bHigh = 0;
+};
+// For orders 0 .. K (index k; 0 and 1 never certain); perWidth = n / (R - L).
+std::vector<OrderNormalisation> orderNormalisations(KernelLevel level, const double *a,
+                                                    const double *aError, int K, double perWidth,
+                                                    const std::vector<double> &grid);
+
 // Brackets the likelihoods of orders 1 .. K of a node with n observations
 // at positions x (mapped onto [-1, 1], all inside it) with weights w (0 for
 // an observation at an end), over [left, right], from the exact raw

@@ -6,6 +6,7 @@
 #ifndef PWPOLY_ESTIMATOR_LEVEL_KERNEL_DEFINITIONS_H
 #define PWPOLY_ESTIMATOR_LEVEL_KERNEL_DEFINITIONS_H
 
+#include "block_sums_body.h"
 #include "chebyshev_bodies.h"
 #include "level_kernels.h"
 #include "position_weights_body.h"
@@ -38,6 +39,11 @@ template <>
 void projectionSumsWithUnitSums<thisLevel>(const double *x, const double *w, int count, int n,
                                            int K, double *sums, double *unitSums) {
     projectionSumsTwoWeightsBody<LooseOps, true>(x, w, nullptr, n, K, sums, unitSums, count);
+}
+
+template <>
+void blockUnitSums<thisLevel>(const double *x, const int *start, int B, int K, double *sums) {
+    blockUnitSumsBody<LooseOps>(x, start, B, K, sums);
 }
 
 template <>

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "block_bound.h"
 #include "bound_constants.h"
 #include "chebyshev.h"
 #include "constants.h"
@@ -272,13 +273,21 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     // A node of few observations takes order 1 as the reference at once: its
     // bound costs far less than screening the orders on the whole grid, and
     // the penalty leaves such nodes few candidates.
+    // A large node of few orders (as with 40) bounds its high orders by the
+    // means of their fits over blocks of observations (step 17): it screens
+    // only the low ones, where its candidates almost always are.
     int firstOrders;
+    bool byBlocks = false;
     if (coverage == FitCoverage::OwnPenalty && finiteOrders > bounds::exclusionAbove)
         firstOrders = bounds::ordersBeforeExclusion;
     else if (coverage == FitCoverage::OwnPenalty &&
              (n <= smallNodeObservations || orderOneReference))
         firstOrders = 1;
-    else {
+    else if (coverage == FitCoverage::OwnPenalty && n >= bounds::blockBoundFrom &&
+             finiteOrders > bounds::blockBoundFirstOrders) {
+        firstOrders = bounds::blockBoundFirstOrders;
+        byBlocks = true;
+    } else {
         screenAndFit(finiteOrders);
         return 0;
     }
@@ -292,6 +301,18 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
             referenceCost = cost;
             reference = k;
         }
+    }
+    std::vector<double> lower;
+    int highestLeft = finiteOrders;
+    if (byBlocks) {
+        lower = blockLikelihoodLowerBounds(level, x.data(), n, R - L, a.data(), aError.data(),
+                                           finiteOrders, firstOrders + 1, grid);
+        highestLeft = firstOrders;
+        for (int k = firstOrders + 1; k <= finiteOrders; ++k)
+            if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
+        if (highestLeft > firstOrders) screenAndFit(highestLeft);
+        for (int k = highestLeft + 1; k <= finiteOrders; ++k) node->likelihoods[k - 1] = lower[k];
+        return finiteOrders - highestLeft;
     }
     // Order 1 is c0 at every position: its one value stands for all of them.
     const bool constantReference = reference == 1;
@@ -307,8 +328,6 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         if (!(q[j] >= qFloor)) q[j] = qFloor;  // any positive reference will do
         if (!std::isfinite(q[j])) usable = false;
     }
-    std::vector<double> lower;
-    int highestLeft = finiteOrders;
     if (usable) {
         // Both bounds below are of the same observations: the second takes
         // the first's negative-part bound.

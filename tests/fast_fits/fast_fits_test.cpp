@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bound_constants.h"
 #include "call_defaults.h"
 #include "chebyshev.h"
 #include "constants.h"
@@ -441,6 +442,51 @@ TEST_P(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBo
     }
 }
 
+TEST_P(FastFits, BlockSumsLieWithinTheirBoundOfTheRealSums) {
+    // Each block's sum of T_m against the real sum (in long double, from
+    // cos(m arccos x)): within the recurrence's error per term and the loose
+    // summation's bound, as the block bound takes them.
+    std::mt19937_64 rng(10);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    struct Case {
+        std::vector<int> start;
+        int K;
+        const char *why;
+    } cases[] = {
+        {{0, 1}, 40, "one block of one point"},
+        {{0, 3, 4, 9, 17, 25, 42}, 40, "blocks of 3, 1, 5, 8, 8 and 17 points"},
+        {{0, 2500}, 13, "one block over three chunks, orders past a group's end"},
+        {{0, 1000, 1001, 3100}, 64, "a block of one between two large ones"},
+        {{0, 16, 32, 48, 64}, 2, "orders 0 and 1 only"},
+    };
+    for (const Case &c : cases) {
+        const int n = c.start.back(), B = static_cast<int>(c.start.size()) - 1;
+        std::vector<double> x(n);
+        for (int j = 0; j < n; ++j) x[j] = j % 61 == 0 ? (j % 2 ? 1.0 : -1.0) : uniform(rng);
+        std::vector<double> sums(static_cast<size_t>(c.K) * B, nan);
+        blockUnitSums(level(), x.data(), c.start.data(), B, c.K, sums.data());
+        for (int b = 0; b < B; ++b) {
+            const int size = c.start[b + 1] - c.start[b];
+            for (int m = 0; m < c.K; ++m) {
+                long double real = 0;
+                for (int j = c.start[b]; j < c.start[b + 1]; ++j)
+                    real += std::cos(m * std::acos(static_cast<long double>(x[j])));
+                const double recurrence = chebyshevRecurrenceError(m);
+                const double bound = size * recurrence + bounds::summationFactor * (size + 4) *
+                                                             bounds::u * size * (1 + recurrence);
+                const double got = sums[static_cast<size_t>(m) * B + b];
+                if (m == 0) {
+                    EXPECT_EQ(got, size) << c.why << ", block " << b;
+                }
+                // The real sum's own error in long double is far below the bound
+                // (1e-18 per term against 1e-16 for order 1).
+                EXPECT_LE(std::fabs(static_cast<long double>(got) - real), bound + 1e-17L * size)
+                    << c.why << ", block " << b << ", m = " << m;
+            }
+        }
+    }
+}
+
 TEST_P(FastFits, TwoWeightSumsKeepTheFirstWeightsSumsAndBoundTheSecondWeightsOnes) {
     std::mt19937_64 rng(10);
     std::uniform_real_distribution<double> u(-1, 1), positive(0.1, 3);
@@ -538,6 +584,50 @@ TEST_P(FastFits, TreeFittedForOnePenaltyFitsOnlyOrdersThatPenaltyCanChoose) {
     freeTree(every);
     freeTree(own);
 }
+
+#if !defined(PWPOLY_EMULATED_COMPARISON_CASES)
+// (Nodes this large cost the straightforward form seconds natively; an
+// emulator would take many minutes.)
+TEST_P(FastFits,
+       LargeNodesOfFewOrdersBoundTheirHighOrdersByBlocksAndPruneAsTheStraightforwardForm) {
+    struct Case {
+        std::vector<double> (*make)(int, std::mt19937_64 &);
+        const char *why;
+        double penalty;    // NaN: the sample's default
+        bool rootSettles;  // the block bound must settle orders at the root
+    };
+    const Case cases[] = {
+        {testing::smoothMixture, "smooth mixture, default penalty", nan, true},
+        {testing::smoothMixture, "smooth mixture, penalty 0", 0.0, false},
+        {testing::degreeThirtyDensity, "degree-30 density, default penalty", nan, false},
+        {testing::hugeSpike, "one huge spike, default penalty", nan, false},
+    };
+    // Only the root is large enough: its children take the other paths.
+    const int n = bounds::blockBoundFrom + 1000, limit = 40;
+    for (const Case &c : cases) {
+        std::mt19937_64 rng(29);
+        const std::vector<double> data = c.make(n, rng);
+        const double penalty = std::isnan(c.penalty) ? defaultPenalty(n) : c.penalty;
+        const std::string what = std::string(c.why) + ", n = " + std::to_string(n);
+        IntervalNode *slow = new IntervalNode(), *fast = new IntervalNode();
+        oracle::growAndFitTree(slow, data.data(), n, limit, defaultBinCount(n));
+        const double minWidth = std::max(1.0 / defaultBinCount(n), 1.0 / n);
+        addNode(0.0, 1.0, n, 0, minWidth, data.data(), fast);
+        FitCounts counts;
+        fitPolysOnTree(fast, limit, data.data(), coverageForPenalty(penalty, n, limit), penalty,
+                       level(), &counts);
+        if (c.rootSettles) {
+            ASSERT_FALSE(counts.settledByBound.empty()) << what;
+            EXPECT_GT(counts.settledByBound[0], 0) << what << ": the root's bound settled nothing";
+        }
+        DensityEstPruneTree(fast, data.data(), n, penalty, 0);
+        DensityEstPruneTree(slow, data.data(), n, penalty, 0);
+        expectSamePruning(fast, slow, what);
+        freeTree(fast);
+        freeTree(slow);
+    }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(EveryKernelLevel, FastFits, ::testing::ValuesIn(runnableKernelLevels()),
                          [](const ::testing::TestParamInfo<KernelLevel> &info) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "block_bound.h"
 #include "bound_constants.h"
 #include "chebyshev.h"
 #include "constants.h"
@@ -472,6 +473,119 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
             if (c.mustExclude) {
                 EXPECT_GT(settled, (c.K - 64) * 9 / 10) << at;
             }
+        }
+        freeTree(node);
+    }
+}
+
+TEST(ScreeningBounds, AngleBlocksPartitionTheObservationsAtTheAnglesEdges) {
+    struct Case {
+        std::vector<double> x;
+        int blocks;
+        const char *why;
+    };
+    std::mt19937_64 rng(5);
+    std::vector<double> ascending(3000), descending;
+    for (double &v : ascending) v = std::uniform_real_distribution<double>(-1, 1)(rng);
+    std::sort(ascending.begin(), ascending.end());
+    descending.assign(ascending.rbegin(), ascending.rend());
+    std::vector<double> ends(50, -1.0);
+    ends.insert(ends.end(), 50, 1.0);
+    const Case cases[] = {
+        {{}, 8, "no observations"},
+        {{0.25}, 8, "one observation"},
+        {ascending, 1, "one block asked for"},
+        {ascending, 40, "ascending positions"},
+        {ascending, 4096, "more blocks than the observations fill"},
+        {descending, 40, "descending positions: still a partition"},
+        {ends, 16, "every observation at an end"},
+    };
+    const double pi = 3.141592653589793;
+    for (const Case &c : cases) {
+        const int n = static_cast<int>(c.x.size());
+        const std::vector<int> start = angleBlocks(c.x.data(), n, c.blocks);
+        ASSERT_GE(start.size(), 1u) << c.why;
+        EXPECT_EQ(start.front(), 0) << c.why;
+        EXPECT_EQ(start.back(), n) << c.why;
+        EXPECT_LE(static_cast<int>(start.size()) - 1, std::max(1, c.blocks)) << c.why;
+        for (size_t b = 1; b < start.size(); ++b)
+            EXPECT_LT(start[b - 1], start[b]) << c.why << ": block " << b - 1 << " is empty";
+        if (!std::is_sorted(c.x.begin(), c.x.end())) continue;
+        // Ascending positions: every block lies between two neighbouring edges.
+        for (size_t b = 0; b + 1 < start.size(); ++b) {
+            const double first = c.x[start[b]], last = c.x[start[b + 1] - 1];
+            int edgesBetween = 0;
+            for (int i = 1; i < c.blocks; ++i) {
+                const double edge = -std::cos(pi * i / c.blocks);
+                if (first < edge && edge <= last) ++edgesBetween;
+            }
+            EXPECT_EQ(edgesBetween, 0) << c.why << ": block " << b << " straddles an edge";
+        }
+    }
+}
+
+TEST(ScreeningBounds, BlockBoundStaysBelowEveryOrdersExactLikelihoodAndExcludesTheHighOrders) {
+    // Step 17 on single nodes: the bound against the straightforward form's
+    // every-order likelihoods, with the coefficients the fast path has when
+    // it runs (the first ten orders exact, the rest loose).
+    struct Case {
+        std::vector<double> (*make)(int, std::mt19937_64 &);
+        const char *why;
+        int n, K;
+        int mustSettle;  // orders past the first ten the bound must settle
+    };
+    const Case cases[] = {
+        {testing::smoothMixture, "smooth mixture", 20000, 40, 27},
+        {testing::uniformSample, "uniform", 8000, 64, 50},
+        {testing::degreeThirtyDensity, "degree-30 polynomial density (best order high)", 20000, 48,
+         0},
+        {testing::heavyTies, "seven heavily tied values", 6000, 40, 0},
+        {testing::hugeSpike, "one huge spike (fits negative on the grid)", 6000, 40, 0},
+        {testing::tightCluster, "tight cluster", 3000, 40, 0},
+        {testing::dyadicPoints, "observations at the node's ends", 4000, 40, 0},
+    };
+    const int first = bounds::blockBoundFirstOrders;
+    for (const Case &c : cases) {
+        std::mt19937_64 rng(43 + c.n);
+        const std::vector<double> data = c.make(c.n, rng);
+        IntervalNode *node = new IntervalNode();
+        addNode(0.0, 1.0, c.n, 0, inf, data.data(), node);
+        oracle::fitPolysOnTree(node, c.K, data.data());
+        const NodePoints points = prepareNodePoints(node, data.data(), KernelLevel::Baseline);
+        const std::vector<double> &x = points.x, &w = points.w;
+        const double penalty = 0.5 * std::log(static_cast<double>(c.n));
+        int reference = 1;
+        for (int k = 2; k <= first; ++k)
+            if (orderCost(k, penalty, node->likelihoods[k - 1]) <
+                orderCost(reference, penalty, node->likelihoods[reference - 1]))
+                reference = k;
+        const double referenceCost =
+            orderCost(reference, penalty, node->likelihoods[reference - 1]);
+        for (KernelLevel level : runnableKernelLevels()) {
+            const std::string at = std::string(c.why) + ", " + kernelLevelName(level) + " kernels";
+            std::vector<double> a(c.K), aError(c.K, 0.0);
+            const int exactCount = projectionSumsExactBelow(level, x.data(), w.data(),
+                                                            points.padded, first, c.K, a.data());
+            const double weightSum = a[0], scale = (2 / PI) / c.n;
+            for (int m = 0; m < c.K; ++m) a[m] = a[m] * scale;
+            a[0] = a[0] * 0.5;
+            for (int m = exactCount; m < c.K; ++m)
+                aError[m] = scaledCoefficientError(
+                    scale, looseProjectionSumError(weightSum, points.padded, m), a[m]);
+            const std::vector<double> lower =
+                blockLikelihoodLowerBounds(level, x.data(), c.n, 1.0, a.data(), aError.data(), c.K,
+                                           first + 1, screeningGrid());
+            ASSERT_EQ(static_cast<int>(lower.size()), c.K + 1) << at;
+            int settled = 0;
+            for (int k = 1; k <= c.K; ++k) {
+                if (k <= first) {
+                    EXPECT_EQ(lower[k], -inf) << at << ", order " << k << " is not bounded";
+                    continue;
+                }
+                EXPECT_LE(lower[k], node->likelihoods[k - 1]) << at << ", order " << k;
+                if (orderCost(k, penalty, lower[k]) > referenceCost) ++settled;
+            }
+            EXPECT_GE(settled, c.mustSettle) << at;
         }
         freeTree(node);
     }
