@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "bound_constants.h"
-#include "fit_kernels.h"
 #include "fit_screening.h"
 #include "screening_bounds.h"
 
@@ -18,12 +17,24 @@ std::vector<int> angleBlocks(const double *x, int n, int blocks) {
     std::vector<int> start{0};
     if (n < 1) return start;
     blocks = std::max(1, blocks);
-    const double pi = 3.141592653589793;
-    // Each edge -cos(pi i / blocks) by bisection from the last start: the
-    // first position at or above it where the positions ascend, and some
-    // index past the last start otherwise (any gives a partition).
+    // The edges -cos(pi i / blocks), without the library's cosine (some
+    // builds' cosine is not available where the estimator runs, as under
+    // an emulator): cos of the step from its Taylor series, the rest by the
+    // recurrence cos(i a) = 2 cos(a) cos((i - 1) a) - cos((i - 2) a). Their
+    // rounding moves the edges by far less than a block, and any edges give
+    // a partition.
+    const double step = 3.141592653589793 / blocks, step2 = step * step;
+    double cosStep = 1;
+    for (int term = 12; term >= 2; term -= 2) cosStep = 1 - step2 / (term * (term - 1.0)) * cosStep;
+    double previous = 1, current = cosStep;
+    // Each edge by bisection from the last start: the first position at or
+    // above it where the positions ascend, and some index past the last
+    // start otherwise.
     for (int i = 1; i < blocks; ++i) {
-        const double edge = -std::cos(pi * i / blocks);
+        const double edge = -current;
+        const double next = 2 * cosStep * current - previous;
+        previous = current;
+        current = next;
         int low = start.back(), high = n;
         while (low < high) {
             const int mid = low + (high - low) / 2;
@@ -43,20 +54,18 @@ int blockBoundBlocks(int n, int K) {
     return static_cast<int>(std::min(double(mostBlocks), std::max(double(fewestBlocks), wanted)));
 }
 
-std::vector<double> blockLikelihoodLowerBounds(KernelLevel level, const double *x, int n,
-                                               double width, const double *a, const double *aError,
-                                               int K, int fromOrder,
+std::vector<double> blockLikelihoodLowerBounds(KernelLevel level, int n, double width,
+                                               const double *a, const double *aError, int K,
+                                               int fromOrder, const std::vector<int> &start,
+                                               const double *blockSums,
                                                const std::vector<double> &grid) {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lower(K + 1, -inf);
     fromOrder = std::max(fromOrder, 2);
     if (n < 1 || K < fromOrder) return lower;
 
-    // (a) Blocks, and each block's sums U_bm of T_m(x_j).
-    const std::vector<int> start = angleBlocks(x, n, blockBoundBlocks(n, K));
+    // (a) The blocks, and each block's sums U_bm of T_m(x_j).
     const int B = static_cast<int>(start.size()) - 1;
-    std::vector<double> blockSums(static_cast<size_t>(K) * B);
-    blockUnitSums(level, x, start.data(), B, K, blockSums.data());
     std::vector<double> size(B), dot(B, 0.0), dotSize(B, 0.0);
     for (int b = 0; b < B; ++b) size[b] = start[b + 1] - start[b];
 

@@ -27,13 +27,16 @@ int blockBoundBlocks(int n, int K);
 // lower[k] <= the exact likelihood of order k (as the fitting rule computes
 // it, with the floor realmin) for k = fromOrder .. K, -inf where the bound
 // does not hold (the order's normalisation is not certain, a value is not
-// finite) and below fromOrder. The node has n >= 1 observations at positions
-// x in [-1, 1], width R - L; a[0 .. K-1] are its scaled raw projections
-// (a[0] halved), each within aError[m] of the exact fit's; grid is
-// screeningGrid(). The loops run at the given kernel level.
-std::vector<double> blockLikelihoodLowerBounds(KernelLevel level, const double *x, int n,
-                                               double width, const double *a, const double *aError,
-                                               int K, int fromOrder,
+// finite) and below fromOrder. The node has n >= 1 observations, all
+// inside it, and width R - L; a[0 .. K-1] are its scaled raw projections
+// (a[0] halved), each within aError[m] of the exact fit's; start holds the
+// B + 1 starts of its blocks and blockSums their sums of T_m
+// (projectionSumsWithBlockSums); grid is screeningGrid(). The grid's loops
+// run at the given kernel level.
+std::vector<double> blockLikelihoodLowerBounds(KernelLevel level, int n, double width,
+                                               const double *a, const double *aError, int K,
+                                               int fromOrder, const std::vector<int> &start,
+                                               const double *blockSums,
                                                const std::vector<double> &grid);
 
 }  // namespace pwpoly

@@ -1,132 +1,139 @@
-// The block sums kernel (blockUnitSums of level_kernels.h).
+// The projection sums with block sums kernel (projectionSumsWithBlockSums of
+// level_kernels.h).
 //
-// Inputs: positions x, B blocks of consecutive observations (block b holds
-// x[start[b]] .. x[start[b + 1] - 1], start ascending) and the number K of
-// orders; sums receives sums[m * B + b] = sum over block b of T_m(x_j),
-// m < K, each block's terms added in lanes and in any order.
+// Inputs: n positions x with weights w, the number K of orders, and B blocks
+// of consecutive points (block b holds x[start[b]] .. x[start[b + 1] - 1],
+// start ascending from 0 to n). sums[m] = sum_j w[j] T_m(x[j]) as the loose
+// sums of projectionSumsTwoWeightsBody make them (orders 0 and 1 exact, in
+// observation order); blockSums[m * B + b] = the sum over block b of
+// T_m(x_j), m < K, each block's terms added in lanes and in any order.
 //
-// Loose: the Chebyshev values come from the forward recurrence through
-// Ops::mulSub, and the terms are added in another order than any exact sum.
-// For x in [-1, 1] each sum lies within the recurrence's error
-// (chebyshevRecurrenceError) per term plus the summation bound of the loose
-// projection sums (looseProjectionSumError) of the exact real sum; the block
-// bound (block_bound.cpp) takes both. (Unnamed namespace: see
-// kernel_body_helpers.h.)
+// Loose: the Chebyshev values are the exact sums' plain recurrence. For x in
+// [-1, 1] each block sum lies within the recurrence's error
+// (chebyshevRecurrenceError) per term plus summationFactor (n_b + 4) u per
+// unit of its terms' magnitudes of the exact real sum (a term passes
+// through at most n_b + 4 additions); the block bound (block_bound.cpp)
+// takes both. (Unnamed namespace: see kernel_body_helpers.h.)
 #ifndef PWPOLY_ESTIMATOR_BLOCK_SUMS_BODY_H
 #define PWPOLY_ESTIMATOR_BLOCK_SUMS_BODY_H
 
 #include <cstddef>
 
 #include "kernel_body_helpers.h"
+#include "projection_sums_body.h"
 
 namespace pwpoly::kernels {
 namespace {
 
-// One order on a vector of points: the next Chebyshev values, added to the
-// order's lane sums.
+// The loose projection sums of projectionSumsTwoWeightsBody for the first
+// weights (orders 0 and 1 exact, in observation order; the rest loose, with
+// the exact sums' plain recurrence) and, from the same Chebyshev values,
+// each block's sums of them as blockUnitSums gives (loose the same way).
+// The blocks cover the n points; weights past them are not read.
 template <class Ops>
-PWPOLY_ALWAYS_INLINE void addUnitOrder(v4d x2, v4d &prev, v4d &cur, v4d &sum) {
-    const v4d t = Ops::mulSub(x2, cur, prev);
-    sum = sum + t;
-    prev = cur, cur = t;
-}
-
-// The same on four vectors at once (a to d), their values added pairwise
-// first so that the running sum waits on one addition per order.
-template <class Ops>
-PWPOLY_ALWAYS_INLINE void addUnitOrderOnFour(v4d x2a, v4d x2b, v4d x2c, v4d x2d, v4d &pa, v4d &pb,
-                                             v4d &pc, v4d &pd, v4d &ca, v4d &cb, v4d &cc, v4d &cd,
-                                             v4d &sum) {
-    const v4d ta = Ops::mulSub(x2a, ca, pa), tb = Ops::mulSub(x2b, cb, pb);
-    const v4d tc = Ops::mulSub(x2c, cc, pc), td = Ops::mulSub(x2d, cd, pd);
-    sum = sum + ((ta + tb) + (tc + td));
-    pa = ca, pb = cb, pc = cc, pd = cd;
-    ca = ta, cb = tb, cc = tc, cd = td;
-}
-
-template <class Ops>
-PWPOLY_ALWAYS_INLINE void blockUnitSumsBody(const double *x, const int *start, int B, int K,
-                                            double *sums) {
-    if (K <= 0 || B <= 0) return;
-    for (size_t i = 0; i < static_cast<size_t>(K) * B; ++i) sums[i] = 0.0;
-    // Four orders per pass over a piece of a block, on four vectors of points
-    // at a time: the recurrence's latency, one multiply-add per order, is
-    // what limits a pass, so it runs four independent chains. Four running
-    // sums of four lanes each, and the recurrence carried per point between
-    // passes.
-    constexpr int group = 4;
-    Scratch<double> tPrev(chunkPoints), tCur(chunkPoints);
+PWPOLY_ALWAYS_INLINE void projectionSumsWithBlockSumsBody(const double *x, const double *w, int n,
+                                                          int K, const int *start, int B,
+                                                          double *sums, double *blockSums) {
+    if (K <= 0) return;
+    for (size_t i = 0; i < static_cast<size_t>(K) * B; ++i) blockSums[i] = 0.0;
+    double s0 = 0, s1 = 0;
+    for (int j = 0; j < n; ++j) {
+        s0 = s0 + w[j] * 1.0;
+        s1 = s1 + w[j] * x[j];
+    }
+    sums[0] = s0;
+    if (K >= 2) sums[1] = s1;
     for (int b = 0; b < B; ++b) {
-        for (int from = start[b]; from < start[b + 1]; from += chunkPoints) {
-            const int to = lesser(start[b + 1], from + chunkPoints);
-            const int vEnd = from + ((to - from) & ~3);
-            double s1 = 0;
-            for (int j = from; j < to; ++j) {
-                s1 = s1 + x[j];
-                tPrev[j - from] = 1.0;
-                tCur[j - from] = x[j];
-            }
-            sums[b] = sums[b] + double(to - from);
-            if (K >= 2) sums[static_cast<size_t>(B) + b] = sums[static_cast<size_t>(B) + b] + s1;
-            for (int m = 2; m < K; m += group) {
+        double u1 = 0;
+        for (int j = start[b]; j < start[b + 1]; ++j) u1 = u1 + x[j];
+        blockSums[b] = double(start[b + 1] - start[b]);
+        if (K >= 2) blockSums[static_cast<size_t>(B) + b] = u1;
+    }
+    if (K <= 2) return;
+
+    constexpr int group = 4;
+    Scratch<double> laneSums((static_cast<size_t>(K) + group) * 4, 0.0);
+    Scratch<double> tPrev(chunkPoints), tCur(chunkPoints);
+    int firstBlock = 0;
+    for (int chunk = 0; chunk < n; chunk += chunkPoints) {
+        const int chunkEnd = lesser(n, chunk + chunkPoints);
+        for (int j = chunk; j < chunkEnd; ++j) {
+            tPrev[j - chunk] = 1.0;
+            tCur[j - chunk] = x[j];
+        }
+        while (firstBlock < B && start[firstBlock + 1] <= chunk) ++firstBlock;
+        for (int m = 2; m < K; m += group) {
+            double *lanes = &laneSums[static_cast<size_t>(m) * 4];
+            v4d s0v = load(lanes), s1v = load(lanes + 4), s2v = load(lanes + 8),
+                s3v = load(lanes + 12);
+            // The chunk's pieces of its blocks, one after another.
+            for (int b = firstBlock; b < B && start[b] < chunkEnd; ++b) {
+                const int from = greater(chunk, start[b]), to = lesser(chunkEnd, start[b + 1]);
+                const int vEnd = from + ((to - from) & ~3);
                 const v4d zero = splat(0.0);
-                v4d s0v = zero, s1v = zero, s2v = zero, s3v = zero;
+                v4d r0v = zero, r1v = zero, r2v = zero, r3v = zero;
                 int j = from;
-                for (; j + 16 <= vEnd; j += 16) {
-                    const int i = j - from;
-                    const v4d xa = load(x + j), xb = load(x + j + 4), xc = load(x + j + 8),
-                              xd = load(x + j + 12);
-                    const v4d x2a = xa + xa, x2b = xb + xb, x2c = xc + xc, x2d = xd + xd;
-                    v4d pa = load(&tPrev[i]), pb = load(&tPrev[i + 4]), pc = load(&tPrev[i + 8]),
-                        pd = load(&tPrev[i + 12]);
-                    v4d ca = load(&tCur[i]), cb = load(&tCur[i + 4]), cc = load(&tCur[i + 8]),
-                        cd = load(&tCur[i + 12]);
-                    addUnitOrderOnFour<Ops>(x2a, x2b, x2c, x2d, pa, pb, pc, pd, ca, cb, cc, cd,
-                                            s0v);
-                    addUnitOrderOnFour<Ops>(x2a, x2b, x2c, x2d, pa, pb, pc, pd, ca, cb, cc, cd,
-                                            s1v);
-                    addUnitOrderOnFour<Ops>(x2a, x2b, x2c, x2d, pa, pb, pc, pd, ca, cb, cc, cd,
-                                            s2v);
-                    addUnitOrderOnFour<Ops>(x2a, x2b, x2c, x2d, pa, pb, pc, pd, ca, cb, cc, cd,
-                                            s3v);
-                    store(&tPrev[i], pa), store(&tPrev[i + 4], pb), store(&tPrev[i + 8], pc);
-                    store(&tPrev[i + 12], pd);
-                    store(&tCur[i], ca), store(&tCur[i + 4], cb), store(&tCur[i + 8], cc);
-                    store(&tCur[i + 12], cd);
+                // Two vectors of points per pass: independent recurrences.
+                for (; j + 8 <= vEnd; j += 8) {
+                    const int i = j - chunk;
+                    const v4d xa = load(x + j), xb = load(x + j + 4), x2a = xa + xa, x2b = xb + xb;
+                    const v4d wa = load(w + j), wb = load(w + j + 4);
+                    v4d pa = load(&tPrev[i]), ca = load(&tCur[i]), pb = load(&tPrev[i + 4]),
+                        cb = load(&tCur[i + 4]);
+                    const v4d one = splat(1.0);
+                    addLooseOrder<Ops, true>(x2a, x2b, wa, wb, one, one, pa, ca, pb, cb, s0v, r0v);
+                    addLooseOrder<Ops, true>(x2a, x2b, wa, wb, one, one, pa, ca, pb, cb, s1v, r1v);
+                    addLooseOrder<Ops, true>(x2a, x2b, wa, wb, one, one, pa, ca, pb, cb, s2v, r2v);
+                    addLooseOrder<Ops, true>(x2a, x2b, wa, wb, one, one, pa, ca, pb, cb, s3v, r3v);
+                    store(&tPrev[i], pa), store(&tCur[i], ca);
+                    store(&tPrev[i + 4], pb), store(&tCur[i + 4], cb);
                 }
                 for (; j < vEnd; j += 4) {
-                    const int i = j - from;
-                    const v4d xv = load(x + j), x2 = xv + xv;
-                    v4d p = load(&tPrev[i]), c = load(&tCur[i]);
-                    addUnitOrder<Ops>(x2, p, c, s0v);
-                    addUnitOrder<Ops>(x2, p, c, s1v);
-                    addUnitOrder<Ops>(x2, p, c, s2v);
-                    addUnitOrder<Ops>(x2, p, c, s3v);
-                    store(&tPrev[i], p), store(&tCur[i], c);
+                    const int i = j - chunk;
+                    const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j);
+                    const v4d a = load(&tPrev[i]), c = load(&tCur[i]);
+                    const v4d t0 = x2 * c - a, t1 = x2 * t0 - c, t2 = x2 * t1 - t0,
+                              t3 = x2 * t2 - t1;
+                    s0v = Ops::mulAdd(wv, t0, s0v), s1v = Ops::mulAdd(wv, t1, s1v);
+                    s2v = Ops::mulAdd(wv, t2, s2v), s3v = Ops::mulAdd(wv, t3, s3v);
+                    r0v = r0v + t0, r1v = r1v + t1, r2v = r2v + t2, r3v = r3v + t3;
+                    store(&tPrev[i], t2);
+                    store(&tCur[i], t3);
                 }
-                double lanes[group][4];
-                store(lanes[0], s0v), store(lanes[1], s1v), store(lanes[2], s2v);
-                store(lanes[3], s3v);
-                // The last few points, one at a time.
+                double unit[group][4];
+                store(unit[0], r0v), store(unit[1], r1v), store(unit[2], r2v);
+                store(unit[3], r3v);
+                store(lanes, s0v), store(lanes + 4, s1v), store(lanes + 8, s2v);
+                store(lanes + 12, s3v);
+                // The piece's last few points, one at a time.
                 for (j = vEnd; j < to; ++j) {
                     const double x2 = x[j] + x[j];
-                    double a = tPrev[j - from], c = tCur[j - from];
+                    double a = tPrev[j - chunk], c = tCur[j - chunk];
                     for (int o = 0; o < group; ++o) {
                         const double t = x2 * c - a;
-                        lanes[o][0] = lanes[o][0] + t;
+                        lanes[o * 4] = lanes[o * 4] + w[j] * t;
+                        unit[o][0] = unit[o][0] + t;
                         a = c;
                         c = t;
                     }
-                    tPrev[j - from] = a;
-                    tCur[j - from] = c;
+                    tPrev[j - chunk] = a;
+                    tCur[j - chunk] = c;
                 }
+                s0v = load(lanes), s1v = load(lanes + 4), s2v = load(lanes + 8);
+                s3v = load(lanes + 12);
                 // (Orders past K were carried along and are dropped here.)
                 for (int o = 0; o < group && m + o < K; ++o) {
-                    double &sum = sums[static_cast<size_t>(m + o) * B + b];
-                    sum = sum + ((lanes[o][0] + lanes[o][1]) + (lanes[o][2] + lanes[o][3]));
+                    double &sum = blockSums[static_cast<size_t>(m + o) * B + b];
+                    sum = sum + ((unit[o][0] + unit[o][1]) + (unit[o][2] + unit[o][3]));
                 }
             }
+            store(lanes, s0v), store(lanes + 4, s1v), store(lanes + 8, s2v);
+            store(lanes + 12, s3v);
         }
+    }
+    for (int m = 2; m < K; ++m) {
+        const double *lanes = &laneSums[static_cast<size_t>(m) * 4];
+        sums[m] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     }
 }
 

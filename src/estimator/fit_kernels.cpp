@@ -53,15 +53,18 @@ void projectionSums(KernelLevel level, const double *x, const double *w, int n, 
     projectionSumsExactBelow(level, x, w, n, K, K, sums);
 }
 
-void blockUnitSums(KernelLevel level, const double *x, const int *start, int B, int K,
-                   double *sums) {
+void projectionSumsWithBlockSums(KernelLevel level, const double *x, const double *w, int n, int K,
+                                 const int *start, int B, double *sums, double *blockSums) {
     switch (level) {
         case KernelLevel::Avx2Fma:
-            return kernels::blockUnitSums<KernelLevel::Avx2Fma>(x, start, B, K, sums);
+            return kernels::projectionSumsWithBlockSums<KernelLevel::Avx2Fma>(x, w, n, K, start, B,
+                                                                              sums, blockSums);
         case KernelLevel::Avx2:
-            return kernels::blockUnitSums<KernelLevel::Avx2>(x, start, B, K, sums);
+            return kernels::projectionSumsWithBlockSums<KernelLevel::Avx2>(x, w, n, K, start, B,
+                                                                           sums, blockSums);
         default:
-            return kernels::blockUnitSums<KernelLevel::Baseline>(x, start, B, K, sums);
+            return kernels::projectionSumsWithBlockSums<KernelLevel::Baseline>(x, w, n, K, start, B,
+                                                                               sums, blockSums);
     }
 }
 

@@ -62,11 +62,13 @@ struct ScreenLanes {
     double value[4];
 };
 
-// Sums of T_m(x_j) over each of B blocks of consecutive points, block b
-// holding x[start[b]] .. x[start[b + 1] - 1]: sums[m * B + b], m < K, loose
-// (block_sums_body.h says how far from the exact real sums).
-void blockUnitSums(KernelLevel level, const double *x, const int *start, int B, int K,
-                   double *sums);
+// projectionSumsWithUnitSums's first sums (orders 0 and 1 exact, the rest
+// loose) for n points and, from the same pass, the sums of T_m(x_j) over
+// each of B blocks of consecutive points, block b holding x[start[b]] ..
+// x[start[b + 1] - 1]: sums[m] and blockSums[m * B + b], m < K
+// (block_sums_body.h says how far each lies from the exact real sum).
+void projectionSumsWithBlockSums(KernelLevel level, const double *x, const double *w, int n, int K,
+                                 const int *start, int B, double *sums, double *blockSums);
 
 // Grid screening: for k = 1 .. K, minima[k-1] = min over i of the incremental
 // series P_k(x[i]) = P_(k-1)(x[i]) + a[k-1]*T_(k-1)(x[i]), P_0 = 0.

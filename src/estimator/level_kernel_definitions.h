@@ -42,8 +42,10 @@ void projectionSumsWithUnitSums<thisLevel>(const double *x, const double *w, int
 }
 
 template <>
-void blockUnitSums<thisLevel>(const double *x, const int *start, int B, int K, double *sums) {
-    blockUnitSumsBody<LooseOps>(x, start, B, K, sums);
+void projectionSumsWithBlockSums<thisLevel>(const double *x, const double *w, int n, int K,
+                                            const int *start, int B, double *sums,
+                                            double *blockSums) {
+    projectionSumsWithBlockSumsBody<LooseOps>(x, w, n, K, start, B, sums, blockSums);
 }
 
 template <>

@@ -26,7 +26,8 @@ template <KernelLevel level>
 void projectionSumsWithUnitSums(const double *x, const double *w, int count, int n, int K,
                                 double *sums, double *unitSums);
 template <KernelLevel level>
-void blockUnitSums(const double *x, const int *start, int B, int K, double *sums);
+void projectionSumsWithBlockSums(const double *x, const double *w, int n, int K, const int *start,
+                                 int B, double *sums, double *blockSums);
 template <KernelLevel level>
 void screenSeriesMinima(const double *x, int n, const double *a, int K, double *minima);
 template <KernelLevel level>

@@ -135,12 +135,31 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     const bool orderOneReference = coverage == FitCoverage::OwnPenalty &&
                                    K <= bounds::exclusionAbove &&
                                    (n <= smallNodeObservations || parentCheapest == 1);
-    const int exactFirst = !screened ? K : orderOneReference ? 2 : exactOrdersFirst;
+    // A large node of few orders (as with 40) bounds its high orders by the
+    // means of their fits over blocks of observations (step 17), whose sums
+    // come from the projections' own pass: it screens only the low orders,
+    // where its candidates almost always are.
+    const bool blockCandidate = screened && coverage == FitCoverage::OwnPenalty &&
+                                std::isfinite(penalty) && !orderOneReference &&
+                                K <= bounds::exclusionAbove && K > bounds::blockBoundFirstOrders &&
+                                n >= bounds::blockBoundFrom;
+    std::vector<int> blockStart;
+    std::vector<double> blockSums;
+    const int exactFirst = !screened                             ? K
+                           : orderOneReference || blockCandidate ? 2
+                                                                 : exactOrdersFirst;
     // Such a node's bound takes the constant order-1 fit as its reference:
     // the sums of T_m(x_j) it needs come from the projections' own pass.
     std::vector<double> unweighted;
     int exactCount;
-    if (exactFirst == 2 && directOrders == K) {
+    if (blockCandidate && directOrders == K) {
+        blockStart = angleBlocks(x.data(), n, blockBoundBlocks(n, K));
+        blockSums.resize(static_cast<size_t>(K) * (blockStart.size() - 1));
+        projectionSumsWithBlockSums(level, x.data(), w.data(), n, K, blockStart.data(),
+                                    static_cast<int>(blockStart.size()) - 1, a.data(),
+                                    blockSums.data());
+        exactCount = std::min(K, 2);
+    } else if (exactFirst == 2 && directOrders == K) {
         unweighted.resize(K);
         projectionSumsWithUnitSums(level, x.data(), w.data(), n, padded, K, a.data(),
                                    unweighted.data());
@@ -273,9 +292,6 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     // A node of few observations takes order 1 as the reference at once: its
     // bound costs far less than screening the orders on the whole grid, and
     // the penalty leaves such nodes few candidates.
-    // A large node of few orders (as with 40) bounds its high orders by the
-    // means of their fits over blocks of observations (step 17): it screens
-    // only the low ones, where its candidates almost always are.
     int firstOrders;
     bool byBlocks = false;
     if (coverage == FitCoverage::OwnPenalty && finiteOrders > bounds::exclusionAbove)
@@ -283,8 +299,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     else if (coverage == FitCoverage::OwnPenalty &&
              (n <= smallNodeObservations || orderOneReference))
         firstOrders = 1;
-    else if (coverage == FitCoverage::OwnPenalty && n >= bounds::blockBoundFrom &&
-             finiteOrders > bounds::blockBoundFirstOrders) {
+    else if (!blockSums.empty() && finiteOrders > bounds::blockBoundFirstOrders) {
         firstOrders = bounds::blockBoundFirstOrders;
         byBlocks = true;
     } else {
@@ -305,8 +320,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     std::vector<double> lower;
     int highestLeft = finiteOrders;
     if (byBlocks) {
-        lower = blockLikelihoodLowerBounds(level, x.data(), n, R - L, a.data(), aError.data(),
-                                           finiteOrders, firstOrders + 1, grid);
+        lower = blockLikelihoodLowerBounds(level, n, R - L, a.data(), aError.data(), finiteOrders,
+                                           firstOrders + 1, blockStart, blockSums.data(), grid);
         highestLeft = firstOrders;
         for (int k = firstOrders + 1; k <= finiteOrders; ++k)
             if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;

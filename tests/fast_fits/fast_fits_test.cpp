@@ -442,10 +442,11 @@ TEST_P(FastFits, LooseProjectionSumsKeepTheLowOrdersExactAndTheRestWithinTheirBo
     }
 }
 
-TEST_P(FastFits, BlockSumsLieWithinTheirBoundOfTheRealSums) {
+TEST_P(FastFits, BlockSumsLieWithinTheirBoundOfTheRealSumsBesideTheProjectionSums) {
     // Each block's sum of T_m against the real sum (in long double, from
     // cos(m arccos x)): within the recurrence's error per term and the loose
-    // summation's bound, as the block bound takes them.
+    // summation's bound, as the block bound takes them. The projection sums
+    // of the same pass are those of the two-weight kernel's first weights.
     std::mt19937_64 rng(10);
     std::uniform_real_distribution<double> uniform(-1, 1);
     struct Case {
@@ -456,15 +457,31 @@ TEST_P(FastFits, BlockSumsLieWithinTheirBoundOfTheRealSums) {
         {{0, 1}, 40, "one block of one point"},
         {{0, 3, 4, 9, 17, 25, 42}, 40, "blocks of 3, 1, 5, 8, 8 and 17 points"},
         {{0, 2500}, 13, "one block over three chunks, orders past a group's end"},
-        {{0, 1000, 1001, 3100}, 64, "a block of one between two large ones"},
+        {{0, 1000, 1001, 3100}, 64, "a block of one between two large ones, across chunks"},
         {{0, 16, 32, 48, 64}, 2, "orders 0 and 1 only"},
     };
     for (const Case &c : cases) {
         const int n = c.start.back(), B = static_cast<int>(c.start.size()) - 1;
-        std::vector<double> x(n);
-        for (int j = 0; j < n; ++j) x[j] = j % 61 == 0 ? (j % 2 ? 1.0 : -1.0) : uniform(rng);
-        std::vector<double> sums(static_cast<size_t>(c.K) * B, nan);
-        blockUnitSums(level(), x.data(), c.start.data(), B, c.K, sums.data());
+        std::vector<double> x(n), w(n);
+        for (int j = 0; j < n; ++j) {
+            x[j] = j % 61 == 0 ? (j % 2 ? 1.0 : -1.0) : uniform(rng);
+            w[j] = positionWeight(x[j]);
+        }
+        std::vector<double> sums(c.K, nan), blockSums(static_cast<size_t>(c.K) * B, nan);
+        projectionSumsWithBlockSums(level(), x.data(), w.data(), n, c.K, c.start.data(), B,
+                                    sums.data(), blockSums.data());
+        std::vector<double> twoWeight(c.K), unit(c.K);
+        projectionSumsWithUnitSums(level(), x.data(), w.data(), n, n, c.K, twoWeight.data(),
+                                   unit.data());
+        std::vector<double> exact(c.K);
+        projectionSums(level(), x.data(), w.data(), n, c.K, exact.data());
+        for (int m = 0; m < c.K; ++m) {
+            if (m < 2)
+                EXPECT_TRUE(sameBits(sums[m], exact[m])) << c.why << ", m = " << m;
+            else
+                EXPECT_LE(std::fabs(sums[m] - exact[m]), looseProjectionSumError(exact[0], n, m))
+                    << c.why << ", m = " << m;
+        }
         for (int b = 0; b < B; ++b) {
             const int size = c.start[b + 1] - c.start[b];
             for (int m = 0; m < c.K; ++m) {
@@ -474,7 +491,7 @@ TEST_P(FastFits, BlockSumsLieWithinTheirBoundOfTheRealSums) {
                 const double recurrence = chebyshevRecurrenceError(m);
                 const double bound = size * recurrence + bounds::summationFactor * (size + 4) *
                                                              bounds::u * size * (1 + recurrence);
-                const double got = sums[static_cast<size_t>(m) * B + b];
+                const double got = blockSums[static_cast<size_t>(m) * B + b];
                 if (m == 0) {
                     EXPECT_EQ(got, size) << c.why << ", block " << b;
                 }

@@ -511,15 +511,15 @@ TEST(ScreeningBounds, AngleBlocksPartitionTheObservationsAtTheAnglesEdges) {
         for (size_t b = 1; b < start.size(); ++b)
             EXPECT_LT(start[b - 1], start[b]) << c.why << ": block " << b - 1 << " is empty";
         if (!std::is_sorted(c.x.begin(), c.x.end())) continue;
-        // Ascending positions: every block lies between two neighbouring edges.
+        // Ascending positions: every block lies between two neighbouring edges
+        // -cos(pi i / blocks), i.e. within one step of the angle arccos x
+        // (to 1e-6 of a step: the edges' own rounding).
         for (size_t b = 0; b + 1 < start.size(); ++b) {
             const double first = c.x[start[b]], last = c.x[start[b + 1] - 1];
-            int edgesBetween = 0;
-            for (int i = 1; i < c.blocks; ++i) {
-                const double edge = -std::cos(pi * i / c.blocks);
-                if (first < edge && edge <= last) ++edgesBetween;
-            }
-            EXPECT_EQ(edgesBetween, 0) << c.why << ": block " << b << " straddles an edge";
+            const double stepOfFirst = (pi - std::acos(first)) / pi * c.blocks;
+            const double stepOfLast = (pi - std::acos(last)) / pi * c.blocks;
+            EXPECT_LE(std::floor(stepOfLast - 1e-6), std::floor(stepOfFirst + 1e-6))
+                << c.why << ": block " << b << " straddles an edge";
         }
     }
 }
@@ -527,7 +527,7 @@ TEST(ScreeningBounds, AngleBlocksPartitionTheObservationsAtTheAnglesEdges) {
 TEST(ScreeningBounds, BlockBoundStaysBelowEveryOrdersExactLikelihoodAndExcludesTheHighOrders) {
     // Step 17 on single nodes: the bound against the straightforward form's
     // every-order likelihoods, with the coefficients the fast path has when
-    // it runs (the first ten orders exact, the rest loose).
+    // it runs (orders 0 and 1 exact, the rest loose).
     struct Case {
         std::vector<double> (*make)(int, std::mt19937_64 &);
         const char *why;
@@ -563,9 +563,14 @@ TEST(ScreeningBounds, BlockBoundStaysBelowEveryOrdersExactLikelihoodAndExcludesT
             orderCost(reference, penalty, node->likelihoods[reference - 1]);
         for (KernelLevel level : runnableKernelLevels()) {
             const std::string at = std::string(c.why) + ", " + kernelLevelName(level) + " kernels";
-            std::vector<double> a(c.K), aError(c.K, 0.0);
-            const int exactCount = projectionSumsExactBelow(level, x.data(), w.data(),
-                                                            points.padded, first, c.K, a.data());
+            // The sums as the fast path has them there: orders 0 and 1 exact,
+            // the rest loose, and the blocks' sums from the same pass.
+            const std::vector<int> start = angleBlocks(x.data(), c.n, blockBoundBlocks(c.n, c.K));
+            const int B = static_cast<int>(start.size()) - 1;
+            std::vector<double> a(c.K), aError(c.K, 0.0), blockSums(static_cast<size_t>(c.K) * B);
+            projectionSumsWithBlockSums(level, x.data(), w.data(), c.n, c.K, start.data(), B,
+                                        a.data(), blockSums.data());
+            const int exactCount = 2;
             const double weightSum = a[0], scale = (2 / PI) / c.n;
             for (int m = 0; m < c.K; ++m) a[m] = a[m] * scale;
             a[0] = a[0] * 0.5;
@@ -573,8 +578,8 @@ TEST(ScreeningBounds, BlockBoundStaysBelowEveryOrdersExactLikelihoodAndExcludesT
                 aError[m] = scaledCoefficientError(
                     scale, looseProjectionSumError(weightSum, points.padded, m), a[m]);
             const std::vector<double> lower =
-                blockLikelihoodLowerBounds(level, x.data(), c.n, 1.0, a.data(), aError.data(), c.K,
-                                           first + 1, screeningGrid());
+                blockLikelihoodLowerBounds(level, c.n, 1.0, a.data(), aError.data(), c.K, first + 1,
+                                           start, blockSums.data(), screeningGrid());
             ASSERT_EQ(static_cast<int>(lower.size()), c.K + 1) << at;
             int settled = 0;
             for (int k = 1; k <= c.K; ++k) {
