@@ -72,41 +72,16 @@ PWPOLY_ALWAYS_INLINE void projectionSumsWithBlockSumsBody(const double *x, const
                 const int vEnd = from + ((to - from) & ~3);
                 const v4d zero = splat(0.0);
                 v4d r0v = zero, r1v = zero, r2v = zero, r3v = zero;
-                int j = from;
-                // Two vectors of points per pass: independent recurrences.
-                for (; j + 8 <= vEnd; j += 8) {
-                    const int i = j - chunk;
-                    const v4d xa = load(x + j), xb = load(x + j + 4), x2a = xa + xa, x2b = xb + xb;
-                    const v4d wa = load(w + j), wb = load(w + j + 4);
-                    v4d pa = load(&tPrev[i]), ca = load(&tCur[i]), pb = load(&tPrev[i + 4]),
-                        cb = load(&tCur[i + 4]);
-                    const v4d one = splat(1.0);
-                    addLooseOrder<Ops, true>(x2a, x2b, wa, wb, one, one, pa, ca, pb, cb, s0v, r0v);
-                    addLooseOrder<Ops, true>(x2a, x2b, wa, wb, one, one, pa, ca, pb, cb, s1v, r1v);
-                    addLooseOrder<Ops, true>(x2a, x2b, wa, wb, one, one, pa, ca, pb, cb, s2v, r2v);
-                    addLooseOrder<Ops, true>(x2a, x2b, wa, wb, one, one, pa, ca, pb, cb, s3v, r3v);
-                    store(&tPrev[i], pa), store(&tCur[i], ca);
-                    store(&tPrev[i + 4], pb), store(&tCur[i + 4], cb);
-                }
-                for (; j < vEnd; j += 4) {
-                    const int i = j - chunk;
-                    const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j);
-                    const v4d a = load(&tPrev[i]), c = load(&tCur[i]);
-                    const v4d t0 = x2 * c - a, t1 = x2 * t0 - c, t2 = x2 * t1 - t0,
-                              t3 = x2 * t2 - t1;
-                    s0v = Ops::mulAdd(wv, t0, s0v), s1v = Ops::mulAdd(wv, t1, s1v);
-                    s2v = Ops::mulAdd(wv, t2, s2v), s3v = Ops::mulAdd(wv, t3, s3v);
-                    r0v = r0v + t0, r1v = r1v + t1, r2v = r2v + t2, r3v = r3v + t3;
-                    store(&tPrev[i], t2);
-                    store(&tCur[i], t3);
-                }
+                looseOrdersOnVectors<Ops, true>(x, w, nullptr, from, vEnd, chunk, tPrev.data(),
+                                                tCur.data(), s0v, s1v, s2v, s3v, r0v, r1v, r2v,
+                                                r3v);
                 double unit[group][4];
                 store(unit[0], r0v), store(unit[1], r1v), store(unit[2], r2v);
                 store(unit[3], r3v);
                 store(lanes, s0v), store(lanes + 4, s1v), store(lanes + 8, s2v);
                 store(lanes + 12, s3v);
                 // The piece's last few points, one at a time.
-                for (j = vEnd; j < to; ++j) {
+                for (int j = vEnd; j < to; ++j) {
                     const double x2 = x[j] + x[j];
                     double a = tPrev[j - chunk], c = tCur[j - chunk];
                     for (int o = 0; o < group; ++o) {

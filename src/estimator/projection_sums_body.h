@@ -242,6 +242,51 @@ PWPOLY_ALWAYS_INLINE int projectionSumsBody(const double *x, const double *w, in
     return exactCount;
 }
 
+// Four loose orders on the vectors of points from .. vEnd (a whole number
+// of vectors) of a chunk whose recurrence is carried at tPrev and tCur
+// (indexed from chunkStart): the first weights' lane sums s0 .. s3 and the
+// second weights' r0 .. r3 (unit second weights: plain additions).
+template <class Ops, bool unitSecond>
+PWPOLY_ALWAYS_INLINE void looseOrdersOnVectors(const double *x, const double *w, const double *v,
+                                               int from, int vEnd, int chunkStart, double *tPrev,
+                                               double *tCur, v4d &s0v, v4d &s1v, v4d &s2v, v4d &s3v,
+                                               v4d &r0v, v4d &r1v, v4d &r2v, v4d &r3v) {
+    const v4d one = splat(1.0);
+    int j = from;
+    // Two vectors of points per pass: independent recurrences for the pipeline.
+    for (; j + 8 <= vEnd; j += 8) {
+        const int i = j - chunkStart;
+        const v4d xa = load(x + j), xb = load(x + j + 4), x2a = xa + xa, x2b = xb + xb;
+        const v4d wa = load(w + j), wb = load(w + j + 4);
+        const v4d va = unitSecond ? one : load(v + j), vb = unitSecond ? one : load(v + j + 4);
+        v4d pa = load(&tPrev[i]), ca = load(&tCur[i]), pb = load(&tPrev[i + 4]),
+            cb = load(&tCur[i + 4]);
+        addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s0v, r0v);
+        addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s1v, r1v);
+        addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s2v, r2v);
+        addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s3v, r3v);
+        store(&tPrev[i], pa), store(&tCur[i], ca);
+        store(&tPrev[i + 4], pb), store(&tCur[i + 4], cb);
+    }
+    for (; j < vEnd; j += 4) {
+        const int i = j - chunkStart;
+        const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j);
+        v4d a = load(&tPrev[i]), b = load(&tCur[i]);
+        const v4d t0 = x2 * b - a, t1 = x2 * t0 - b, t2 = x2 * t1 - t0, t3 = x2 * t2 - t1;
+        s0v = Ops::mulAdd(wv, t0, s0v), s1v = Ops::mulAdd(wv, t1, s1v);
+        s2v = Ops::mulAdd(wv, t2, s2v), s3v = Ops::mulAdd(wv, t3, s3v);
+        if (unitSecond) {
+            r0v = r0v + t0, r1v = r1v + t1, r2v = r2v + t2, r3v = r3v + t3;
+        } else {
+            const v4d vv = load(v + j);
+            r0v = Ops::mulAdd(vv, t0, r0v), r1v = Ops::mulAdd(vv, t1, r1v);
+            r2v = Ops::mulAdd(vv, t2, r2v), r3v = Ops::mulAdd(vv, t3, r3v);
+        }
+        store(&tPrev[i], t2);
+        store(&tCur[i], t3);
+    }
+}
+
 // The sums of projectionSumsBody with only orders 0 and 1 exact, and with
 // them secondSums[m] = sum_j v[j] * T_m(x[j]), all loose (orders 0 and 1 in
 // observation order): one recurrence serves both weights. Loose groups of four
@@ -273,7 +318,6 @@ PWPOLY_ALWAYS_INLINE void projectionSumsTwoWeightsBody(const double *x, const do
     // Unit weights end where the padding starts: the vectors stop before it
     // (and a chunk past it has no vectors at all).
     const int vectorEnd = (unitSecond ? unitCount : n) & ~3;
-    const v4d one = splat(1.0);
     Scratch<double> laneSums((static_cast<size_t>(K) + group) * 4, 0.0);
     Scratch<double> secondLaneSums((static_cast<size_t>(K) + group) * 4, 0.0);
     Scratch<double> tPrev(chunkPoints), tCur(chunkPoints);
@@ -291,40 +335,9 @@ PWPOLY_ALWAYS_INLINE void projectionSumsTwoWeightsBody(const double *x, const do
                 s3v = load(lanes + 12);
             v4d r0v = load(secondLanes), r1v = load(secondLanes + 4), r2v = load(secondLanes + 8),
                 r3v = load(secondLanes + 12);
-            int j = start;
-            // Two vectors of points per pass: independent recurrences for the pipeline.
-            for (; j + 8 <= vEnd; j += 8) {
-                const int i = j - start;
-                const v4d xa = load(x + j), xb = load(x + j + 4), x2a = xa + xa, x2b = xb + xb;
-                const v4d wa = load(w + j), wb = load(w + j + 4);
-                const v4d va = unitSecond ? one : load(v + j),
-                          vb = unitSecond ? one : load(v + j + 4);
-                v4d pa = load(&tPrev[i]), ca = load(&tCur[i]), pb = load(&tPrev[i + 4]),
-                    cb = load(&tCur[i + 4]);
-                addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s0v, r0v);
-                addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s1v, r1v);
-                addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s2v, r2v);
-                addLooseOrder<Ops, unitSecond>(x2a, x2b, wa, wb, va, vb, pa, ca, pb, cb, s3v, r3v);
-                store(&tPrev[i], pa), store(&tCur[i], ca);
-                store(&tPrev[i + 4], pb), store(&tCur[i + 4], cb);
-            }
-            for (; j < vEnd; j += 4) {
-                const int i = j - start;
-                const v4d xv = load(x + j), x2 = xv + xv, wv = load(w + j);
-                v4d a = load(&tPrev[i]), b = load(&tCur[i]);
-                const v4d t0 = x2 * b - a, t1 = x2 * t0 - b, t2 = x2 * t1 - t0, t3 = x2 * t2 - t1;
-                s0v = Ops::mulAdd(wv, t0, s0v), s1v = Ops::mulAdd(wv, t1, s1v);
-                s2v = Ops::mulAdd(wv, t2, s2v), s3v = Ops::mulAdd(wv, t3, s3v);
-                if (unitSecond) {
-                    r0v = r0v + t0, r1v = r1v + t1, r2v = r2v + t2, r3v = r3v + t3;
-                } else {
-                    const v4d vv = load(v + j);
-                    r0v = Ops::mulAdd(vv, t0, r0v), r1v = Ops::mulAdd(vv, t1, r1v);
-                    r2v = Ops::mulAdd(vv, t2, r2v), r3v = Ops::mulAdd(vv, t3, r3v);
-                }
-                store(&tPrev[i], t2);
-                store(&tCur[i], t3);
-            }
+            looseOrdersOnVectors<Ops, unitSecond>(x, w, v, start, vEnd, start, tPrev.data(),
+                                                  tCur.data(), s0v, s1v, s2v, s3v, r0v, r1v, r2v,
+                                                  r3v);
             store(lanes, s0v), store(lanes + 4, s1v), store(lanes + 8, s2v);
             store(lanes + 12, s3v);
             store(secondLanes, r0v), store(secondLanes + 4, r1v), store(secondLanes + 8, r2v);

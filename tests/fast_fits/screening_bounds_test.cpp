@@ -54,6 +54,25 @@ Wide wideSeries(const std::vector<double> &c, int k, Wide x) {
     return sum;
 }
 
+// A node over [0, 1] holding a sample of n, every order up to K fitted by the
+// straightforward form (no children), with its positions and weights.
+struct FittedNode {
+    std::vector<double> data;
+    IntervalNode *node;
+    NodePoints points;
+    FittedNode(std::vector<double> (*make)(int, std::mt19937_64 &), int n, int K, unsigned seed) {
+        std::mt19937_64 rng(seed);
+        data = make(n, rng);
+        node = new IntervalNode();
+        addNode(0.0, 1.0, n, 0, std::numeric_limits<double>::infinity(), data.data(), node);
+        oracle::fitPolysOnTree(node, K, data.data());
+        points = prepareNodePoints(node, data.data(), KernelLevel::Baseline);
+    }
+    FittedNode(const FittedNode &) = delete;
+    FittedNode &operator=(const FittedNode &) = delete;
+    ~FittedNode() { freeTree(node); }
+};
+
 // Largest 1 / sqrt(1 - x^2) over the points, as the screening bounds U_m.
 double weightBound(double x) {
     return std::fabs(x) < 1 ? 1 / std::sqrt(1 - x * x) * (1 + 1e-6) : inf;
@@ -409,13 +428,10 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
         {testing::dyadicPoints, "observations at the node's ends", 800, 140, false},
     };
     for (const Case &c : cases) {
-        std::mt19937_64 rng(41 + c.n);
-        const std::vector<double> data = c.make(c.n, rng);
-        IntervalNode *node = new IntervalNode();
-        addNode(0.0, 1.0, c.n, 0, inf, data.data(), node);
-        oracle::fitPolysOnTree(node, c.K, data.data());
+        const FittedNode fitted(c.make, c.n, c.K, 41 + c.n);
+        IntervalNode *node = fitted.node;
         // The loose sums differ between kernel levels; the bound holds at each.
-        const NodePoints points = prepareNodePoints(node, data.data(), KernelLevel::Baseline);
+        const NodePoints &points = fitted.points;
         const std::vector<double> &x = points.x, &w = points.w;
         const int padded = points.padded;
         for (KernelLevel level : runnableKernelLevels()) {
@@ -474,7 +490,6 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
                 EXPECT_GT(settled, (c.K - 64) * 9 / 10) << at;
             }
         }
-        freeTree(node);
     }
 }
 
@@ -546,12 +561,9 @@ TEST(ScreeningBounds, BlockBoundStaysBelowEveryOrdersExactLikelihoodAndExcludesT
     };
     const int first = bounds::blockBoundFirstOrders;
     for (const Case &c : cases) {
-        std::mt19937_64 rng(43 + c.n);
-        const std::vector<double> data = c.make(c.n, rng);
-        IntervalNode *node = new IntervalNode();
-        addNode(0.0, 1.0, c.n, 0, inf, data.data(), node);
-        oracle::fitPolysOnTree(node, c.K, data.data());
-        const NodePoints points = prepareNodePoints(node, data.data(), KernelLevel::Baseline);
+        const FittedNode fitted(c.make, c.n, c.K, 43 + c.n);
+        IntervalNode *node = fitted.node;
+        const NodePoints &points = fitted.points;
         const std::vector<double> &x = points.x, &w = points.w;
         const double penalty = 0.5 * std::log(static_cast<double>(c.n));
         int reference = 1;
@@ -592,7 +604,6 @@ TEST(ScreeningBounds, BlockBoundStaysBelowEveryOrdersExactLikelihoodAndExcludesT
             }
             EXPECT_GE(settled, c.mustSettle) << at;
         }
-        freeTree(node);
     }
 }
 
