@@ -36,13 +36,7 @@ PWPOLY_ALWAYS_INLINE void projectionSumsWithBlockSumsBody(const double *x, const
                                                           double *sums, double *blockSums) {
     if (K <= 0) return;
     for (size_t i = 0; i < static_cast<size_t>(K) * B; ++i) blockSums[i] = 0.0;
-    double s0 = 0, s1 = 0;
-    for (int j = 0; j < n; ++j) {
-        s0 = s0 + w[j] * 1.0;
-        s1 = s1 + w[j] * x[j];
-    }
-    sums[0] = s0;
-    if (K >= 2) sums[1] = s1;
+    firstTwoSums(x, w, n, K, sums);
     for (int b = 0; b < B; ++b) {
         double u1 = 0;
         for (int j = start[b]; j < start[b + 1]; ++j) u1 = u1 + x[j];
@@ -81,19 +75,8 @@ PWPOLY_ALWAYS_INLINE void projectionSumsWithBlockSumsBody(const double *x, const
                 store(lanes, s0v), store(lanes + 4, s1v), store(lanes + 8, s2v);
                 store(lanes + 12, s3v);
                 // The piece's last few points, one at a time.
-                for (int j = vEnd; j < to; ++j) {
-                    const double x2 = x[j] + x[j];
-                    double a = tPrev[j - chunk], c = tCur[j - chunk];
-                    for (int o = 0; o < group; ++o) {
-                        const double t = x2 * c - a;
-                        lanes[o * 4] = lanes[o * 4] + w[j] * t;
-                        unit[o][0] = unit[o][0] + t;
-                        a = c;
-                        c = t;
-                    }
-                    tPrev[j - chunk] = a;
-                    tCur[j - chunk] = c;
-                }
+                looseOrdersOnPoints<true>(x, w, nullptr, vEnd, to, chunk, to, tPrev.data(),
+                                          tCur.data(), lanes, &unit[0][0]);
                 s0v = load(lanes), s1v = load(lanes + 4), s2v = load(lanes + 8);
                 s3v = load(lanes + 12);
                 // (Orders past K were carried along and are dropped here.)

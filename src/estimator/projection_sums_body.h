@@ -98,11 +98,10 @@ PWPOLY_ALWAYS_INLINE void addLooseOrder(v4d x2a, v4d x2b, v4d wa, v4d wb, v4d va
     prevA = curA, curA = ta, prevB = curB, curB = tb;
 }
 
-template <class Ops>
-PWPOLY_ALWAYS_INLINE int projectionSumsBody(const double *x, const double *w, int n,
-                                            int exactOrders, int K, double *sums) {
-    if (K <= 0) return 0;
-    // Orders 0 and 1 take T_0 = 1 and T_1 = x as they stand.
+// Orders 0 and 1 exactly (K >= 1): T_0 = 1 and T_1 = x as they stand, each
+// term added in observation order.
+PWPOLY_ALWAYS_INLINE void firstTwoSums(const double *x, const double *w, int n, int K,
+                                       double *sums) {
     double s0 = 0, s1 = 0;
     for (int j = 0; j < n; ++j) {
         s0 = s0 + w[j] * 1.0;
@@ -110,6 +109,13 @@ PWPOLY_ALWAYS_INLINE int projectionSumsBody(const double *x, const double *w, in
     }
     sums[0] = s0;
     if (K >= 2) sums[1] = s1;
+}
+
+template <class Ops>
+PWPOLY_ALWAYS_INLINE int projectionSumsBody(const double *x, const double *w, int n,
+                                            int exactOrders, int K, double *sums) {
+    if (K <= 0) return 0;
+    firstTwoSums(x, w, n, K, sums);
     if (K <= 2) return K;
 
     // Exact orders in groups of sixteen (four running sums of four lanes,
@@ -287,6 +293,33 @@ PWPOLY_ALWAYS_INLINE void looseOrdersOnVectors(const double *x, const double *w,
     }
 }
 
+// The same four orders on the points from .. to one at a time, each
+// point's terms added to lane 0 of each order's lane sums (four apart in
+// lanes and secondLanes); unit second weights end at unitCount.
+template <bool unitSecond>
+PWPOLY_ALWAYS_INLINE void looseOrdersOnPoints(const double *x, const double *w, const double *v,
+                                              int from, int to, int chunkStart, int unitCount,
+                                              double *tPrev, double *tCur, double *lanes,
+                                              double *secondLanes) {
+    constexpr int group = 4;
+    for (int j = from; j < to; ++j) {
+        const double x2 = x[j] + x[j];
+        double a = tPrev[j - chunkStart], b = tCur[j - chunkStart];
+        for (int o = 0; o < group; ++o) {
+            const double t = x2 * b - a;
+            lanes[o * 4] = lanes[o * 4] + w[j] * t;
+            if (!unitSecond)
+                secondLanes[o * 4] = secondLanes[o * 4] + v[j] * t;
+            else if (j < unitCount)
+                secondLanes[o * 4] = secondLanes[o * 4] + t;
+            a = b;
+            b = t;
+        }
+        tPrev[j - chunkStart] = a;
+        tCur[j - chunkStart] = b;
+    }
+}
+
 // The sums of projectionSumsBody with only orders 0 and 1 exact, and with
 // them secondSums[m] = sum_j v[j] * T_m(x[j]), all loose (orders 0 and 1 in
 // observation order): one recurrence serves both weights. Loose groups of four
@@ -342,22 +375,8 @@ PWPOLY_ALWAYS_INLINE void projectionSumsTwoWeightsBody(const double *x, const do
             store(lanes + 12, s3v);
             store(secondLanes, r0v), store(secondLanes + 4, r1v), store(secondLanes + 8, r2v);
             store(secondLanes + 12, r3v);
-            for (int j = vEnd; j < end; ++j) {
-                const double x2 = x[j] + x[j];
-                double a = tPrev[j - start], b = tCur[j - start];
-                for (int o = 0; o < group; ++o) {
-                    const double t = x2 * b - a;
-                    lanes[o * 4] = lanes[o * 4] + w[j] * t;
-                    if (!unitSecond)
-                        secondLanes[o * 4] = secondLanes[o * 4] + v[j] * t;
-                    else if (j < unitCount)
-                        secondLanes[o * 4] = secondLanes[o * 4] + t;
-                    a = b;
-                    b = t;
-                }
-                tPrev[j - start] = a;
-                tCur[j - start] = b;
-            }
+            looseOrdersOnPoints<unitSecond>(x, w, v, vEnd, end, start, unitCount, tPrev.data(),
+                                            tCur.data(), lanes, secondLanes);
         }
     }
     for (int m = 2; m < K; ++m) {
