@@ -25,16 +25,16 @@
 #include <utility>
 #include <vector>
 
+#include "bounds/fast_chebyshev_sums.h"
 #include "call_defaults.h"
-#include "fast_chebyshev_sums.h"
-#include "fit_kernels.h"
-#include "interval_tree.h"
-#include "kernel_level.h"
-#include "node_points.h"
+#include "kernels/kernel_level.h"
 #include "pipeline.h"
 #include "pwpolydensity.h"
 #include "samples.h"
+#include "series/fit_kernels.h"
+#include "series/node_points.h"
 #include "straightforward_fits.h"
+#include "tree/interval_tree.h"
 
 namespace {
 

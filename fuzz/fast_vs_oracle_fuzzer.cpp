@@ -28,15 +28,15 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_bytes.h"
 #include "call_defaults.h"
-#include "kernel_level.h"
+#include "fit/poly_fits.h"
+#include "fuzz_bytes.h"
+#include "kernels/kernel_level.h"
 #include "pipeline.h"
-#include "poly_fits.h"
-#include "pruning.h"
 #include "pwpolydensity.h"
 #include "samples.h"
 #include "straightforward_fits.h"
+#include "tree/pruning.h"
 
 namespace {
 

@@ -86,18 +86,33 @@ function moduleFile = build_pwPolyDensity(outDir)
 end
 
 function sources = moduleSources(checkout)
-  % The gateway's two files and every source of the estimator.
+  % The gateway's two files and every source of the estimator, whose stages
+  % live in folders of their own.
   gateway = fullfile(checkout, 'src', 'gateway');
   sources = {fullfile(gateway, 'mex_gateway.cpp'), fullfile(gateway, 'gateway_logic.cpp')};
-  estimator = dir(fullfile(checkout, 'src', 'estimator', '*.cpp'));
-  names = sort({estimator.name});
-  for i = 1:numel(names)
-    sources{end+1} = fullfile(checkout, 'src', 'estimator', names{i}); %#ok<AGROW>
-  end
+  sources = [sources, sourcesBelow(fullfile(checkout, 'src', 'estimator'))];
   for i = 1:numel(sources)
     if ~exist(sources{i}, 'file')
       error('build_pwPolyDensity:noSources', ...
             'missing %s: run build_pwPolyDensity from a checkout of the sources', sources{i});
+    end
+  end
+end
+
+function sources = sourcesBelow(folder)
+  % Every .cpp file in FOLDER and its sub-folders, in a fixed order.
+  sources = {};
+  entries = dir(folder);
+  names = sort({entries.name});
+  for i = 1:numel(names)
+    name = names{i};
+    path = fullfile(folder, name);
+    if name(1) == '.'
+      continue;
+    elseif exist(path, 'dir')
+      sources = [sources, sourcesBelow(path)]; %#ok<AGROW>
+    elseif numel(name) > 4 && strcmp(name(end-3:end), '.cpp')
+      sources{end+1} = path; %#ok<AGROW>
     end
   end
 end

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "interval_tree.h"
+#include "tree/interval_tree.h"
 
 namespace pwpoly {
 

@@ -3,7 +3,7 @@
 #ifndef PWPOLY_DIAGNOSTICS_TREE_DUMP_DEBUG_H
 #define PWPOLY_DIAGNOSTICS_TREE_DUMP_DEBUG_H
 
-#include "interval_tree.h"
+#include "tree/interval_tree.h"
 
 namespace pwpoly {
 

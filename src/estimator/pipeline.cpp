@@ -5,10 +5,10 @@
 #include <limits>
 #include <new>
 
+#include "fit/poly_fits.h"
 #include "pwpolydensity.h"
-#include "chebyshev.h"
-#include "poly_fits.h"
-#include "pruning.h"
+#include "series/chebyshev.h"
+#include "tree/pruning.h"
 
 namespace pwpoly {
 

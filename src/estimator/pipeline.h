@@ -3,8 +3,8 @@
 #ifndef PWPOLY_ESTIMATOR_PIPELINE_H
 #define PWPOLY_ESTIMATOR_PIPELINE_H
 
-#include "interval_tree.h"
-#include "poly_fits.h"
+#include "fit/poly_fits.h"
+#include "tree/interval_tree.h"
 
 namespace pwpoly {
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "interval_tree.h"
-#include "poly_fits.h"
-#include "pruning.h"
+#include "fit/poly_fits.h"
+#include "tree/interval_tree.h"
+#include "tree/pruning.h"
 
 namespace pwpoly_test {
 

@@ -1,4 +1,4 @@
-#include "chebyshev.h"
+#include "series/chebyshev.h"
 
 #include <gtest/gtest.h>
 

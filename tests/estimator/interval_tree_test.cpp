@@ -1,4 +1,4 @@
-#include "interval_tree.h"
+#include "tree/interval_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "output_positions.h"
+#include "tree/output_positions.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pipeline.h"
-#include "pruning.h"
+#include "tree/pruning.h"
 #include "tree_fixtures.h"
 
 namespace pwpoly {

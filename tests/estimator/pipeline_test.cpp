@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "chebyshev.h"
-#include "pruning.h"
 #include "pwpolydensity.h"
+#include "series/chebyshev.h"
 #include "straightforward_fits.h"
+#include "tree/pruning.h"
 #include "tree_fixtures.h"
 
 namespace pwpoly {

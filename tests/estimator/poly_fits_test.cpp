@@ -1,4 +1,4 @@
-#include "poly_fits.h"
+#include "fit/poly_fits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "chebyshev.h"
-#include "constants.h"
+#include "common/constants.h"
+#include "series/chebyshev.h"
 #include "tree_fixtures.h"
 
 namespace pwpoly {

@@ -1,4 +1,4 @@
-#include "pruning.h"
+#include "tree/pruning.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "constants.h"
+#include "common/constants.h"
 #include "tree_fixtures.h"
 
 namespace pwpoly {

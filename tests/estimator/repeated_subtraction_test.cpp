@@ -1,5 +1,5 @@
 // The jumping form of a repeated rounded subtraction against the loop itself.
-#include "repeated_subtraction.h"
+#include "fit/repeated_subtraction.h"
 
 #include <gtest/gtest.h>
 

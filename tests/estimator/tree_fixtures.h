@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "interval_tree.h"
+#include "tree/interval_tree.h"
 
 namespace pwpoly::testing {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "constants.h"
-#include "fit_coverage.h"
-#include "fit_screening.h"
-#include "interval_tree.h"
-#include "pruning.h"
+#include "bounds/fit_coverage.h"
+#include "bounds/fit_screening.h"
+#include "common/constants.h"
+#include "tree/interval_tree.h"
+#include "tree/pruning.h"
 
 namespace pwpoly {
 namespace {

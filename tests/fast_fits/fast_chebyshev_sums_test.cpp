@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bound_constants.h"
-#include "fast_chebyshev_sums.h"
-#include "kernel_level.h"
+#include "bounds/bound_constants.h"
+#include "bounds/fast_chebyshev_sums.h"
+#include "kernels/kernel_level.h"
 
 namespace pwpoly {
 namespace {

@@ -12,21 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "bound_constants.h"
+#include "bounds/bound_constants.h"
+#include "bounds/fit_screening.h"
+#include "bounds/screening_bounds.h"
 #include "call_defaults.h"
-#include "chebyshev.h"
-#include "constants.h"
-#include "fit_kernels.h"
-#include "fit_screening.h"
-#include "kernel_level.h"
-#include "node_points.h"
+#include "common/constants.h"
+#include "common/tuning.h"
+#include "fit/poly_fits.h"
+#include "kernels/kernel_level.h"
 #include "pipeline.h"
-#include "poly_fits.h"
-#include "pruning.h"
 #include "pwpolydensity.h"
 #include "samples.h"
-#include "screening_bounds.h"
+#include "series/chebyshev.h"
+#include "series/fit_kernels.h"
+#include "series/node_points.h"
 #include "straightforward_fits.h"
+#include "tree/pruning.h"
 
 namespace pwpoly {
 namespace {
@@ -620,7 +621,7 @@ TEST_P(FastFits,
         {testing::hugeSpike, "one huge spike, default penalty", nan, false},
     };
     // Only the root is large enough: its children take the other paths.
-    const int n = bounds::blockBoundFrom + 1000, limit = 40;
+    const int n = tuning::blockBoundFrom + 1000, limit = 40;
     for (const Case &c : cases) {
         std::mt19937_64 rng(29);
         const std::vector<double> data = c.make(n, rng);

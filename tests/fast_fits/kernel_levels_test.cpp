@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kernel_level.h"
+#include "kernels/kernel_level.h"
 
 namespace pwpoly {
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "chebyshev.h"
-#include "interval_tree.h"
-#include "kernel_level.h"
-#include "node_points.h"
-#include "observation_weight.h"
+#include "kernels/kernel_level.h"
+#include "series/chebyshev.h"
+#include "series/node_points.h"
+#include "series/observation_weight.h"
+#include "tree/interval_tree.h"
 
 namespace pwpoly {
 namespace {

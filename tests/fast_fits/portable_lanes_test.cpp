@@ -2,11 +2,11 @@
 // arrays of four doubles) against the baseline kernels this build runs: the
 // same bits from every kernel, NaN and infinite inputs included.
 #define PWPOLY_PORTABLE_LANES 1
-#include "chebyshev_bodies.h"
-#include "observation_weight_lanes.h"
-#include "projection_sums_body.h"
-#include "screen_observations_body.h"
-#include "screen_series_minima_body.h"
+#include "kernels/chebyshev_bodies.h"
+#include "kernels/observation_weight_lanes.h"
+#include "kernels/projection_sums_body.h"
+#include "kernels/screen_observations_body.h"
+#include "kernels/screen_series_minima_body.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <random>
 #include <vector>
 
-#include "chebyshev.h"
-#include "fit_kernels.h"
-#include "observation_weight.h"
+#include "series/chebyshev.h"
+#include "series/fit_kernels.h"
+#include "series/observation_weight.h"
 
 namespace pwpoly {
 namespace {

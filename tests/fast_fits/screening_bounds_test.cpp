@@ -1,4 +1,4 @@
-// Each step of the screening bounds (src/estimator/screening_bounds.md) on its
+// Each step of the screening bounds (src/estimator/bounds/screening_bounds.md) on its
 // own: the computed quantity against a reference in wider arithmetic, on a
 // table of probes, and the candidate selection on hand-made bounds.
 #include <gtest/gtest.h>
@@ -11,20 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "block_bound.h"
-#include "bound_constants.h"
-#include "chebyshev.h"
-#include "constants.h"
-#include "fit_kernels.h"
-#include "kernel_level.h"
-#include "node_points.h"
-#include "interval_tree.h"
-#include "order_exclusion.h"
+#include "bounds/block_bound.h"
+#include "bounds/bound_constants.h"
+#include "bounds/fit_screening.h"
+#include "bounds/order_exclusion.h"
+#include "bounds/screening_bounds.h"
+#include "common/constants.h"
+#include "common/tuning.h"
+#include "kernels/kernel_level.h"
 #include "samples.h"
+#include "series/chebyshev.h"
+#include "series/fit_kernels.h"
+#include "series/node_points.h"
 #include "straightforward_fits.h"
-#include "fit_screening.h"
-#include "pruning.h"
-#include "screening_bounds.h"
+#include "tree/interval_tree.h"
+#include "tree/pruning.h"
 
 namespace pwpoly {
 namespace {
@@ -559,7 +560,7 @@ TEST(ScreeningBounds, BlockBoundStaysBelowEveryOrdersExactLikelihoodAndExcludesT
         {testing::tightCluster, "tight cluster", 3000, 40, 0},
         {testing::dyadicPoints, "observations at the node's ends", 4000, 40, 0},
     };
-    const int first = bounds::blockBoundFirstOrders;
+    const int first = tuning::blockBoundFirstOrders;
     for (const Case &c : cases) {
         const FittedNode fitted(c.make, c.n, c.K, 43 + c.n);
         IntervalNode *node = fitted.node;

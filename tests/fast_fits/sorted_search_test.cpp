@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sorted_search.h"
+#include "bounds/sorted_search.h"
 
 namespace pwpoly {
 namespace {

@@ -1,6 +1,6 @@
 // The evaluators in their straightforward form: one recurrence step for all
 // points at a time, positions and terms in working arrays.
-#include "chebyshev.h"
+#include "series/chebyshev.h"
 
 #include <cstddef>
 #include <vector>

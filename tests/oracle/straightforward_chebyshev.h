@@ -2,7 +2,7 @@
 #ifndef PWPOLY_TESTS_ORACLE_STRAIGHTFORWARD_CHEBYSHEV_H
 #define PWPOLY_TESTS_ORACLE_STRAIGHTFORWARD_CHEBYSHEV_H
 
-#include "interval_tree.h"
+#include "tree/interval_tree.h"
 
 namespace pwpoly::oracle {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "chebyshev.h"
+#include "common/constants.h"
+#include "series/chebyshev.h"
 #include "straightforward_chebyshev.h"
-#include "constants.h"
 
 namespace pwpoly::oracle {
 namespace {

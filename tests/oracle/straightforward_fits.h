@@ -4,7 +4,7 @@
 #ifndef PWPOLY_TESTS_ORACLE_STRAIGHTFORWARD_FITS_H
 #define PWPOLY_TESTS_ORACLE_STRAIGHTFORWARD_FITS_H
 
-#include "interval_tree.h"
+#include "tree/interval_tree.h"
 
 namespace pwpoly::oracle {
 

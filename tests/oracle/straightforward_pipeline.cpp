@@ -1,7 +1,7 @@
-#include "pruning.h"
 #include "pipeline.h"
 #include "straightforward_chebyshev.h"
 #include "straightforward_fits.h"
+#include "tree/pruning.h"
 
 namespace pwpoly::oracle {
 

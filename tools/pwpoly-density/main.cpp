@@ -15,9 +15,9 @@
 #include "call_defaults.h"
 #include "command_line.h"
 #include "observation_reader.h"
-#include "output_positions.h"
 #include "pipeline.h"
 #include "support_mapping.h"
+#include "tree/output_positions.h"
 #include "tree_dump.h"
 
 namespace {

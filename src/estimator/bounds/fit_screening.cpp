@@ -1,0 +1,476 @@
+#include "bounds/fit_screening.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "bounds/bound_constants.h"
+#include "bounds/screening_bounds.h"
+#include "common/constants.h"
+#include "series/chebyshev.h"
+#include "series/fit_kernels.h"
+#include "tree/pruning.h"
+
+// Every bound below is a numbered step of screening_bounds.md; its constants
+// are in bound_constants.h.
+namespace pwpoly {
+namespace {
+
+using namespace bounds;
+const double inf = std::numeric_limits<double>::infinity();
+
+double correctionFactor(double vMin) { return vMin < 0 ? 1 / (1 - (vMin + vMin)) : 1.0; }
+
+}  // namespace
+
+std::vector<double> screeningGrid() {
+    std::vector<double> grid(nGrid - 1);
+    for (int i = 1; i < nGrid; ++i) grid[i - 1] = gridPoint(i, nGrid);
+    return grid;
+}
+
+std::vector<OrderNormalisation> orderNormalisations(KernelLevel level, const double *a,
+                                                    const double *aError, int K, double perWidth,
+                                                    const std::vector<double> &grid) {
+    std::vector<OrderNormalisation> result(K + 1);
+    if (K < 2) return result;
+    const GrowthSums atEnds = growthSums(a, aError, K, inf);
+    const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
+
+    // Step 6. The grid: x = -1 on its own (U_m(-1) grows like m), the rest with
+    // 1/sqrt(1 - x^2) at most gridWeight (at x = +-0.999).
+    std::vector<double> gridMinima(K);
+    screenSeriesMinima(level, grid.data(), nGrid - 1, a, K, gridMinima.data());
+    std::vector<double> atMinusOne(K + 1);
+    {
+        double p = 0, tPrev = 0, t = 1;
+        for (int k = 1; k <= K; ++k) {
+            p = p + a[k - 1] * t;
+            atMinusOne[k] = p;
+            const double next = k == 1 ? -1.0 : (-1.0 + -1.0) * t - tPrev;
+            tPrev = t;
+            t = next;
+        }
+    }
+
+    // Step 3. How far a series of order k built from the given coefficients can be
+    // from the one built from the exact ones, anywhere on [-1, 1] (|T_m| <= 1),
+    // and so from its half-integral.
+    std::vector<double> coefficientDrift(K + 1, 0.0);
+    for (int m = 0; m < K; ++m)
+        coefficientDrift[m + 1] = (coefficientDrift[m] + aError[m]) * (1 + stepRounding * u);
+
+    // Step 8. Half-integral of the raw series, as the exact fit sums it, with the
+    // sum of the magnitudes of its terms.
+    std::vector<double> halfIntegral(K + 1), halfIntegralSize(K + 1);
+    {
+        double h = a[0], size = std::fabs(a[0]);
+        halfIntegral[1] = h;
+        halfIntegralSize[1] = size;
+        for (int k = 2; k <= K; ++k) {
+            const int j = k - 1;
+            if (j % 2 == 0) {
+                h = h - a[j] / (j + 1) / (j - 1);
+                size += std::fabs(a[j]) / ((j + 1.0) * (j - 1.0));
+            }
+            halfIntegral[k] = h;
+            halfIntegralSize[k] = size;
+        }
+    }
+
+    for (int k = 2; k <= K; ++k) {
+        if (4 * u * double(k) * k > maxOrderSquaredU) continue;  // the analysis needs k^2 u small
+        OrderNormalisation &o = result[k];
+        const double drift = coefficientDrift[k];
+        const double eGrid = seriesError(onGrid, k) + drift, eEnd = seriesError(atEnds, k) + drift;
+        o.vMinEstimate = std::min(gridMinima[k - 1], atMinusOne[k]);
+        const double vLow = std::min(gridMinima[k - 1] - eGrid, atMinusOne[k] - eEnd);
+        const double vHigh = std::min(gridMinima[k - 1] + eGrid, atMinusOne[k] + eEnd);
+        o.positiveOnGrid = vLow > 0;
+
+        // Step 7. Correction factor G in [gLow, gHigh]; G = 1 exactly when surely uncorrected.
+        double gLow = 1, gHigh = 1;
+        if (vLow < 0) {
+            gLow = correctionFactor(vLow) * (1 - correctionRounding * u);
+            gHigh = vHigh < 0
+                        ? std::min(1.0, correctionFactor(vHigh) * (1 + correctionRounding * u))
+                        : 1.0;
+        }
+        // Steps 8 and 9. Half-integral h = G (H - 1/2) + 1/2 with H and h known to
+        // within eH and eh; the normalisation factors from it.
+        const double H = halfIntegral[k];
+        const double eH = halfIntegralError(k, halfIntegralSize[k]) + drift;
+        const double eh = halfIntegralError(k, halfIntegralSize[k] + 1) + eH;
+        double hLow = inf, hHigh = -inf, sgLow = inf, sgHigh = -inf, bLow = inf, bHigh = -inf;
+        for (double G : {gLow, gHigh}) {
+            for (double e : {-eh, eh}) {
+                const double hv = G * (H - 0.5) + 0.5 + e;
+                hLow = std::min(hLow, hv);
+                hHigh = std::max(hHigh, hv);
+                sgLow = std::min(sgLow, perWidth * G / hv);
+                sgHigh = std::max(sgHigh, perWidth * G / hv);
+                bLow = std::min(bLow, perWidth * (1 - G) * 0.5 / hv);
+                bHigh = std::max(bHigh, perWidth * (1 - G) * 0.5 / hv);
+            }
+        }
+        if (!(hLow > 0) || !std::isfinite(hHigh)) continue;  // normalisation not certain
+        o.certain = true;
+        o.drift = drift;
+        o.H = H;
+        o.sgLow = sgLow * (1 - normalisationRounding * u);
+        o.sgHigh = sgHigh * (1 + normalisationRounding * u);
+        o.bLow = std::max(0.0, bLow * (1 - normalisationRounding * u));
+        o.bHigh = bHigh * (1 + normalisationRounding * u);
+    }
+    return result;
+}
+
+std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double *x, const double *w,
+                                                int n, double left, double right, const double *a,
+                                                const double *aError, int K, int upperBoundOrders,
+                                                const std::vector<double> &grid) {
+    std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0, false});
+    if (K < 2 || n < 1) return bounds;
+    const double width = right - left;
+    const double count = n;
+    const double perWidth = count / width;
+
+    // Observations: those with a moderate weight vectorised together with one
+    // bound, the few near or at the ends of the node with the bound of x = +-1.
+    const double weightCut = weightCutBase + weightCutPerRoot * std::sqrt(count);
+    const auto isInner = [weightCut](double weight) { return weight > 0 && weight <= weightCut; };
+    // A node's positions ascend and the weight grows towards its ends, so the
+    // inner points are most often one run between the two ends' few: the
+    // screening then reads them in place. Otherwise they are gathered, in
+    // their order. Either way the same points in the same order.
+    int runStart = 0, runEnd = n;
+    while (runStart < n && !isInner(w[runStart])) ++runStart;
+    while (runEnd > runStart && !isInner(w[runEnd - 1])) --runEnd;
+    double innerWeight = 1;
+    bool oneRun = true;
+    for (int j = runStart; j < runEnd && oneRun; ++j) {
+        oneRun = isInner(w[j]);
+        if (w[j] > innerWeight) innerWeight = w[j];
+    }
+    std::unique_ptr<double[]> gathered;  // (written before read: not filled first)
+    const double *inner = x + runStart;
+    std::vector<double> outer;
+    size_t nInnerPoints = static_cast<size_t>(runEnd - runStart);
+    if (oneRun) {
+        outer.assign(x, x + runStart);
+        outer.insert(outer.end(), x + runEnd, x + n);
+    } else {
+        gathered.reset(new double[n]);
+        nInnerPoints = 0;
+        innerWeight = 1;
+        for (int j = 0; j < n; ++j) {
+            const double weight = w[j];
+            if (isInner(weight)) {
+                gathered[nInnerPoints++] = x[j];
+                if (weight > innerWeight) innerWeight = weight;
+            } else {
+                outer.push_back(x[j]);
+            }
+        }
+        inner = gathered.get();
+    }
+    innerWeight *=
+        1 + weightRounding;  // w carries the rounding of 1 - x^2, relatively large near the cut
+
+    const GrowthSums atEnds = growthSums(a, aError, K, inf);
+    const GrowthSums atInner = growthSums(a, aError, K, innerWeight);
+    const std::vector<OrderNormalisation> normalisation =
+        orderNormalisations(level, a, aError, K, perWidth, grid);
+
+    // Per-order constants of the observation pass. The pass works with
+    // y / alpha_k (the raw series plus a shift), all orders scaled by one power
+    // of two; orders that cannot be bounded (and order 1, always fitted
+    // exactly) get constants giving y = 1.
+    struct OrderPlan {
+        bool usable = false;
+        double rho = 0, deltaInner = 0, deltaOuter = 0, alpha = 1, beta = 0, top = 0;
+    };
+    std::vector<OrderPlan> plan(K + 1);
+    std::vector<double> shiftInner(K, 1.0), shiftOuter(K, 1.0), floorInner(K, 1.0),
+        floorOuter(K, 1.0);
+
+    for (int k = 2; k <= K; ++k) {
+        if (4 * u * double(k) * k > maxOrderSquaredU) continue;  // the analysis needs k^2 u small
+        const OrderNormalisation &o = normalisation[k];
+        bounds[k].positiveOnGrid = o.positiveOnGrid;
+        if (!o.certain) continue;  // normalisation not certain
+        const double drift = o.drift, H = o.H, vMinEstimate = o.vMinEstimate;
+        const double sgLow = o.sgLow, sgHigh = o.sgHigh, bLow = o.bLow, bHigh = o.bHigh;
+
+        // The screening's own factors, from the estimated grid minimum.
+        const double g = correctionFactor(vMinEstimate);
+        const double h = g * (H - 0.5) + 0.5;
+        if (!(h > 0)) continue;
+        const double alphaK = perWidth * g / h;
+        const double betaK = perWidth * (1 - g) * 0.5 / h;
+        const double dSG = std::max(std::fabs(sgHigh - alphaK), std::fabs(sgLow - alphaK));
+        const double dB = std::max(std::fabs(bHigh - betaK), std::fabs(bLow - betaK));
+
+        // Step 10. Each fitted value within rho |v| + delta of the screened one.
+        OrderPlan &p = plan[k];
+        p.rho = dSG * (1 + stepRounding * u) / alphaK + valueRelativeRounding * u;
+        auto delta = [&](const GrowthSums &gs) {
+            const double eInc = incrementalSeriesError(gs, k) + drift;
+            const double xi = clenshawError(gs, k, sgHigh, bHigh);
+            const double d = dSG * (betaK * (1 + stepRounding * u) / alphaK + eInc) +
+                             alphaK * eInc + dB + xi + valueRelativeRounding * u * betaK;
+            return d * (1 + valueDeltaRounding * u) + deltaFloor;
+        };
+        p.deltaInner = delta(atInner);
+        p.deltaOuter = delta(atEnds);
+        if (!(p.rho < rhoLimit)) continue;
+
+        // The largest y / alpha_k any observation can have.
+        p.alpha = alphaK;
+        p.beta = betaK;
+        p.top = atEnds.absSum[k] * topMargin + (betaK + p.deltaOuter) / alphaK;
+        if (!std::isfinite(p.top) || !(p.top > 0) || !std::isfinite(std::log(alphaK))) continue;
+        p.usable = true;
+    }
+
+    // Step 11. One power of two 2^e for every order (exact: it only moves
+    // exponents) puts every scaled y / alpha_k at or below 2; with floors of at
+    // least 2^-60, products of 16 values stay normal.
+    double top = 0;
+    for (int k = 2; k <= K; ++k)
+        if (plan[k].usable) top = std::max(top, plan[k].top);
+    const int e = top > 0 ? -(std::ilogb(top) + 1) : 0;
+    const double floorScaled = std::ldexp(1.0, scaledFloorExponent);
+    // Multiplying by a power of two is ldexp, to the bit.
+    const double up = std::ldexp(1.0, e), down = std::ldexp(1.0, -e);
+    for (int k = 2; k <= K; ++k) {
+        OrderPlan &p = plan[k];
+        if (!p.usable) continue;
+        shiftInner[k - 1] = (p.beta + p.deltaInner) / p.alpha * up;
+        shiftOuter[k - 1] = (p.beta + p.deltaOuter) / p.alpha * up;
+        floorInner[k - 1] = std::max(floorScaled, p.deltaInner / p.alpha * up);
+        floorOuter[k - 1] = std::max(floorScaled, p.deltaOuter / p.alpha * up);
+        const double topScaled = p.top * up;
+        p.usable = !(floorInner[k - 1] > floorToTop * topScaled ||
+                     floorOuter[k - 1] > floorToTop * topScaled) &&
+                   // Each floor, unscaled, must stay above realmin for the lower bound to hold.
+                   floorScaled * down * p.alpha >= smallestUnscaledFloor;
+    }
+    for (int k = 1; k <= K; ++k) {
+        if (plan[k].usable) continue;
+        // y = max(series - inf, 1) = 1, whatever the series.
+        shiftInner[k - 1] = shiftOuter[k - 1] = -inf;
+        floorInner[k - 1] = floorOuter[k - 1] = 1;
+    }
+    std::vector<double> scaledA(K);
+    for (int m = 0; m < K; ++m) scaledA[m] = a[m] * up;
+
+    std::vector<double> logInner(K, 0.0), logOuter(K, 0.0), minInner(K, inf), minOuter(K, inf);
+    screenObservations(level, inner, static_cast<int>(nInnerPoints), scaledA.data(),
+                       shiftInner.data(), floorInner.data(), K, upperBoundOrders, logInner.data(),
+                       minInner.data());
+    screenObservations(level, outer.data(), static_cast<int>(outer.size()), scaledA.data(),
+                       shiftOuter.data(), floorOuter.data(), K, upperBoundOrders, logOuter.data(),
+                       minOuter.data());
+
+    const double ln2 = std::log(2.0);
+    const double nInner = static_cast<double>(nInnerPoints),
+                 nOuter = static_cast<double>(outer.size());
+    for (int k = 2; k <= K; ++k) {
+        const OrderPlan &p = plan[k];
+        if (!p.usable) continue;
+        // ln y = ln(scaled y / alpha_k) + ln alpha_k - e ln 2.
+        const double logAlpha = std::log(p.alpha);
+        const double sumLog = logInner[k - 1] + logOuter[k - 1] + count * (logAlpha - e * ln2);
+        const double estimate = -sumLog;
+        auto unscaled = [&](double scaledValue) { return scaledValue * down * p.alpha; };
+        // Step 12. Rounding of the exact likelihood's own sum and of the screening's products.
+        // Without the minima (high orders) a value may have been clamped.
+        const bool clamped =
+            k > upperBoundOrders ||
+            (nInner > 0 && !(minInner[k - 1] > floorInner[k - 1] * (1 + clampMargin))) ||
+            (nOuter > 0 && !(minOuter[k - 1] > floorOuter[k - 1] * (1 + clampMargin)));
+        const double termSize =
+            clamped
+                ? clampedTermSize
+                : 1 + std::max(
+                          std::fabs(std::log(unscaled(std::min(minInner[k - 1], minOuter[k - 1])))),
+                          std::fabs(std::log(p.alpha * p.top)) + 1);
+        const double slop =
+            likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize +
+            productRounding * u * count +
+            productRounding * u * count * (std::fabs(logAlpha) + std::abs(e) * ln2 + 1) +
+            productLogRounding * std::fabs(sumLog);
+
+        LikelihoodBounds &b = bounds[k];
+        b.estimate = estimate;
+        b.low = estimate - count * std::log1p(p.rho) - slop;
+        b.high = inf;
+        if (!clamped) {
+            double widen = 0;
+            bool valid = true;
+            auto add = [&](double nSet, double minSet, double delta) {
+                if (nSet == 0) return;
+                const double m = unscaled(minSet);
+                const double f = 1 - p.rho - 2 * delta / m;
+                if (!(f > upperFactorLimit))
+                    valid = false;
+                else
+                    widen -= nSet * std::log(f);
+            };
+            add(nInner, minInner[k - 1], p.deltaInner);
+            add(nOuter, minOuter[k - 1], p.deltaOuter);
+            if (valid) b.high = estimate + widen + slop;
+        }
+    }
+    return bounds;
+}
+
+std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bounds,
+                                        FitCoverage coverage) {
+    const bool negativeToo = coverage == FitCoverage::AllPenalties;
+    const int K = static_cast<int>(bounds.size()) - 1;
+    std::vector<char> candidate(K + 1, 0);
+    if (K < 1) return candidate;
+    const double ln2 = std::log(2.0);
+
+    // Step 13. Upper lines ell_j(q) = fHigh(j) + q * j (1 + 4u), q = penalty / 2; their
+    // lower envelope bounds the lowest cost from above.
+    struct Line {
+        double slope, intercept;
+    };
+    std::vector<Line> lines;
+    for (int j = K; j >= 1; --j) {  // decreasing slope
+        const LikelihoodBounds &b = bounds[j];
+        if (!std::isfinite(b.high)) continue;
+        const double f = ln2 * (j + 2) + b.high;
+        lines.push_back({j * (1 + hullSlack * u), f + hullSlack * u * (std::fabs(f) + 1)});
+    }
+    // Envelope over q increasing: active slopes decrease. breakAt[i] is where
+    // line i of the envelope starts being the lowest.
+    std::vector<Line> hull;
+    std::vector<double> breakAt;
+    for (const Line &l : lines) {
+        while (!hull.empty()) {
+            const Line &top = hull.back();
+            const double meet = (l.intercept - top.intercept) / (top.slope - l.slope);
+            if (meet <= breakAt.back()) {
+                hull.pop_back();
+                breakAt.pop_back();
+            } else {
+                hull.push_back(l);
+                breakAt.push_back(meet);
+                break;
+            }
+        }
+        if (hull.empty()) {
+            hull.push_back(l);
+            breakAt.push_back(-inf);
+        }
+    }
+    const double qStart = negativeToo ? -inf : 0.0;
+    // Drop the segments that end before qStart.
+    size_t first = 0;
+    while (first + 1 < hull.size() && breakAt[first + 1] <= qStart) ++first;
+    // Whether intercept + slope * q reaches the envelope at some q <= 0.
+    // Below 0 the rounding of (k * 0.5) * penalty works the other way round:
+    // the lower line is steeper, k (1 + 4u), and each upper line flatter,
+    // j (1 - 4u), than the lines above, which hold for q >= 0. The envelope
+    // then lies at most 8u K |q| above the hull and the lower line 8u k |q|
+    // below its form above, so the caller passes the slope k (1 - 4u) + 8u (k + K).
+    // The first hull line from `from` on whose slope is at most `slope`
+    // (the slopes fall along the hull).
+    auto firstLineNoSteeperThan = [&](size_t from, double slope) {
+        size_t lo = from, hi = hull.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (hull[mid].slope <= slope)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    auto reachesEnvelopeAtOrBelowZero = [&](double intercept, double slope) {
+        const size_t lo = firstLineNoSteeperThan(0, slope);
+        if (lo == 0) {  // unbounded below: only a line of the same slope can stop it
+            return hull[0].slope < slope || intercept <= hull[0].intercept;
+        }
+        // The maximum of the envelope minus slope * q, or q = 0 if it lies above.
+        const double q = lo == hull.size() ? 0.0 : std::min(breakAt[lo], 0.0);
+        const size_t at = static_cast<size_t>(std::upper_bound(breakAt.begin(), breakAt.end(), q) -
+                                              breakAt.begin()) -
+                          1;
+        return intercept + slope * q <= hull[at].intercept + hull[at].slope * q;
+    };
+
+    candidate[1] = 1;
+    for (int k = 2; k <= K; ++k) {
+        const LikelihoodBounds &b = bounds[k];
+        if (std::isnan(b.low)) continue;        // a NaN likelihood is never chosen
+        if (!(b.low > -inf) || hull.empty()) {  // unbounded: fit it exactly
+            candidate[k] = 1;
+            continue;
+        }
+        const double f = ln2 * (k + 2) + b.low;
+        const double intercept = f - hullSlack * u * (std::fabs(f) + 1);
+        const double slope = k * (1 - hullSlack * u);
+        // Negative penalties: the slope's allowance works the other way there.
+        if (negativeToo &&
+            reachesEnvelopeAtOrBelowZero(intercept, slope + 2 * hullSlack * u * (k + K))) {
+            candidate[k] = 1;
+            continue;
+        }
+        // U(q) - slope q is concave: its maximum is where the active slope
+        // falls to `slope` or below.
+        const size_t lo = firstLineNoSteeperThan(first, slope);
+        if (lo == hull.size()) {  // every envelope line is steeper: the gap opens as q grows
+            candidate[k] = 1;
+            continue;
+        }
+        double q = lo == first ? qStart : breakAt[lo];
+        if (q == -inf) {  // unbounded below: only a line of the same slope can stop it
+            if (hull[lo].slope < slope)
+                candidate[k] = 1;
+            else if (intercept <= hull[lo].intercept)
+                candidate[k] = 1;
+            continue;
+        }
+        if (lo == first) q = std::max(q, qStart);
+        const double envelope = hull[lo].intercept + hull[lo].slope * q;
+        if (intercept + slope * q <= envelope) candidate[k] = 1;
+    }
+    return candidate;
+}
+
+std::vector<char> selectCandidateOrdersAt(const std::vector<LikelihoodBounds> &bounds,
+                                          double penalty) {
+    const int K = static_cast<int>(bounds.size()) - 1;
+    std::vector<char> candidate(K + 1, 0);
+    if (K < 1) return candidate;
+    // orderCost(k, penalty, L) is (t1 + t2) + L with t1 + t2 rounded the same
+    // way whatever L is, and a rounded sum never decreases when an operand
+    // grows: a likelihood in [low, high] costs between the costs of low and
+    // high, to the bit. The order with the lowest upper cost is a candidate
+    // (its lower cost is no higher), so every order left out costs strictly
+    // more than a fitted one, with its exact likelihood or its estimate.
+    double lowestUpper = inf;
+    for (int k = 1; k <= K; ++k) {
+        const double c = orderCost(k, penalty, bounds[k].high);
+        if (c < lowestUpper) lowestUpper = c;
+    }
+    candidate[1] = 1;
+    for (int k = 2; k <= K; ++k) {
+        const double c = orderCost(k, penalty, bounds[k].low);
+        if (std::isnan(c)) {  // an unbounded order under an infinite penalty: fit it
+            candidate[k] = 1;
+            continue;
+        }
+        // A cost at or above realmax is never taken by the pruning.
+        if (c <= lowestUpper && c < realmax) candidate[k] = 1;
+    }
+    return candidate;
+}
+
+}  // namespace pwpoly

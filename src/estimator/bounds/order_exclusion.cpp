@@ -1,0 +1,486 @@
+#include "bounds/order_exclusion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "bounds/bound_constants.h"
+#include "bounds/fast_chebyshev_sums.h"
+#include "bounds/screening_bounds.h"
+#include "bounds/sorted_search.h"
+#include "common/constants.h"
+#include "common/tuning.h"
+#include "series/chebyshev.h"
+#include "series/fit_kernels.h"
+#include "tree/pruning.h"
+
+// Step 15 of screening_bounds.md, in the order of its sub-steps (a) to (g).
+namespace pwpoly {
+
+using namespace bounds;
+
+namespace {
+
+// sin z from below for 0 <= z <= pi / 2, without the library: the larger of
+// Jordan's 2 z / pi and the Taylor bound z - z^3 / 6, each lowered for its
+// own rounding.
+double sineFromBelow(double z) {
+    const double jordan = z * (2 / 3.1415926535897936) * (1 - 4 * u);
+    const double taylor = (z - z * z * z / 6) * (1 - 8 * u) - 8 * u * z;
+    return std::max(jordan, taylor);
+}
+
+}  // namespace
+
+std::vector<double> negativePartBounds(const double *x, const double *w, int n, int K,
+                                       const ObservationAngles *angles) {
+    std::vector<double> none;
+    if (n < 1 || K < 2) return none;
+    const double pi = 3.141592653589793;  // within 1.3e-16 of pi
+    // (i) Angles t_j = acos(x_j) with the checked bound on their error
+    // (step 16 (a)); one slack eps for two angles, the images 2 pi - t and
+    // every rounded ring boundary (values below 4 pi: 64 u 4 pi).
+    const bool given = angles && angles->theta.size() == static_cast<std::size_t>(n);
+    std::vector<double> computed;
+    if (!given) computed.resize(n);
+    double angleError = 0;
+    for (int j = 0; j < n; ++j) {
+        if (!(x[j] >= -1 && x[j] <= 1) || !(w[j] >= 0) || !std::isfinite(w[j])) return none;
+        if (given) {
+            angleError = std::max(angleError, angles->error[j]);
+        } else {
+            computed[j] = std::acos(x[j]);
+            angleError = std::max(angleError, acosDistanceBound(x[j], computed[j]));
+        }
+    }
+    const std::vector<double> &angle = given ? angles->theta : computed;
+    const double eps = 2 * angleError + 64 * u * (4 * pi) + 1e-15;
+    // The zone where every D_k, k <= K, is positive: distance <= pi / (K - 1/2).
+    const double zone = pi / (K - 0.5) * (1 - 8 * u);
+    if (!(eps <= zone / 8)) return none;
+
+    // (ii) Sources: every weighted angle and its images -t and 2 pi - t, sorted,
+    // with prefix sums of the weights.
+    struct Source {
+        double at, weight;
+    };
+    std::vector<Source> sources;
+    sources.reserve(3 * static_cast<std::size_t>(n));
+    // A node's observations come in ascending order, so their angles descend
+    // and the images -t, t and 2 pi - t are each a sorted run, in this order:
+    // only input in any other order needs the sort.
+    for (int l = 0; l < n; ++l)
+        if (w[l] > 0) sources.push_back({-angle[l], w[l]});
+    for (int l = n - 1; l >= 0; --l)
+        if (w[l] > 0) sources.push_back({angle[l], w[l]});
+    for (int l = 0; l < n; ++l)
+        if (w[l] > 0) sources.push_back({2 * pi - angle[l], w[l]});
+    const auto byAngle = [](const Source &l, const Source &r) { return l.at < r.at; };
+    if (!std::is_sorted(sources.begin(), sources.end(), byAngle))
+        std::sort(sources.begin(), sources.end(), byAngle);
+    const std::size_t count = sources.size();
+    // Past the sources, four infinite ones: the pointers below step without
+    // a test for the end.
+    std::vector<double> at(count + 4, HUGE_VAL), prefix(count + 1, 0.0);
+    for (std::size_t i = 0; i < count; ++i) {
+        at[i] = sources[i].at;
+        prefix[i + 1] = prefix[i] + sources[i].weight;
+    }
+    const double total = prefix[count];
+
+    // (iii) Rings of computed distance (r_i, r_(i+1)], r_i = zone 2^i - eps, the
+    // first one's inside the zone; a ring's sources lie at least
+    // max(zone, zone 2^i - 2 eps) away, where 1 / (2 sin(d / 2)) is at most
+    // perSource[i].
+    std::vector<double> radius{zone - eps};
+    std::vector<double> perSource;
+    for (int i = 0; radius.back() <= 2 * pi + 1; ++i) {
+        const double nearest = std::max(zone, std::ldexp(zone, i) - 2 * eps);
+        const double halfAngle = std::min(0.5 * nearest, 1.5707963267948966 * (1 - 2 * u));
+        perSource.push_back(1 / (2 * sineFromBelow(halfAngle)) * (1 + 4 * u));
+        radius.push_back(std::ldexp(zone, i + 1) - eps);
+    }
+    const std::size_t rings = perSource.size();
+    // Each ring's weight from two prefix differences: within twice the prefix
+    // sums' rounding of the whole weight.
+    const double prefixError = 2 * summationFactor * (double(count) + 2) * u * total;
+    const double ringsError = prefixError * 2 * perSource[0] * 2;
+
+    // (iv) For every observation, in the order of its angle, pointers to the
+    // ring boundaries on both sides move one way only.
+    std::vector<int> order(n);
+    for (int j = 0; j < n; ++j) order[j] = n - 1 - j;  // ascending angles, for ascending data
+    const auto byObservationAngle = [&](int l, int r) { return angle[l] < angle[r]; };
+    if (!std::is_sorted(order.begin(), order.end(), byObservationAngle))
+        std::sort(order.begin(), order.end(), byObservationAngle);
+    std::vector<std::size_t> above(rings + 1, 0), below(rings + 1, 0);
+    std::vector<double> negative(n);
+    const double perObservation = 1 / (pi * n) * (1 + 8 * u) * (1 + 4 * u * double(rings));
+    for (int j : order) {
+        const double t = angle[j];
+        for (std::size_t i = 0; i <= rings; ++i) {
+            // above[i]: sources at <= t + r_i; below[i]: sources at < t - r_i.
+            // The sources ascend, so how many of the next four pass is how far
+            // a pointer moves: one well-predicted branch per four sources
+            // instead of an exit at an irregular point. (In locals: stepping
+            // the stored pointers would wait on each store.)
+            const double up = t + radius[i], down = t - radius[i];
+            std::size_t a = above[i], b = below[i], step = 4;
+            while (step == 4) {
+                const double *next = &at[a];
+                step = std::size_t(next[0] <= up) + std::size_t(next[1] <= up) +
+                       std::size_t(next[2] <= up) + std::size_t(next[3] <= up);
+                a += step;
+            }
+            for (step = 4; step == 4;) {
+                const double *next = &at[b];
+                step = std::size_t(next[0] < down) + std::size_t(next[1] < down) +
+                       std::size_t(next[2] < down) + std::size_t(next[3] < down);
+                b += step;
+            }
+            above[i] = a;
+            below[i] = b;
+        }
+        double sum = 0;
+        for (std::size_t i = 0; i < rings; ++i) {
+            const double ringWeight = (prefix[above[i + 1]] - prefix[above[i]]) +
+                                      (prefix[below[i]] - prefix[below[i + 1]]);
+            sum += std::max(0.0, ringWeight) * perSource[i];
+        }
+        negative[j] =
+            (sum * (1 + summationFactor * double(rings) * u) + ringsError) * perObservation;
+    }
+    return negative;
+}
+
+std::vector<double> likelihoodLowerBounds(
+    KernelLevel level, const double *x, const double *w, int n, int padded, double width,
+    const double *a, const double *aError, int K, const double *q, int fromOrder,
+    const ExclusionTarget &target, const ObservationAngles *angles, SumsAccuracy accuracy,
+    TransformTables *tables, NegativePartMemo *negativePartMemo, const double *unweightedSums,
+    bool referenceGivenConstant) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> lower(K + 1, -inf);
+    if (K < fromOrder || n < 1) return lower;
+    const double count = n;
+    const double perWidth = count / width * (1 + stepRounding * u);  // >= n / (R - L)
+    const double sumRounding = summationFactor * count * u + stepRounding * u;
+
+    // (a) b_m = sum_j T_m(x_j) / q_j, every observation (the ends too), and
+    // their distance from the exact real sums.
+    // The reference values are taken as exactly 1 / inverse_j (any positive
+    // value will do), so that the sums below use them without rounding.
+    // A constant reference (order 1's fit) needs no per-observation arrays:
+    // q_j equal makes every inverse_j equal, and then the steps below take
+    // that one value. Otherwise the inverses are made and compared.
+    const double firstInverse = 1 / q[0];
+    bool constantReference = true;
+    if (!referenceGivenConstant)
+        for (int j = 1; j < n && constantReference; ++j) constantReference = q[j] == q[0];
+    std::vector<double> inverse;
+    auto makeInverses = [&]() {
+        inverse.assign(padded, 0.0);
+        for (int j = 0; j < n; ++j) inverse[j] = referenceGivenConstant ? firstInverse : 1 / q[j];
+    };
+    if (!constantReference) {
+        makeInverses();
+        constantReference = true;
+        for (int j = 0; j < n && constantReference; ++j)
+            constantReference = inverse[j] == inverse[0];
+    }
+    std::vector<double> b(K), bError(K);
+    double inverseSum;  // >= sum_j 1 / q_j
+    if (constantReference && unweightedSums && K <= tuning::allOrderSumsFrom) {
+        // A constant reference 1 / v: b_m = v U_m from the caller's loose sums
+        // U_m of T_m(x_j), each within the loose bound of U_0 = n (whose v
+        // multiple is the loose bound of b_0), one rounding of the product more.
+        const double v = firstInverse;
+        for (int m = 0; m < K; ++m) b[m] = v * unweightedSums[m];
+        inverseSum = b[0] * (1 + sumRounding);
+        for (int m = 0; m < K; ++m)
+            bError[m] = (looseProjectionSumError(b[0], padded, m) +
+                         chebyshevRecurrenceError(m) * inverseSum + 2 * u * std::fabs(b[m])) *
+                        (1 + boundArithmetic);
+    } else {
+        // Many orders: the low ones summed directly, the rest all at once with
+        // their bound (step 16), which is from the exact real sums already.
+        if (inverse.empty()) makeInverses();
+        const ChebyshevSums allOrders =
+            K > tuning::allOrderSumsFrom
+                ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K, angles, accuracy, tables)
+                : ChebyshevSums{};
+        const int directOrders = allOrders.sums.empty() ? K : tuning::directSumOrders;
+        projectionSumsExactBelow(level, x, inverse.data(), padded, 2, directOrders, b.data());
+        for (int m = directOrders; m < K; ++m) b[m] = allOrders.sums[m];
+        inverseSum = b[0] * (1 + sumRounding);
+        for (int m = 0; m < K; ++m)
+            bError[m] = (m < directOrders ? looseProjectionSumError(b[0], padded, m) +
+                                                chebyshevRecurrenceError(m) * inverseSum
+                                          : allOrders.error[m]) *
+                        (1 + boundArithmetic);
+    }
+
+    // (b) C0 = sum_j (1 - log q_j), from below, and the floor's thresholds:
+    // for v below -q_j c_j, c_j = log(q_j / realmin) - 1, the floor beats the
+    // tangent line. cLow_j <= c_j.
+    const double logFloor = std::log(realmin);
+    double c0 = 0, c0Size = 0;
+    struct Threshold {
+        double at, inverse, c;
+    };
+    std::vector<Threshold> thresholds;
+    std::vector<double> cLowOf;  // per observation, where the reference is not constant
+    double constantCLow = 0;
+    double cSize = 0;
+    if (constantReference) {
+        // Every observation alike: the sums are products (one rounding each,
+        // within the sums' own rounding terms below), and the n equal
+        // thresholds one entry carrying their n-fold weight.
+        const double logQ = -std::log(firstInverse);
+        c0 = count * (1 - logQ);
+        c0Size = count * (1 + std::fabs(logQ));
+        const double c = (logQ - logFloor) - 1;
+        const double cLow = c - floorThresholdSlack * (std::fabs(logQ) + std::fabs(logFloor) + 1);
+        thresholds.push_back({q[0] * cLow, count * firstInverse, count * cLow});
+        constantCLow = cLow;
+        cSize = count * std::fabs(cLow);
+    } else {
+        thresholds.resize(n);
+        cLowOf.resize(n);
+        for (int j = 0; j < n; ++j) {
+            const double logQ = -std::log(inverse[j]);  // log of the reference 1 / inverse_j
+            c0 += 1 - logQ;
+            c0Size += 1 + std::fabs(logQ);
+            const double c = (logQ - logFloor) - 1;
+            const double cLow =
+                c - floorThresholdSlack * (std::fabs(logQ) + std::fabs(logFloor) + 1);
+            thresholds[j] = {q[j] * cLow, inverse[j], cLow};
+            cLowOf[j] = cLow;
+            cSize += std::fabs(cLow);
+        }
+    }
+    const double c0Low = c0 - (sumRounding + stepRounding * u) * c0Size * (1 + boundArithmetic);
+    double lowestThreshold = std::numeric_limits<double>::infinity();
+    for (const Threshold &t : thresholds) lowestThreshold = std::min(lowestThreshold, t.at);
+    // The thresholds sorted, with prefix sums: made only when some V passes
+    // the lowest threshold (most nodes never need them, and sorting costs
+    // O(n log n)).
+    std::vector<double> prefixInverse, prefixC, atValues;
+    auto sortThresholds = [&]() {
+        const auto byThreshold = [](const Threshold &l, const Threshold &r) { return l.at < r.at; };
+        if (!std::is_sorted(thresholds.begin(), thresholds.end(), byThreshold))
+            std::sort(thresholds.begin(), thresholds.end(), byThreshold);
+        const int entries = static_cast<int>(thresholds.size());
+        prefixInverse.assign(entries + 1, 0.0);
+        prefixC.assign(entries + 1, 0.0);
+        atValues.resize(entries);
+        for (int j = 0; j < entries; ++j) {
+            prefixInverse[j + 1] = prefixInverse[j] + thresholds[j].inverse;
+            prefixC[j + 1] = prefixC[j] + thresholds[j].c;
+            atValues[j] = thresholds[j].at;
+        }
+    };
+    // (f) Xi(V) = sum_j max(0, V / q_j - cLow_j) >= what the floor takes from the line.
+    // V changes little from one order to the next: each search for the
+    // thresholds below it starts from the last one's count.
+    int lastBelow = 0;
+    auto floorLoss = [&](double V) {
+        if (!(V > lowestThreshold)) return 0.0;  // no threshold below V
+        if (atValues.empty()) sortThresholds();
+        const int below = lastBelow =
+            countBelowFrom(atValues.data(), static_cast<int>(atValues.size()), V, lastBelow);
+        if (below == 0) return 0.0;
+        const double loss = V * prefixInverse[below] - prefixC[below];
+        // Rounding of the prefix sums and of the classification at the threshold.
+        return std::max(0.0, loss) +
+               (sumRounding + stepRounding * u) * (V * inverseSum + cSize) * (1 + boundArithmetic);
+    };
+
+    // (c) The mixing factor g of every order is at most gHigh: the exact fit's
+    // grid minimum is at most its value at any grid point, which a few points
+    // of the grid bound from above (steps 5 to 7).
+    // Until the probes are made, their minima stand at +inf: gHigh = 1, which
+    // bounds every g.
+    std::vector<double> probeMinima(K, HUGE_VAL);
+    auto makeProbes = [&]() {
+        constexpr int probeCount = 64;
+        double probes[probeCount];
+        for (int i = 0; i < probeCount; ++i) probes[i] = gridPoint(15 + 31 * i, nGrid);
+        screenSeriesMinima(level, probes, probeCount, a, K, probeMinima.data());
+    };
+    const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
+
+    // The bounds, from the floor's first charge alone or, given the negative
+    // part, with both: then in two passes, the first taking the largest
+    // factors over the orders, so that one sum over the observations (XiStar)
+    // bounds the floor's charge for every order; the second makes the bounds.
+    auto makeBounds = [&](const std::vector<double> &negativePart,
+                          const std::vector<double> &realDistance) {
+        const int passes = negativePart.empty() ? 1 : 2;
+        double scaleStar = 0, offsetStar = 0, xiStar = std::numeric_limits<double>::infinity();
+        for (int pass = 0; pass < passes; ++pass) {
+            const bool collecting = pass + 1 < passes;
+            if (pass == 1) {
+                double sum = 0;
+                for (int j = 0; j < n; ++j) {
+                    const double V =
+                        (scaleStar * negativePart[j] + offsetStar) * (1 + boundArithmetic);
+                    const double inverseJ = constantReference ? firstInverse : inverse[j];
+                    const double cLowJ = constantReference ? constantCLow : cLowOf[j];
+                    sum += std::max(0.0, V * inverseJ * (1 + 4 * u) - cLowJ);
+                }
+                xiStar = sum * (1 + sumRounding) + sumRounding * cSize * (1 + boundArithmetic);
+            }
+            // Running sums over the coefficients.
+            double dot = 0, dotSize = 0, dotError = 0;  // sum a_m b_m, sum |a_m b_m|, its error
+            double absSum = 0, growth = 0, drift = 0;   // S, G (W = inf), D of steps 3 to 5
+            double half = 0, halfSize = 0;              // H as the exact fit sums it
+            double realSum = 0;                         // sum of realDistance below the order
+            for (int k = 1; k <= K; ++k) {
+                const int m = k - 1;
+                const double size = std::fabs(a[m]) + aError[m];
+                dot = dot + a[m] * b[m];
+                dotSize += std::fabs(a[m] * b[m]);
+                dotError +=
+                    (aError[m] * (std::fabs(b[m]) + bError[m]) + std::fabs(a[m]) * bError[m]) *
+                    (1 + stepRounding * u);
+                absSum += size;
+                growth += size * (0.5 * m * (m + 1.0));
+                drift = (drift + aError[m]) * (1 + stepRounding * u);
+                if (!realDistance.empty())
+                    realSum = (realSum + realDistance[m]) * (1 + stepRounding * u);
+                if (m == 0) {
+                    half = a[0];
+                    halfSize = std::fabs(a[0]);
+                } else if (m % 2 == 0) {
+                    half = half - a[m] / (m + 1) / (m - 1);
+                    halfSize += std::fabs(a[m]) / ((m + 1.0) * (m - 1.0));
+                }
+                if (k < fromOrder) continue;
+                if (4 * u * double(k) * k > maxOrderSquaredU)
+                    break;  // steps 4 and 5 need k^2 u small
+
+                const double vHigh =
+                    probeMinima[k - 1] + (seriesError(onGrid, k) + drift) * (1 + boundArithmetic);
+                const double gHigh =
+                    vHigh < 0
+                        ? std::min(1.0, 1 / (1 - (vHigh + vHigh)) * (1 + correctionRounding * u))
+                        : 1.0;
+
+                // (d) The normalisation's denominator g (H - 1/2) + 1/2, from below, for
+                // g in (0, gHigh]: linear in g, so positive at both ends or not used.
+                const double eH = halfIntegralError(k, halfSize) + drift;
+                const double eh = (halfIntegralError(k, halfSize + 1) + eH) * (1 + boundArithmetic);
+                const double dAtTop = gHigh * (half - 0.5) + 0.5 - eh, dAtZero = 0.5 - eh;
+                if (!(dAtTop > 0) || !(dAtZero > 0)) continue;
+                const double grow = 1 + normalisationRounding * u;
+                // s g and s (1 - g) / 2 at most (s g grows with g; s (1 - g) / 2 is monotone).
+                const double scale = perWidth * gHigh / dAtTop * grow;
+                const double constant =
+                    perWidth * std::max(0.5 / dAtZero, 0.5 * (1 - gHigh) / dAtTop) * grow;
+
+                // (f) Every computed value differs from f by the coefficients' own rounding
+                // (3u of their magnitudes) and Clenshaw's error (at W = inf: any point).
+                const double coefficientSize = scale * absSum + constant;
+                const double valueError = (valueRelativeRounding * u * coefficientSize +
+                                           clenshawError(growth, absSum, scale, constant)) *
+                                          (1 + boundArithmetic);
+
+                if (collecting) {
+                    // -v_j <= s g (P_j + realSum) + valueError, s g <= scale.
+                    scaleStar = std::max(scaleStar, scale);
+                    offsetStar = std::max(offsetStar, scale * realSum + valueError);
+                    continue;
+                }
+                // (The first pass needs only the factors above.)
+                // (e) sum_j f(x_j) / q_j for f = s (g p + (1 - g) / 2): linear over
+                // linear in g, so at most its larger end value.
+                const double dotHigh =
+                    dot + dotError * (1 + boundArithmetic) + (k + 2) * u * dotSize;
+                const double atTop = (gHigh * dotHigh + (1 - gHigh) * 0.5 * inverseSum) / dAtTop;
+                const double atZero = 0.5 * inverseSum / dAtZero;
+                double lineSum = perWidth * std::max(atTop, atZero) * grow;
+                lineSum += valueError * inverseSum;
+
+                // (g) How negative a computed value can be, -v <= s (g |p| - (1 - g) / 2):
+                // largest at g = gHigh; and what the floor then costs the line.
+                const double negative =
+                    std::max(0.0, perWidth * (gHigh * absSum - 0.5 * (1 - gHigh)) / dAtTop * grow);
+                const double V = (negative + valueError) * (1 + boundArithmetic);
+                const double loss = std::min(floorLoss(V), xiStar);
+
+                // (h) The exact likelihood's own rounding (largest |log v| as in step 12).
+                const double largest = coefficientSize + valueError;
+                // |log v| + 1 is below clampedTermSize for every v in [1e-300, 1e300].
+                const double termSize =
+                    largest >= 1e-300 && largest <= 1e300
+                        ? clampedTermSize
+                        : std::max(clampedTermSize, std::fabs(std::log(largest)) + 1);
+                const double slop =
+                    likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize;
+                const double bound = c0Low - lineSum - loss - slop;
+                if (std::isfinite(bound)) lower[k] = bound - boundArithmetic * std::fabs(bound);
+            }
+        }
+    };
+    // (g') Per observation, how negative the raw series can be at any order
+    // (negativePartBounds), and how far the exact fit's coefficients lie from
+    // the exact real projections that bound is for: the fit's summation and
+    // recurrence errors (steps 1b and 2), the scaling's rounding. It costs
+    // O(n log K) more, and its charge only tightens the bounds (the loss
+    // taken is the smaller of the two): made only when the first charge alone
+    // leaves orders unsettled well above fromOrder.
+    auto leftFrom = [&](int from) {
+        for (int k = from; k <= K; ++k)
+            if (!(orderCost(k, target.penalty, lower[k]) > target.referenceCost)) return true;
+        return false;
+    };
+    if (fromOrder <= 2) {
+        // Order 1 as the reference: nine nodes in ten have every order settled
+        // with g taken up to 1, without the probes. Only where an order is
+        // left are they made, and the bounds made again; both hold, and each
+        // order keeps the larger. (Against a fitted reference of higher order
+        // the orders near it need the probes' g.)
+        makeBounds({}, {});
+        if (leftFrom(fromOrder)) {
+            const std::vector<double> withoutProbes = lower;
+            makeProbes();
+            makeBounds({}, {});
+            for (int k = fromOrder; k <= K; ++k) lower[k] = std::max(lower[k], withoutProbes[k]);
+        }
+    } else {
+        makeProbes();
+        makeBounds({}, {});
+    }
+    bool leftHigh = false;
+    for (int k = fromOrder + tuning::negativePartAbove + 1; k <= K && !leftHigh; ++k)
+        leftHigh = !(orderCost(k, target.penalty, lower[k]) > target.referenceCost);
+    if (!leftHigh) return lower;
+    NegativePartMemo ownMemo;
+    NegativePartMemo &memo = negativePartMemo ? *negativePartMemo : ownMemo;
+    if (!memo.made) {
+        memo.bound = negativePartBounds(x, w, n, K, angles);
+        memo.made = true;
+    }
+    const std::vector<double> &negativePart = memo.bound;
+    std::vector<double> realDistance;
+    if (!negativePart.empty()) {
+        const std::vector<double> recurrence = weightedRecurrenceErrors(x, w, n, K);
+        double weightSum = 0;
+        for (int j = 0; j < n; ++j) weightSum += w[j];
+        weightSum *= 1 + sumRounding;
+        const double fitScale = (2 / PI) / n;
+        realDistance.resize(K);
+        for (int m = 0; m < K; ++m)
+            realDistance[m] = (fitScale *
+                                   (looseProjectionSumError(weightSum, padded, m) + recurrence[m] +
+                                    2 * u * weightSum) *
+                                   (1 + 4 * u) +
+                               4 * u * fitScale * weightSum + u * (std::fabs(a[m]) + aError[m])) *
+                              (1 + boundArithmetic);
+    }
+    makeBounds(negativePart, realDistance);
+    return lower;
+}
+
+}  // namespace pwpoly

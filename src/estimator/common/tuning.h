@@ -1,0 +1,54 @@
+// Thresholds that choose a node's route through the fast path: which orders
+// are screened, bounded or summed first, and which bound runs. Each changes
+// speed only, never a bit: every route ends in the exact fits of the orders
+// that can win, and every bound it takes holds for any threshold (the bounds'
+// own constants, which do need their proofs, are in bounds/bound_constants.h).
+// Retune one against scripts/run-benchmarks.sh, which times the
+// straightforward form in the same run; the comparison tests and the fuzz
+// replay show that the bits stay.
+#ifndef PWPOLY_ESTIMATOR_TUNING_H
+#define PWPOLY_ESTIMATOR_TUNING_H
+
+namespace pwpoly::tuning {
+
+// Orders summed exactly before the screening, and orders given upper bounds
+// in the first screening; candidates above them are rare. (Ten exact orders,
+// a half group, cost a fifth less than eighteen; a candidate above them has
+// its sums made again, which costs less overall even where the best orders
+// are high, as in a degree-30 density.)
+constexpr int exactOrdersFirst = 10;
+constexpr int upperBoundsFirst = 256;
+
+// The concavity bound (step 15 of bounds/screening_bounds.md): in nodes of
+// more than exclusionAbove orders, the orders screened and fitted before the
+// reference is chosen (with fewer orders, the bound's own sums and sorts cost
+// more than the screening it saves).
+constexpr int ordersBeforeExclusion = 16;
+constexpr int exclusionAbove = 64;
+// Nodes of at most this many observations (and at most exclusionAbove orders)
+// go to the concavity bound with order 1 as the reference, before any
+// screening. So do larger ones whose parent's cheapest fit was order 1: they
+// are most often best at order 1 too, and then that bound settles every
+// other order without the screening of all of them.
+constexpr int smallNodeObservations = 512;
+// Step 15 (g'): the negative part's charge is made where the first charge
+// leaves an order more than this far above the first bounded one unsettled
+// (near the reference the orders are candidates anyway).
+constexpr int negativePartAbove = 64;
+
+// The block bound (step 17): nodes of at least blockBoundFrom observations
+// and at most exclusionAbove orders screen and fit their first
+// blockBoundFirstOrders orders, then bound the others by blocks.
+constexpr int blockBoundFrom = 16384;
+constexpr int blockBoundFirstOrders = 10;
+
+// All orders' sums at once (step 16): where a node's orders exceed
+// allOrderSumsFrom and the concavity bound will run, only its first
+// directSumOrders sums are summed directly; the all-orders sums stand for the
+// rest.
+constexpr int allOrderSumsFrom = 256;
+constexpr int directSumOrders = exclusionAbove;
+
+}  // namespace pwpoly::tuning
+
+#endif

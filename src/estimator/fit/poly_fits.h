@@ -1,0 +1,57 @@
+// Per-node Chebyshev density fits of every order.
+#ifndef PWPOLY_ESTIMATOR_POLY_FITS_H
+#define PWPOLY_ESTIMATOR_POLY_FITS_H
+
+#include <vector>
+
+#include "bounds/fit_coverage.h"
+#include "kernels/kernel_level.h"
+#include "tree/interval_tree.h"
+
+namespace pwpoly {
+
+// Gives every node of the grown tree under `node` its fits of orders
+// 1 .. min(nObs, maxPolyOrder) (at least 1): the Chebyshev projection of the
+// node's observations, mixed with the uniform density until it is
+// non-negative on a 2000-point grid, scaled to integrate to nObs over the
+// node's interval, and scored by its negative log-likelihood. Fits the node,
+// then its left subtree, then its right subtree.
+//
+// The orders no penalty of the coverage can choose are only screened: their
+// likelihoods are bracketed with rigorous error bounds, never fitted one by
+// one, so a node costs time linear in (observations + grid) x orders. The
+// orders that are fitted give the same bits as fitting every order would.
+// Per tree level (0 at the root): orders, orders settled by the concavity
+// bound without screening, orders fitted exactly. For the benchmark's report.
+struct FitCounts {
+    std::vector<double> orders, settledByBound, fitted;
+};
+
+// Every kernel runs at `level`; the forms without it run at bestKernelLevel().
+// `penalty` is read only by FitCoverage::OwnPenalty; counts, when given, is
+// added to.
+void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
+                    double penalty, KernelLevel level, FitCounts *counts = nullptr);
+
+inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                           FitCoverage coverage, double penalty, FitCounts *counts = nullptr) {
+    fitPolysOnTree(node, maxPolyOrder, data, coverage, penalty, bestKernelLevel(), counts);
+}
+
+inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                           FitCoverage coverage, KernelLevel level) {
+    fitPolysOnTree(node, maxPolyOrder, data, coverage, 0.0, level);
+}
+
+inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                           FitCoverage coverage) {
+    fitPolysOnTree(node, maxPolyOrder, data, coverage, 0.0, bestKernelLevel());
+}
+
+inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data) {
+    fitPolysOnTree(node, maxPolyOrder, data, FitCoverage::NonNegativePenalties);
+}
+
+}  // namespace pwpoly
+
+#endif

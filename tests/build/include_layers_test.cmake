@@ -1,0 +1,57 @@
+# The estimator's folders are layers: a file includes only from its own
+# folder and the folders below it, so that each stage can be read, tested and
+# changed without the ones above it. Fails naming every include that points
+# up or that does not name its folder.
+#   cmake -DSOURCE_DIR=<checkout> -P include_layers_test.cmake
+#   (-DESTIMATOR_DIR=<dir> checks another tree, as the test of this check does)
+if(NOT ESTIMATOR_DIR)
+  set(ESTIMATOR_DIR ${SOURCE_DIR}/src/estimator)
+endif()
+# Bottom first; the top level (pipeline, call_defaults) may include them all.
+set(layers common tree kernels series bounds fit)
+
+set(faults "")
+file(GLOB_RECURSE files RELATIVE ${ESTIMATOR_DIR} ${ESTIMATOR_DIR}/*.h ${ESTIMATOR_DIR}/*.cpp)
+list(SORT files)
+foreach(file IN LISTS files)
+  get_filename_component(folder ${file} DIRECTORY)
+  if(folder STREQUAL "")
+    list(LENGTH layers rank)  # the top level
+  else()
+    list(FIND layers ${folder} rank)
+    if(rank LESS 0)
+      list(APPEND faults "${file}: folder '${folder}' is not a layer")
+      continue()
+    endif()
+  endif()
+  file(STRINGS ${ESTIMATOR_DIR}/${file} includes REGEX "^#include \"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" target "${line}")
+    get_filename_component(target_folder ${target} DIRECTORY)
+    if(target_folder STREQUAL "")
+      # Only the top level's headers and the C interface go unqualified.
+      if(NOT EXISTS ${ESTIMATOR_DIR}/${target} AND NOT target STREQUAL "pwpolydensity.h")
+        list(APPEND faults "${file}: \"${target}\" names no folder")
+      elseif(EXISTS ${ESTIMATOR_DIR}/${target} AND NOT folder STREQUAL "")
+        list(APPEND faults "${file}: \"${target}\" is above it")
+      endif()
+      continue()
+    endif()
+    list(FIND layers ${target_folder} target_rank)
+    if(target_rank LESS 0)
+      list(APPEND faults "${file}: \"${target}\" is in no layer")
+    elseif(target_rank GREATER rank)
+      list(APPEND faults "${file}: \"${target}\" is above it")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH files count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no sources under ${ESTIMATOR_DIR}")
+endif()
+if(faults)
+  string(REPLACE ";" "\n  " text "${faults}")
+  message(FATAL_ERROR "includes against the layers (${layers}, then the top):\n  ${text}")
+endif()
+message(STATUS "${count} files keep to the layers")
