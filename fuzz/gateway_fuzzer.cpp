@@ -171,7 +171,7 @@ std::string describe(const std::vector<InputArray> &wantedInputs, int nOutputs) 
 }
 
 // What a call with these inputs must give, read straight from the rules of
-// the README's "Inputs and errors": the message that ends it, or the values
+// docs/octave-matlab.md's "Inputs and errors": the message that ends it, or the values
 // handed to the estimator.
 struct Expected {
     std::string error;  // empty: the call succeeds

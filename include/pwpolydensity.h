@@ -48,7 +48,7 @@ extern "C" {
  *
  * data         the observations, read only and owned by the caller; expected
  *              ascending and inside [0, 1] (other data is not rejected: see
- *              the README for what it gives).
+ *              docs/method.md for what it gives).
  * nData        number of observations.
  * out          caller-owned array of at least nBins doubles; exactly
  *              out[0..nBins-1] is written, nothing when nBins <= 0. When

@@ -54,8 +54,8 @@ def compute_density(data, n_bins, penalty, max_poly_order):
     """The library's computeDensity on data, exactly as given.
 
     data            observations, expected sorted ascending and inside [0, 1]
-                    (neither is checked; see the project's README for what
-                    other data gives); any real array-like of one dimension,
+                    (neither is checked; see the project's docs/method.md
+                    for what other data gives); any real array-like of one dimension,
                     converted to contiguous float64.
     n_bins          number of output points, 0 to 2**31 - 1.
     penalty         complexity penalty per polynomial coefficient, any real

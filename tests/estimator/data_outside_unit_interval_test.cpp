@@ -1,6 +1,6 @@
 // What observations outside [0, 1], and NaN observations, do to the estimate.
 // The estimator does not test its data; these cases pin what such data gives,
-// as the README and the help text tell users.
+// as docs/method.md and the help text tell users.
 //
 // Why, in short: an observation at a position x outside its node's interval
 // (every node that holds a value outside [0, 1]) has 1 - x^2 < 0, so its
