@@ -6,11 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
+
 if ! command -v clang-format >/dev/null; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-format
+  pw_apt_install clang-format
 fi
 major=$(clang-format --version | sed -n 's/.*version \([0-9]*\).*/\1/p')
 if [ "$major" != "14" ]; then

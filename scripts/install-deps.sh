@@ -2,6 +2,8 @@
 # Installs the Debian packages the build and the tests need, if missing.
 # Usage: scripts/install-deps.sh [extra-package ...]
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # The build and its tests; Octave is the real host of the module, gnuplot
 # draws the demo's plot without a display. pkgconf and the Python packages
@@ -19,18 +21,10 @@ packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32:i38
 packages+=(g++-i686-linux-gnu g++-powerpc-linux-gnu qemu-user
            libc6:i386 libstdc++6:i386)
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+pw_missing_packages "${packages[@]}"
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
-# wine32 and the i386 runtime are i386 packages.
-if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
-fi
-$sudo apt-get update -qq
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+# wine32 and the i386 runtime are i386 packages: pw_apt_install adds the
+# architecture.
+pw_apt_install "${missing[@]}"

@@ -12,20 +12,14 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+source "$root/scripts/lib.sh"
 build="${PWPOLY_BENCH_BUILD_DIR:-$root/build-bench}"
 
-missing=()
-for package in build-essential cmake libbenchmark-dev; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
+pw_missing_packages build-essential cmake libbenchmark-dev
 if ((${#missing[@]} > 0)); then
-  as_root=()
-  [[ $(id -u) -ne 0 ]] && as_root=(sudo)
   echo "run-benchmarks.sh: installing ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  pw_apt_install --no-install-recommends "${missing[@]}"
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPWPOLY_BUILD_BENCHMARKS=ON \

@@ -14,11 +14,9 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
-jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-if ! [[ "$jobs" =~ ^[0-9]+$ && "$jobs" -gt 0 ]]; then
-  echo "run-demo.sh: JOBS must be a positive number, not '$jobs'" >&2
-  exit 2
-fi
+# shellcheck source=scripts/lib.sh
+source "$root/scripts/lib.sh"
+jobs="$(pw_jobs run-demo.sh)"
 SECONDS=0
 bash "$root/scripts/install-deps.sh"
 

@@ -18,44 +18,37 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+source "$root/scripts/lib.sh"
 seconds="${1:-${PWPOLY_FUZZ_SECONDS:-60}}"
 build="${PWPOLY_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${PWPOLY_FUZZ_JOBS:-1}"
 sanitize=OFF
 [[ "${PWPOLY_FUZZ_SANITIZE:-0}" == 1 ]] && sanitize=ON
 
-if ! [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -gt 0 ]]; then
+if ! pw_positive "$seconds"; then
   echo "run-fuzz.sh: the fuzzing time must be a positive number of seconds, not '$seconds'" >&2
   exit 2
 fi
-if ! [[ "$jobs" =~ ^[0-9]+$ && "$jobs" -gt 0 ]]; then
+if ! pw_positive "$jobs"; then
   echo "run-fuzz.sh: PWPOLY_FUZZ_JOBS must be a positive number, not '$jobs'" >&2
   exit 2
 fi
 
-packages=(build-essential cmake clang libclang-rt-14-dev)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
+build_jobs="$(pw_jobs run-fuzz.sh)"
+
+pw_missing_packages build-essential cmake clang libclang-rt-14-dev
 if ((${#missing[@]} > 0)); then
   if ! command -v apt-get >/dev/null 2>&1; then
     echo "run-fuzz.sh: missing packages (${missing[*]}) and no apt-get to install them" >&2
     exit 1
   fi
-  as_root=()
-  if [[ $(id -u) -ne 0 ]]; then
-    if ! command -v sudo >/dev/null 2>&1; then
-      echo "run-fuzz.sh: installing ${missing[*]} needs root or sudo" >&2
-      exit 1
-    fi
-    as_root=(sudo)
+  if [[ $(id -u) -ne 0 ]] && ! command -v sudo >/dev/null 2>&1; then
+    echo "run-fuzz.sh: installing ${missing[*]} needs root or sudo" >&2
+    exit 1
   fi
   echo "run-fuzz.sh: installing ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  pw_apt_install --no-install-recommends "${missing[@]}"
 fi
 
 # Every option is passed explicitly, so a reused build directory cannot keep a
@@ -66,7 +59,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   cat "$build.configure.log" >&2
   exit 1
 }
-cmake --build "$build" --target pwpoly_fuzz_fast_vs_oracle -j"${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+cmake --build "$build" --target pwpoly_fuzz_fast_vs_oracle -j"$build_jobs"
 
 fuzzer="$build/pwpoly_fuzz_fast_vs_oracle"
 corpus="$build/fuzz-corpus"
@@ -79,33 +72,16 @@ while IFS= read -r -d '' file; do regressions+=("$file"); done \
   < <(find "$root/fuzz/regressions" -type f ! -name '.*' ! -name '*.md' -print0 2>/dev/null | sort -z)
 if ((${#regressions[@]} > 0)); then
   echo "run-fuzz.sh: replaying ${#regressions[@]} saved inputs from fuzz/regressions"
-  set +e
-  "$fuzzer" "${regressions[@]}" >"$build/fuzz-replay.log" 2>&1
-  status=$?
-  set -e
-  if [[ $status -ne 0 ]]; then
-    grep -A 12 '=== fast path differs' "$build/fuzz-replay.log" >&2 || tail -n 40 "$build/fuzz-replay.log" >&2
-    echo "run-fuzz.sh: a saved input differs again (exit $status)" >&2
-    exit "$status"
-  fi
+  pw_fuzz_replay run-fuzz.sh '=== fast path differs' differs "$fuzzer" "${regressions[@]}"
   echo "run-fuzz.sh: every saved input agrees"
 fi
 
 echo "run-fuzz.sh: fuzzing for ${seconds} s with ${jobs} process(es)"
 fork=()
 ((jobs > 1)) && fork=(-fork="$jobs")
-set +e
-"$fuzzer" "${fork[@]}" -max_total_time="$seconds" -max_len=4096 -len_control=0 -timeout=120 \
+pw_fuzz run-fuzz.sh '=== fast path differs' fuzz/regressions \
+  '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|=== fast path differs|INFO: fuzzed for)' \
+  "$fuzzer" "${fork[@]}" -max_total_time="$seconds" -max_len=4096 -len_control=0 -timeout=120 \
   -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
-  "$corpus" "$root/fuzz/regressions" 2>"$build/fuzz-last.log"
-status=$?
-set -e
-grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|=== fast path differs|INFO: fuzzed for)' \
-  "$build/fuzz-last.log" || true
-if [[ $status -ne 0 ]]; then
-  echo "run-fuzz.sh: the fuzzer stopped with exit $status; the full log is $build/fuzz-last.log" >&2
-  grep -A 12 '=== fast path differs' "$build/fuzz-last.log" >&2 || tail -n 40 "$build/fuzz-last.log" >&2
-  echo "run-fuzz.sh: the failing input is in $artifacts/; copy it to fuzz/regressions/ to keep it checked" >&2
-  exit "$status"
-fi
+  "$corpus" "$root/fuzz/regressions"
 echo "run-fuzz.sh: no difference found"

@@ -8,19 +8,23 @@
 #   SECONDS                        fuzzing time, default 45
 # Environment:
 #   PWPOLY_GATEWAY_FUZZ_BUILD_DIR  build directory, default build-fuzz-gateway/
-#   PWPOLY_JOBS                    parallel build jobs, default all processors
+#   PWPOLY_JOBS                    parallel build jobs, default JOBS, else all
+#                                  processors
 #
 # Needs clang and libclang-rt-14-dev (libFuzzer); scripts/run-fuzz.sh installs
 # them. The build and the corpus it grew are reused by the next run.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+source "$root/scripts/lib.sh"
 seconds="${1:-45}"
 build="${PWPOLY_GATEWAY_FUZZ_BUILD_DIR:-$root/build-fuzz-gateway}"
-if ! [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -gt 0 ]]; then
+if ! pw_positive "$seconds"; then
   echo "run-gateway-fuzz.sh: the fuzzing time must be a positive number of seconds, not '$seconds'" >&2
   exit 2
 fi
+build_jobs="$(pw_jobs run-gateway-fuzz.sh PWPOLY_JOBS JOBS)"
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "run-gateway-fuzz.sh: clang++ is missing (apt-get install clang libclang-rt-14-dev)" >&2
   exit 1
@@ -32,7 +36,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DPWPOLY_SANITIZE=ON \
   cat "$build.configure.log" >&2
   exit 1
 }
-cmake --build "$build" --target pwpoly_fuzz_gateway -j"${PWPOLY_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+cmake --build "$build" --target pwpoly_fuzz_gateway -j"$build_jobs"
 
 fuzzer="$build/pwpoly_fuzz_gateway"
 corpus="$build/fuzz-corpus"
@@ -41,29 +45,12 @@ mkdir -p "$corpus" "$artifacts"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 
 echo "run-gateway-fuzz.sh: replaying fuzz/gateway_regressions"
-set +e
-"$fuzzer" "$root"/fuzz/gateway_regressions/* >"$build/fuzz-replay.log" 2>&1
-status=$?
-set -e
-if [[ $status -ne 0 ]]; then
-  grep -A 12 '=== gateway fuzz' "$build/fuzz-replay.log" >&2 || tail -n 40 "$build/fuzz-replay.log" >&2
-  echo "run-gateway-fuzz.sh: a saved input fails again (exit $status)" >&2
-  exit "$status"
-fi
+pw_fuzz_replay run-gateway-fuzz.sh '=== gateway fuzz' fails "$fuzzer" "$root"/fuzz/gateway_regressions/*
 
 echo "run-gateway-fuzz.sh: fuzzing the gateway for ${seconds} s"
-set +e
-"$fuzzer" -max_total_time="$seconds" -max_len=1024 -timeout=20 -rss_limit_mb=2048 \
+pw_fuzz run-gateway-fuzz.sh '=== gateway fuzz' fuzz/gateway_regressions \
+  '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|INFO: fuzzed for)' \
+  "$fuzzer" -max_total_time="$seconds" -max_len=1024 -timeout=20 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$artifacts/" \
-  "$corpus" "$root/fuzz/gateway_regressions" 2>"$build/fuzz-last.log"
-status=$?
-set -e
-grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|INFO: fuzzed for)' \
-  "$build/fuzz-last.log" || true
-if [[ $status -ne 0 ]]; then
-  echo "run-gateway-fuzz.sh: the fuzzer stopped with exit $status; the full log is $build/fuzz-last.log" >&2
-  grep -A 12 '=== gateway fuzz' "$build/fuzz-last.log" >&2 || tail -n 40 "$build/fuzz-last.log" >&2
-  echo "run-gateway-fuzz.sh: the failing input is in $artifacts/; copy it to fuzz/gateway_regressions/ to keep it checked" >&2
-  exit "$status"
-fi
+  "$corpus" "$root/fuzz/gateway_regressions"
 echo "run-gateway-fuzz.sh: every call kept the rules"

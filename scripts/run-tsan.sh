@@ -13,7 +13,9 @@
 #   JOBS                    parallel build and test jobs, default all processors
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+# shellcheck source=scripts/lib.sh
+source "$root/scripts/lib.sh"
+jobs="$(pw_jobs run-tsan.sh)"
 prefix="${PWPOLY_TSAN_BUILD_DIR:-$root/build-tsan}"
 targets=(concurrent_calls_tests estimator_tests gateway_logic_tests gateway_module_tests)
 tests='^(ConcurrentCalls|ComputeDensity|SharedLibrary|ModuleCall|GatewayLogic)\.'
