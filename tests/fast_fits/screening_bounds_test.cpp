@@ -459,20 +459,31 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
             clenshawAtPositions(level, x.data(), c.n, node->coeffs[reference - 1], reference,
                                 q.data());
             for (double &v : q) v = std::max(v, bounds::referenceFloor * c.n);
+            NodeSample sample;
+            sample.x = x.data();
+            sample.w = w.data();
+            sample.n = c.n;
+            sample.padded = padded;
+            sample.width = 1.0;
+            NodeProjections projections;
+            projections.a = a.data();
+            projections.aError = aError.data();
+            projections.K = c.K;
+            ReferenceFit referenceFit;
+            referenceFit.q = q.data();
             // With the node's own target, and with one that no bound settles,
             // which calls for the negative part's charge too.
-            const std::vector<double> lower =
-                likelihoodLowerBounds(level, x.data(), w.data(), c.n, padded, 1.0, a.data(),
-                                      aError.data(), c.K, q.data(), 2, {penalty, referenceCost});
+            const std::vector<double> lower = likelihoodLowerBounds(
+                level, sample, projections, referenceFit, 2, {penalty, referenceCost});
             const std::vector<double> lowerWithNegativePart =
-                likelihoodLowerBounds(level, x.data(), w.data(), c.n, padded, 1.0, a.data(),
-                                      aError.data(), c.K, q.data(), 2, {penalty, inf});
+                likelihoodLowerBounds(level, sample, projections, referenceFit, 2, {penalty, inf});
             // The negative part kept from one call serves the next, to the bit.
             NegativePartMemo memo;
+            AllOrdersContext keepingMemo;
+            keepingMemo.negativePartMemo = &memo;
             for (int call = 0; call < 2; ++call) {
                 const std::vector<double> again = likelihoodLowerBounds(
-                    level, x.data(), w.data(), c.n, padded, 1.0, a.data(), aError.data(), c.K,
-                    q.data(), 2, {penalty, inf}, nullptr, SumsAccuracy::Fine, nullptr, &memo);
+                    level, sample, projections, referenceFit, 2, {penalty, inf}, keepingMemo);
                 EXPECT_TRUE(memo.made) << at;
                 ASSERT_EQ(again.size(), lowerWithNegativePart.size());
                 EXPECT_EQ(std::memcmp(again.data(), lowerWithNegativePart.data(),
@@ -655,15 +666,27 @@ TEST(ScreeningBounds, ConcavityBoundOnTheProjectionsPassSumsStaysBelowEveryExact
             std::vector<double> q(c.n);
             clenshawAtPositions(level, x.data(), c.n, node->coeffs[0], 1, q.data());
             for (double &v : q) v = std::max(v, bounds::referenceFloor * c.n);
+            NodeSample sample;
+            sample.x = x.data();
+            sample.w = w.data();
+            sample.n = c.n;
+            sample.padded = padded;
+            sample.width = 1.0;
+            NodeProjections withUnitSums;
+            withUnitSums.a = a.data();
+            withUnitSums.aError = aError.data();
+            withUnitSums.K = K;
+            withUnitSums.unweightedSums = unweighted.data();
+            NodeProjections withoutUnitSums = withUnitSums;
+            withoutUnitSums.unweightedSums = nullptr;
+            ReferenceFit referenceFit;
+            referenceFit.q = q.data();
             for (double referenceCostTarget : {referenceCost, inf}) {
                 const ExclusionTarget target{penalty, referenceCostTarget};
                 const std::vector<double> fromPass =
-                    likelihoodLowerBounds(level, x.data(), w.data(), c.n, padded, 1.0, a.data(),
-                                          aError.data(), K, q.data(), 2, target, nullptr,
-                                          SumsAccuracy::Fine, nullptr, nullptr, unweighted.data());
+                    likelihoodLowerBounds(level, sample, withUnitSums, referenceFit, 2, target);
                 const std::vector<double> summed =
-                    likelihoodLowerBounds(level, x.data(), w.data(), c.n, padded, 1.0, a.data(),
-                                          aError.data(), K, q.data(), 2, target);
+                    likelihoodLowerBounds(level, sample, withoutUnitSums, referenceFit, 2, target);
                 for (int k = 2; k <= K; ++k) {
                     EXPECT_LE(fromPass[k], node->likelihoods[k - 1]) << at << ", order " << k;
                     // The same bound but for the rounding of two ways to sum b_m.

@@ -211,39 +211,65 @@ ObservationAngles observationAngles(const double *x, int n) {
     return angles;
 }
 
-ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const double *w, int n,
-                                     int K, const ObservationAngles *angles, SumsAccuracy accuracy,
-                                     TransformTables *tables) {
-    ChebyshevSums result;
-    if (K < 1 || K > maxFastSumOrders || n < 0) return result;
+namespace {
 
-    // Grid of G + 1 angles pi g / G, G >= K, transforms of length N = 2G. A
-    // coarser grid than 2K halves every transform; the few more Taylor terms
-    // it needs cost less (see terms below).
-    std::size_t G = 4;
-    while (G < static_cast<std::size_t>(K)) G <<= 1;
-    const std::size_t N = 2 * G;
-    const double gridScale = static_cast<double>(G);
-    int log2N = 0;
-    while ((std::size_t(1) << log2N) < N) ++log2N;
+// Grid of G + 1 angles pi g / G, G >= K, transforms of length N = 2G. A
+// coarser grid than 2K halves every transform; the few more Taylor terms
+// it needs cost less (see taylorTerms).
+struct SumsGrid {
+    std::size_t G, N;
+    double gridScale;  // G
+    int log2N;
+};
 
-    // (a) Angles with a bound on their distance from acos(x_j) that checks
-    // the library's acos instead of trusting it, then grid points and offsets.
-    std::vector<double> offset(n);
-    std::vector<std::size_t> point(n);
-    std::vector<int> count(G + 1, 0);
-    double weightSum = 0, angleError = 0, largestOffset = 0;
+SumsGrid sumsGrid(int K) {
+    SumsGrid grid;
+    grid.G = 4;
+    while (grid.G < static_cast<std::size_t>(K)) grid.G <<= 1;
+    grid.N = 2 * grid.G;
+    grid.gridScale = static_cast<double>(grid.G);
+    grid.log2N = 0;
+    while ((std::size_t(1) << grid.log2N) < grid.N) ++grid.log2N;
+    return grid;
+}
+
+// (a)'s grid points and offsets of the observations, with what the bound
+// takes from them.
+struct GridOffsets {
+    std::vector<double> offset;      // t_j
+    std::vector<std::size_t> point;  // g_j bit-reversed: where its moments go
     // Ascending x give descending grid points: each point's observations
     // are then one run.
+    bool pointsDescend = true;
+    double weightSum = 0;      // W = sum |w_j|
+    double angleError = 0;     // sum_j |w_j| alpha_j
+    double largestOffset = 0;  // t_max
+    int mostAtOnePoint = 0;    // n_max
+};
+
+// (a) Angles with a bound on their distance from acos(x_j) that checks
+// the library's acos instead of trusting it, then grid points and offsets.
+// False where the sums are not available (an input outside the bounds'
+// assumptions or a failed check).
+bool gridOffsets(const double *x, const double *w, int n, const ObservationAngles *angles,
+                 const SumsGrid &grid, GridOffsets &offsets) {
+    const std::size_t G = grid.G;
+    const double gridScale = grid.gridScale;
+    std::vector<double> &offset = offsets.offset;
+    std::vector<std::size_t> &point = offsets.point;
+    offset.resize(n);
+    point.resize(n);
+    std::vector<int> count(G + 1, 0);
+    double weightSum = 0, angleError = 0, largestOffset = 0;
     bool pointsDescend = true;
     std::size_t previousPoint = G;
     for (int j = 0; j < n; ++j) {
         const double xj = x[j], wj = w[j];
-        if (!(xj >= -1 && xj <= 1) || !std::isfinite(wj)) return result;
+        if (!(xj >= -1 && xj <= 1) || !std::isfinite(wj)) return false;
         const bool given = angles && angles->theta.size() == static_cast<std::size_t>(n);
         const double theta = given ? angles->theta[j] : std::acos(xj);
         const double thetaError = given ? angles->error[j] : acosDistanceBound(xj, theta);
-        if (!(thetaError <= largestAngleError)) return result;
+        if (!(thetaError <= largestAngleError)) return false;
 
         // Nearest grid point; the offset t = G theta - pi g, computed.
         double g = std::nearbyint(theta * (gridScale / piHigh));
@@ -256,22 +282,30 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
         pointsDescend = pointsDescend && point[j] <= previousPoint;
         previousPoint = point[j];
         ++count[point[j]];
-        point[j] = reversed(point[j], log2N);
+        point[j] = reversed(point[j], grid.log2N);
         largestOffset = std::max(largestOffset, std::fabs(t));
         weightSum += std::fabs(wj);
         angleError += std::fabs(wj) * (thetaError + offsetError / gridScale);
     }
-    if (!(weightSum <= largestWeightSum) || !(largestOffset <= largestGridOffset)) return result;
-    const int mostAtOnePoint = n > 0 ? *std::max_element(count.begin(), count.end()) : 0;
+    if (!(weightSum <= largestWeightSum) || !(largestOffset <= largestGridOffset)) return false;
+    offsets.pointsDescend = pointsDescend;
+    offsets.weightSum = weightSum;
+    offsets.angleError = angleError;
+    offsets.largestOffset = largestOffset;
+    offsets.mostAtOnePoint = n > 0 ? *std::max_element(count.begin(), count.end()) : 0;
+    return true;
+}
 
-    // (e) As few Taylor terms (an even number) as bring the truncation
-    // W (m t_max / G)^P / P! for every order m < K below a small share of the
-    // angles' term m sum |w_j| alpha_j at the top order, which dominates the
-    // bound there anyway (and never below fastSumsTruncation W).
+// (e) As few Taylor terms (an even number) as bring the truncation
+// W (m t_max / G)^P / P! for every order m < K below a small share of the
+// angles' term m sum |w_j| alpha_j at the top order, which dominates the
+// bound there anyway (and never below fastSumsTruncation W).
+int taylorTerms(const GridOffsets &offsets, double gridScale, int K, int n, SumsAccuracy accuracy) {
+    const double weightSum = offsets.weightSum, largestOffset = offsets.largestOffset;
     const double largestPhase = (K - 1) / gridScale * largestOffset;
     const double fineAim = weightSum > 0
                                ? std::max(fastSumsTruncation, fastSumsTruncationShare * (K - 1) *
-                                                                  (angleError / weightSum))
+                                                                  (offsets.angleError / weightSum))
                                : fastSumsTruncation;
     // The concavity bound tolerates errors of about 1 / n of sum |w| in each sum.
     const double coarseAim = std::min(coarseSumsTruncation, 1.0 / std::max(n, 1));
@@ -281,15 +315,129 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
     for (double size = largestPhase * largestPhase / 2;
          size > truncationAim && terms < mostFastSumsTerms; terms += 2)
         size *= largestPhase * largestPhase / ((terms + 1) * (terms + 2));
+    return terms;
+}
 
-    // (c) The transform's relative error in the 2-norm (Higham, Thm 24.2).
+// (c) The transform's relative error in the 2-norm (Higham, Thm 24.2).
+double transformRelativeError(int log2N) {
     const double mu = twiddleError * u;
     const double gamma4 = 4 * u / (1 - 4 * u);
     const double eta = mu + gamma4 * (std::sqrt(2.0) + mu);
-    const double transformRelative = log2N * eta / (1 - log2N * eta);
+    return log2N * eta / (1 - log2N * eta);
+}
+
+// (b) Moments: gamma_(p + most at one point) of sum |w| t_max^p.
+double momentRelativeError(int terms, int mostAtOnePoint) {
+    return (terms + mostAtOnePoint) * u / (1 - (terms + mostAtOnePoint) * u);
+}
+
+// The transform's input's norms, for (c).
+struct InputNorms {
+    double sumRe = 0, maxRe = 0, sumIm = 0, maxIm = 0;
+};
+
+// (b) Moments p (real part) and p + 1 (imaginary part) in one transform's
+// input, at the observations' bit-reversed grid points; power[j] = w_j t_j^p
+// moves on to w_j t_j^(p + 2).
+InputNorms scatterMoments(const GridOffsets &offsets, int n, std::vector<double> &power,
+                          std::vector<double> &re, std::vector<double> &im) {
+    const std::vector<double> &offset = offsets.offset;
+    const std::vector<std::size_t> &point = offsets.point;
+    std::fill(re.begin(), re.end(), 0.0);
+    std::fill(im.begin(), im.end(), 0.0);
+    InputNorms norms;
+    double &sumRe = norms.sumRe, &maxRe = norms.maxRe, &sumIm = norms.sumIm, &maxIm = norms.maxIm;
+    if (offsets.pointsDescend) {
+        // One run per point: its moments summed in registers, in the same
+        // order as below, and the norms taken from the runs.
+        for (int j = 0; j < n;) {
+            const std::size_t at = point[j];
+            double runRe = 0, runIm = 0;
+            for (; j < n && point[j] == at; ++j) {
+                runRe += power[j];
+                power[j] *= offset[j];
+                runIm += power[j];
+                power[j] *= offset[j];
+            }
+            re[at] = runRe;
+            im[at] = runIm;
+            sumRe += std::fabs(runRe);
+            maxRe = std::max(maxRe, std::fabs(runRe));
+            sumIm += std::fabs(runIm);
+            maxIm = std::max(maxIm, std::fabs(runIm));
+        }
+    } else {
+        for (int j = 0; j < n; ++j) {
+            re[point[j]] += power[j];
+            power[j] *= offset[j];
+            im[point[j]] += power[j];
+            power[j] *= offset[j];
+        }
+        for (std::size_t g = 0; g < re.size(); ++g) {
+            sumRe += std::fabs(re[g]);
+            maxRe = std::max(maxRe, std::fabs(re[g]));
+            sumIm += std::fabs(im[g]);
+            maxIm = std::max(maxIm, std::fabs(im[g]));
+        }
+    }
+    return norms;
+}
+
+// (c) Each component of the transform is within ||Z~ - Z||_2 <=
+// sqrt(N) ||v||_2 transformRelative, with ||v||_2 <= sqrt(||v||_1 ||v||_inf)
+// (without squares that could underflow).
+double transformErrorBound(const InputNorms &norms, double rootN, double transformRelative) {
+    const double norm = std::sqrt(norms.sumRe) * std::sqrt(norms.maxRe) +
+                        std::sqrt(norms.sumIm) * std::sqrt(norms.maxIm);
+    return rootN * norm * transformRelative;
+}
+
+// (d)'s running state over the transforms: coefficient[m] =
+// (m / G)^p / p! of the last term, the terms' magnitudes and the sum of
+// their parts' errors.
+struct CombinationSums {
+    std::vector<double> coefficient, termSize, errorSum;
+};
+
+// (e) Truncation after the term in t^(P - 1): (m t_max / G)^P / P! sum |w|,
+// with coefficient[m] = (m / G)^(P - 1) / (P - 1)!; then E_m, the sum of (a)
+// to (e) with its margin and the underflow floor.
+void sumsErrors(const GridOffsets &offsets, double gridScale, int terms, int K,
+                const CombinationSums &combination, std::vector<double> &error) {
+    const double weightSum = offsets.weightSum;
+    double truncationPower = 1;
+    for (int i = 0; i < terms; ++i) truncationPower *= offsets.largestOffset;
+    for (int m = 0; m < K; ++m) {
+        const double truncation =
+            combination.coefficient[m] * (m / gridScale) / terms * truncationPower * weightSum;
+        const double combined = (3 * terms + 1) * u * combination.termSize[m];
+        error[m] = fastSumsMargin *
+                       (m * offsets.angleError + combination.errorSum[m] + combined + truncation) +
+                   underflowFloor;
+    }
+}
+
+}  // namespace
+
+ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const double *w, int n,
+                                     int K, const ObservationAngles *angles, SumsAccuracy accuracy,
+                                     TransformTables *tables) {
+    ChebyshevSums result;
+    if (K < 1 || K > maxFastSumOrders || n < 0) return result;
+
+    const SumsGrid grid = sumsGrid(K);
+    const std::size_t N = grid.N;
+    const double gridScale = grid.gridScale;
+    // (a) The observations' grid points and offsets.
+    GridOffsets offsets;
+    if (!gridOffsets(x, w, n, angles, grid, offsets)) return result;
+    const double weightSum = offsets.weightSum, largestOffset = offsets.largestOffset;
+
+    // (e) The Taylor terms; (c) the transform's and (b) the moments' relative errors.
+    const int terms = taylorTerms(offsets, gridScale, K, n, accuracy);
+    const double transformRelative = transformRelativeError(grid.log2N);
     const double rootN = std::sqrt(static_cast<double>(N));
-    // (b) Moments: gamma_(p + most at one point) of sum |w| t_max^p.
-    const double momentRelative = (terms + mostAtOnePoint) * u / (1 - (terms + mostAtOnePoint) * u);
+    const double momentRelative = momentRelativeError(terms, offsets.mostAtOnePoint);
 
     TransformTables ownTables;
     TransformTables &shared = tables ? *tables : ownTables;
@@ -302,52 +450,17 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
 
     result.sums.assign(K, 0.0);
     result.error.assign(K, 0.0);
-    std::vector<double> coefficient(K, 1.0), termSize(K, 0.0), errorSum(K, 0.0);
+    CombinationSums combination;
+    combination.coefficient.assign(K, 1.0);
+    combination.termSize.assign(K, 0.0);
+    combination.errorSum.assign(K, 0.0);
     std::vector<double> power(w, w + n);  // w_j t_j^p, p = 0, 1, ...
     std::vector<double> re(N), im(N);
     double offsetPower = 1;  // t_max^p
     for (int p = 0; p < terms; p += 2) {
-        // Moments p (real part) and p + 1 (imaginary part) in one transform.
-        std::fill(re.begin(), re.end(), 0.0);
-        std::fill(im.begin(), im.end(), 0.0);
-        double sumRe = 0, maxRe = 0, sumIm = 0, maxIm = 0;
-        if (pointsDescend) {
-            // One run per point: its moments summed in registers, in the same
-            // order as below, and the norms taken from the runs.
-            for (int j = 0; j < n;) {
-                const std::size_t at = point[j];
-                double runRe = 0, runIm = 0;
-                for (; j < n && point[j] == at; ++j) {
-                    runRe += power[j];
-                    power[j] *= offset[j];
-                    runIm += power[j];
-                    power[j] *= offset[j];
-                }
-                re[at] = runRe;
-                im[at] = runIm;
-                sumRe += std::fabs(runRe);
-                maxRe = std::max(maxRe, std::fabs(runRe));
-                sumIm += std::fabs(runIm);
-                maxIm = std::max(maxIm, std::fabs(runIm));
-            }
-        } else {
-            for (int j = 0; j < n; ++j) {
-                re[point[j]] += power[j];
-                power[j] *= offset[j];
-                im[point[j]] += power[j];
-                power[j] *= offset[j];
-            }
-            for (std::size_t g = 0; g < N; ++g) {
-                sumRe += std::fabs(re[g]);
-                maxRe = std::max(maxRe, std::fabs(re[g]));
-                sumIm += std::fabs(im[g]);
-                maxIm = std::max(maxIm, std::fabs(im[g]));
-            }
-        }
-        // ||v||_2 <= sqrt(||v||_1 ||v||_inf), without squares that could underflow.
-        const double norm =
-            std::sqrt(sumRe) * std::sqrt(maxRe) + std::sqrt(sumIm) * std::sqrt(maxIm);
-        const double transformError = rootN * norm * transformRelative;
+        // (b) Moments p and p + 1; (c) the transform and its error.
+        const InputNorms norms = scatterMoments(offsets, n, power, re, im);
+        const double transformError = transformErrorBound(norms, rootN, transformRelative);
         const double momentError[2] = {momentRelative * weightSum * offsetPower,
                                        momentRelative * weightSum * offsetPower * largestOffset};
         offsetPower *= largestOffset * largestOffset;
@@ -360,23 +473,14 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
         const double sign = p % 4 == 0 ? 1.0 : -1.0;
         const double partError[2] = {momentError[0] + transformError,
                                      momentError[1] + transformError};
+        // (d) This transform's terms of the combination.
         const kernels::CombinationStep step{p, gridScale, sign, {partError[0], partError[1]}, u};
-        combine(level, re.data(), N, K, step, coefficient.data(), result.sums.data(),
-                termSize.data(), errorSum.data());
+        combine(level, re.data(), N, K, step, combination.coefficient.data(), result.sums.data(),
+                combination.termSize.data(), combination.errorSum.data());
     }
 
-    // (e) Truncation after the term in t^(P - 1): (m t_max / G)^P / P! sum |w|,
-    // with coefficient[m] = (m / G)^(P - 1) / (P - 1)!.
-    double truncationPower = 1;
-    for (int i = 0; i < terms; ++i) truncationPower *= largestOffset;
-    for (int m = 0; m < K; ++m) {
-        const double truncation =
-            coefficient[m] * (m / gridScale) / terms * truncationPower * weightSum;
-        const double combination = (3 * terms + 1) * u * termSize[m];
-        result.error[m] =
-            fastSumsMargin * (m * angleError + errorSum[m] + combination + truncation) +
-            underflowFloor;
-    }
+    // (e) The truncation, and every sum's bound.
+    sumsErrors(offsets, gridScale, terms, K, combination, result.error);
     return result;
 }
 

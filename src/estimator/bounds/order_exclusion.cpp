@@ -14,7 +14,8 @@
 #include "series/fit_kernels.h"
 #include "tree/pruning.h"
 
-// Step 15 of screening_bounds.md, in the order of its sub-steps (a) to (g).
+// Step 15 of screening_bounds.md: negativePartBounds for its (g'), then the bound in the
+// order of its sub-steps (a) to (h).
 namespace pwpoly {
 
 using namespace bounds;
@@ -153,86 +154,127 @@ std::vector<double> negativePartBounds(const double *x, const double *w, int n, 
     return negative;
 }
 
-std::vector<double> likelihoodLowerBounds(
-    KernelLevel level, const double *x, const double *w, int n, int padded, double width,
-    const double *a, const double *aError, int K, const double *q, int fromOrder,
-    const ExclusionTarget &target, const ObservationAngles *angles, SumsAccuracy accuracy,
-    TransformTables *tables, NegativePartMemo *negativePartMemo, const double *unweightedSums,
-    bool referenceGivenConstant) {
-    const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> lower(K + 1, -inf);
-    if (K < fromOrder || n < 1) return lower;
-    const double count = n;
-    const double perWidth = count / width * (1 + stepRounding * u);  // >= n / (R - L)
-    const double sumRounding = summationFactor * count * u + stepRounding * u;
+namespace {
 
-    // (a) b_m = sum_j T_m(x_j) / q_j, every observation (the ends too), and
-    // their distance from the exact real sums.
-    // The reference values are taken as exactly 1 / inverse_j (any positive
-    // value will do), so that the sums below use them without rounding.
-    // A constant reference (order 1's fit) needs no per-observation arrays:
-    // q_j equal makes every inverse_j equal, and then the steps below take
-    // that one value. Otherwise the inverses are made and compared.
-    const double firstInverse = 1 / q[0];
-    bool constantReference = true;
-    if (!referenceGivenConstant)
+// The node's count and the roundings every sub-step below charges.
+struct NodeScale {
+    double count;        // n
+    double perWidth;     // >= n / (R - L)
+    double sumRounding;  // of a sum over the n observations
+};
+
+// (a)'s sums b_m with their distance from the exact real sums, and the
+// reference's inverses they are taken against.
+struct ReferenceSums {
+    bool constantReference = true;  // every inverse_j is firstInverse
+    double firstInverse = 0;
+    std::vector<double> inverse;  // 1 / q_j, padded with zeros; empty where not needed
+    std::vector<double> b, bError;
+    double inverseSum = 0;  // >= sum_j 1 / q_j
+};
+
+std::vector<double> referenceInverses(const ReferenceFit &reference, int n, int padded,
+                                      double firstInverse) {
+    std::vector<double> inverse(padded, 0.0);
+    for (int j = 0; j < n; ++j) inverse[j] = reference.constant ? firstInverse : 1 / reference.q[j];
+    return inverse;
+}
+
+// (a) b_m = sum_j T_m(x_j) / q_j, every observation (the ends too), and
+// their distance from the exact real sums.
+// The reference values are taken as exactly 1 / inverse_j (any positive
+// value will do), so that the sums below use them without rounding.
+// A constant reference (order 1's fit) needs no per-observation arrays:
+// q_j equal makes every inverse_j equal, and then the steps below take
+// that one value. Otherwise the inverses are made and compared.
+ReferenceSums referenceSums(KernelLevel level, const NodeSample &sample,
+                            const NodeProjections &projections, const ReferenceFit &reference,
+                            const AllOrdersContext &context, const NodeScale &scale) {
+    const double *x = sample.x, *q = reference.q;
+    const int n = sample.n, padded = sample.padded, K = projections.K;
+    ReferenceSums sums;
+    sums.firstInverse = 1 / q[0];
+    bool &constantReference = sums.constantReference;
+    if (!reference.constant)
         for (int j = 1; j < n && constantReference; ++j) constantReference = q[j] == q[0];
-    std::vector<double> inverse;
-    auto makeInverses = [&]() {
-        inverse.assign(padded, 0.0);
-        for (int j = 0; j < n; ++j) inverse[j] = referenceGivenConstant ? firstInverse : 1 / q[j];
-    };
+    std::vector<double> &inverse = sums.inverse;
     if (!constantReference) {
-        makeInverses();
+        inverse = referenceInverses(reference, n, padded, sums.firstInverse);
         constantReference = true;
         for (int j = 0; j < n && constantReference; ++j)
             constantReference = inverse[j] == inverse[0];
     }
-    std::vector<double> b(K), bError(K);
-    double inverseSum;  // >= sum_j 1 / q_j
-    if (constantReference && unweightedSums && K <= tuning::allOrderSumsFrom) {
+    std::vector<double> &b = sums.b, &bError = sums.bError;
+    b.resize(K);
+    bError.resize(K);
+    if (constantReference && projections.unweightedSums && K <= tuning::allOrderSumsFrom) {
         // A constant reference 1 / v: b_m = v U_m from the caller's loose sums
         // U_m of T_m(x_j), each within the loose bound of U_0 = n (whose v
         // multiple is the loose bound of b_0), one rounding of the product more.
-        const double v = firstInverse;
-        for (int m = 0; m < K; ++m) b[m] = v * unweightedSums[m];
-        inverseSum = b[0] * (1 + sumRounding);
+        const double v = sums.firstInverse;
+        for (int m = 0; m < K; ++m) b[m] = v * projections.unweightedSums[m];
+        sums.inverseSum = b[0] * (1 + scale.sumRounding);
         for (int m = 0; m < K; ++m)
             bError[m] = (looseProjectionSumError(b[0], padded, m) +
-                         chebyshevRecurrenceError(m) * inverseSum + 2 * u * std::fabs(b[m])) *
+                         chebyshevRecurrenceError(m) * sums.inverseSum + 2 * u * std::fabs(b[m])) *
                         (1 + boundArithmetic);
     } else {
         // Many orders: the low ones summed directly, the rest all at once with
         // their bound (step 16), which is from the exact real sums already.
-        if (inverse.empty()) makeInverses();
+        if (inverse.empty()) inverse = referenceInverses(reference, n, padded, sums.firstInverse);
         const ChebyshevSums allOrders =
             K > tuning::allOrderSumsFrom
-                ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K, angles, accuracy, tables)
+                ? chebyshevSumsAllOrders(level, x, inverse.data(), n, K, context.angles,
+                                         context.accuracy, context.tables)
                 : ChebyshevSums{};
         const int directOrders = allOrders.sums.empty() ? K : tuning::directSumOrders;
         projectionSumsExactBelow(level, x, inverse.data(), padded, 2, directOrders, b.data());
         for (int m = directOrders; m < K; ++m) b[m] = allOrders.sums[m];
-        inverseSum = b[0] * (1 + sumRounding);
+        sums.inverseSum = b[0] * (1 + scale.sumRounding);
         for (int m = 0; m < K; ++m)
             bError[m] = (m < directOrders ? looseProjectionSumError(b[0], padded, m) +
-                                                chebyshevRecurrenceError(m) * inverseSum
+                                                chebyshevRecurrenceError(m) * sums.inverseSum
                                           : allOrders.error[m]) *
                         (1 + boundArithmetic);
     }
+    return sums;
+}
 
-    // (b) C0 = sum_j (1 - log q_j), from below, and the floor's thresholds:
-    // for v below -q_j c_j, c_j = log(q_j / realmin) - 1, the floor beats the
-    // tangent line. cLow_j <= c_j.
-    const double logFloor = std::log(realmin);
-    double c0 = 0, c0Size = 0;
-    struct Threshold {
-        double at, inverse, c;
-    };
+struct Threshold {
+    double at, inverse, c;
+};
+
+// (b)'s sum C0 from below and the floor's thresholds, with the sorted
+// thresholds and prefix sums that (g) charges the floor from: made only when
+// some V passes the lowest threshold (most nodes never need them, and sorting
+// costs O(n log n)). V changes little from one order to the next: each search
+// for the thresholds below it starts from the last one's count (lastBelow).
+struct ReferenceTerms {
+    double c0Low = 0;  // <= C0
     std::vector<Threshold> thresholds;
     std::vector<double> cLowOf;  // per observation, where the reference is not constant
     double constantCLow = 0;
     double cSize = 0;
-    if (constantReference) {
+    double lowestThreshold = std::numeric_limits<double>::infinity();
+    std::vector<double> prefixInverse, prefixC, atValues;  // empty until sorted
+    int lastBelow = 0;
+};
+
+// (b) C0 = sum_j (1 - log q_j), from below, and the floor's thresholds:
+// for v below -q_j c_j, c_j = log(q_j / realmin) - 1, the floor beats the
+// tangent line. cLow_j <= c_j.
+ReferenceTerms referenceTerms(const ReferenceSums &sums, const double *q, int n,
+                              const NodeScale &scale) {
+    const double count = scale.count, sumRounding = scale.sumRounding;
+    const double firstInverse = sums.firstInverse;
+    const std::vector<double> &inverse = sums.inverse;
+    ReferenceTerms terms;
+    const double logFloor = std::log(realmin);
+    double c0 = 0, c0Size = 0;
+    std::vector<Threshold> &thresholds = terms.thresholds;
+    std::vector<double> &cLowOf = terms.cLowOf;
+    double &cSize = terms.cSize;
+    if (sums.constantReference) {
         // Every observation alike: the sums are products (one rounding each,
         // within the sums' own rounding terms below), and the n equal
         // thresholds one entry carrying their n-fold weight.
@@ -242,7 +284,7 @@ std::vector<double> likelihoodLowerBounds(
         const double c = (logQ - logFloor) - 1;
         const double cLow = c - floorThresholdSlack * (std::fabs(logQ) + std::fabs(logFloor) + 1);
         thresholds.push_back({q[0] * cLow, count * firstInverse, count * cLow});
-        constantCLow = cLow;
+        terms.constantCLow = cLow;
         cSize = count * std::fabs(cLow);
     } else {
         thresholds.resize(n);
@@ -259,170 +301,297 @@ std::vector<double> likelihoodLowerBounds(
             cSize += std::fabs(cLow);
         }
     }
-    const double c0Low = c0 - (sumRounding + stepRounding * u) * c0Size * (1 + boundArithmetic);
-    double lowestThreshold = std::numeric_limits<double>::infinity();
-    for (const Threshold &t : thresholds) lowestThreshold = std::min(lowestThreshold, t.at);
-    // The thresholds sorted, with prefix sums: made only when some V passes
-    // the lowest threshold (most nodes never need them, and sorting costs
-    // O(n log n)).
-    std::vector<double> prefixInverse, prefixC, atValues;
-    auto sortThresholds = [&]() {
-        const auto byThreshold = [](const Threshold &l, const Threshold &r) { return l.at < r.at; };
-        if (!std::is_sorted(thresholds.begin(), thresholds.end(), byThreshold))
-            std::sort(thresholds.begin(), thresholds.end(), byThreshold);
-        const int entries = static_cast<int>(thresholds.size());
-        prefixInverse.assign(entries + 1, 0.0);
-        prefixC.assign(entries + 1, 0.0);
-        atValues.resize(entries);
-        for (int j = 0; j < entries; ++j) {
-            prefixInverse[j + 1] = prefixInverse[j] + thresholds[j].inverse;
-            prefixC[j + 1] = prefixC[j] + thresholds[j].c;
-            atValues[j] = thresholds[j].at;
-        }
-    };
-    // (f) Xi(V) = sum_j max(0, V / q_j - cLow_j) >= what the floor takes from the line.
-    // V changes little from one order to the next: each search for the
-    // thresholds below it starts from the last one's count.
-    int lastBelow = 0;
-    auto floorLoss = [&](double V) {
-        if (!(V > lowestThreshold)) return 0.0;  // no threshold below V
-        if (atValues.empty()) sortThresholds();
-        const int below = lastBelow =
-            countBelowFrom(atValues.data(), static_cast<int>(atValues.size()), V, lastBelow);
-        if (below == 0) return 0.0;
-        const double loss = V * prefixInverse[below] - prefixC[below];
-        // Rounding of the prefix sums and of the classification at the threshold.
-        return std::max(0.0, loss) +
-               (sumRounding + stepRounding * u) * (V * inverseSum + cSize) * (1 + boundArithmetic);
-    };
+    terms.c0Low = c0 - (sumRounding + stepRounding * u) * c0Size * (1 + boundArithmetic);
+    for (const Threshold &t : thresholds)
+        terms.lowestThreshold = std::min(terms.lowestThreshold, t.at);
+    return terms;
+}
 
-    // (c) The mixing factor g of every order is at most gHigh: the exact fit's
-    // grid minimum is at most its value at any grid point, which a few points
-    // of the grid bound from above (steps 5 to 7).
-    // Until the probes are made, their minima stand at +inf: gHigh = 1, which
-    // bounds every g.
+// The thresholds sorted, with prefix sums.
+void sortThresholds(ReferenceTerms &terms) {
+    std::vector<Threshold> &thresholds = terms.thresholds;
+    const auto byThreshold = [](const Threshold &l, const Threshold &r) { return l.at < r.at; };
+    if (!std::is_sorted(thresholds.begin(), thresholds.end(), byThreshold))
+        std::sort(thresholds.begin(), thresholds.end(), byThreshold);
+    const int entries = static_cast<int>(thresholds.size());
+    terms.prefixInverse.assign(entries + 1, 0.0);
+    terms.prefixC.assign(entries + 1, 0.0);
+    terms.atValues.resize(entries);
+    for (int j = 0; j < entries; ++j) {
+        terms.prefixInverse[j + 1] = terms.prefixInverse[j] + thresholds[j].inverse;
+        terms.prefixC[j + 1] = terms.prefixC[j] + thresholds[j].c;
+        terms.atValues[j] = thresholds[j].at;
+    }
+}
+
+// (g) The floor's charge Xi(V) = sum_j max(0, V / q_j - cLow_j) >= what the
+// floor takes from the line (step 15's concavity bound).
+double floorLoss(ReferenceTerms &terms, double V, double inverseSum, double sumRounding) {
+    if (!(V > terms.lowestThreshold)) return 0.0;  // no threshold below V
+    if (terms.atValues.empty()) sortThresholds(terms);
+    const int below = terms.lastBelow = countBelowFrom(
+        terms.atValues.data(), static_cast<int>(terms.atValues.size()), V, terms.lastBelow);
+    if (below == 0) return 0.0;
+    const double loss = V * terms.prefixInverse[below] - terms.prefixC[below];
+    // Rounding of the prefix sums and of the classification at the threshold.
+    return std::max(0.0, loss) + (sumRounding + stepRounding * u) * (V * inverseSum + terms.cSize) *
+                                     (1 + boundArithmetic);
+}
+
+// (c) The mixing factor g of every order is at most gHigh: the exact fit's
+// grid minimum is at most its value at any grid point, which a few points
+// of the grid bound from above (steps 5 to 7).
+// Until the probes are made, their minima stand at +inf: gHigh = 1, which
+// bounds every g.
+void screenProbes(KernelLevel level, const double *a, int K, std::vector<double> &probeMinima) {
+    constexpr int probeCount = 64;
+    double probes[probeCount];
+    for (int i = 0; i < probeCount; ++i) probes[i] = gridPoint(15 + 31 * i, nGrid);
+    screenSeriesMinima(level, probes, probeCount, a, K, probeMinima.data());
+}
+
+double mixingFactorHigh(double probeMinimum, const GrowthSums &onGrid, int k, double drift) {
+    const double vHigh = probeMinimum + (seriesError(onGrid, k) + drift) * (1 + boundArithmetic);
+    return vHigh < 0 ? std::min(1.0, 1 / (1 - (vHigh + vHigh)) * (1 + correctionRounding * u))
+                     : 1.0;
+}
+
+// Running sums over the coefficients, one order at a time.
+struct CoefficientSums {
+    double dot = 0, dotSize = 0, dotError = 0;  // sum a_m b_m, sum |a_m b_m|, its error
+    double absSum = 0, growth = 0, drift = 0;   // S, G (W = inf), D of steps 3 to 5
+    double half = 0, halfSize = 0;              // H as the exact fit sums it
+    double realSum = 0;                         // sum of realDistance below the order
+};
+
+void addCoefficient(CoefficientSums &s, int m, const NodeProjections &projections,
+                    const ReferenceSums &sums, const std::vector<double> &realDistance) {
+    const double *a = projections.a, *aError = projections.aError;
+    const double *b = sums.b.data(), *bError = sums.bError.data();
+    const double size = std::fabs(a[m]) + aError[m];
+    s.dot = s.dot + a[m] * b[m];
+    s.dotSize += std::fabs(a[m] * b[m]);
+    s.dotError += (aError[m] * (std::fabs(b[m]) + bError[m]) + std::fabs(a[m]) * bError[m]) *
+                  (1 + stepRounding * u);
+    s.absSum += size;
+    s.growth += size * (0.5 * m * (m + 1.0));
+    s.drift = (s.drift + aError[m]) * (1 + stepRounding * u);
+    if (!realDistance.empty()) s.realSum = (s.realSum + realDistance[m]) * (1 + stepRounding * u);
+    if (m == 0) {
+        s.half = a[0];
+        s.halfSize = std::fabs(a[0]);
+    } else if (m % 2 == 0) {
+        s.half = s.half - a[m] / (m + 1) / (m - 1);
+        s.halfSize += std::fabs(a[m]) / ((m + 1.0) * (m - 1.0));
+    }
+}
+
+// (d)'s denominator at both ends of g's range and the fit's factors.
+struct Normalisation {
+    double dAtTop, dAtZero;  // g (H - 1/2) + 1/2 from below at g = gHigh and g = 0
+    double grow;             // the factors' rounding
+    double scale;            // >= s g
+    double constant;         // >= s (1 - g) / 2
+};
+
+// (d) The normalisation's denominator g (H - 1/2) + 1/2, from below, for
+// g in (0, gHigh]: linear in g, so positive at both ends or not used (false).
+bool normalisationFromBelow(int k, double gHigh, const CoefficientSums &s, double perWidth,
+                            Normalisation &d) {
+    const double eH = halfIntegralError(k, s.halfSize) + s.drift;
+    const double eh = (halfIntegralError(k, s.halfSize + 1) + eH) * (1 + boundArithmetic);
+    d.dAtTop = gHigh * (s.half - 0.5) + 0.5 - eh;
+    d.dAtZero = 0.5 - eh;
+    if (!(d.dAtTop > 0) || !(d.dAtZero > 0)) return false;
+    d.grow = 1 + normalisationRounding * u;
+    // s g and s (1 - g) / 2 at most (s g grows with g; s (1 - g) / 2 is monotone).
+    d.scale = perWidth * gHigh / d.dAtTop * d.grow;
+    d.constant = perWidth * std::max(0.5 / d.dAtZero, 0.5 * (1 - gHigh) / d.dAtTop) * d.grow;
+    return true;
+}
+
+struct ValueError {
+    double coefficientSize;  // the fit's coefficients' magnitudes, its constant included
+    double error;
+};
+
+// (f) Every computed value differs from f by the coefficients' own rounding
+// (3u of their magnitudes) and Clenshaw's error (at W = inf: any point).
+ValueError computedValueError(const Normalisation &d, const CoefficientSums &s) {
+    ValueError value;
+    value.coefficientSize = d.scale * s.absSum + d.constant;
+    value.error = (valueRelativeRounding * u * value.coefficientSize +
+                   clenshawError(s.growth, s.absSum, d.scale, d.constant)) *
+                  (1 + boundArithmetic);
+    return value;
+}
+
+// (e) sum_j f(x_j) / q_j for f = s (g p + (1 - g) / 2): linear over
+// linear in g, so at most its larger end value.
+double lineSumHigh(int k, double gHigh, const CoefficientSums &s, const Normalisation &d,
+                   double valueError, double inverseSum, double perWidth) {
+    const double dotHigh = s.dot + s.dotError * (1 + boundArithmetic) + (k + 2) * u * s.dotSize;
+    const double atTop = (gHigh * dotHigh + (1 - gHigh) * 0.5 * inverseSum) / d.dAtTop;
+    const double atZero = 0.5 * inverseSum / d.dAtZero;
+    double lineSum = perWidth * std::max(atTop, atZero) * d.grow;
+    lineSum += valueError * inverseSum;
+    return lineSum;
+}
+
+// (g) How negative a computed value can be, -v <= s (g |p| - (1 - g) / 2):
+// largest at g = gHigh (V, the floor's charge then floorLoss(V)).
+double mostNegativeValue(double gHigh, const CoefficientSums &s, const Normalisation &d,
+                         double valueError, double perWidth) {
+    const double negative =
+        std::max(0.0, perWidth * (gHigh * s.absSum - 0.5 * (1 - gHigh)) / d.dAtTop * d.grow);
+    return (negative + valueError) * (1 + boundArithmetic);
+}
+
+// (h) The exact likelihood's own rounding (largest |log v| as in step 12).
+double likelihoodRounding(const ValueError &value, double count) {
+    const double largest = value.coefficientSize + value.error;
+    // |log v| + 1 is below clampedTermSize for every v in [1e-300, 1e300].
+    const double termSize = largest >= 1e-300 && largest <= 1e300
+                                ? clampedTermSize
+                                : std::max(clampedTermSize, std::fabs(std::log(largest)) + 1);
+    return likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize;
+}
+
+// (g') XiStar = sum_j max(0, (scaleStar P_j + offsetStar) / q_j - cLow_j),
+// the floor's charge of every order from the first pass's largest factors.
+double negativePartCharge(const std::vector<double> &negativePart, double scaleStar,
+                          double offsetStar, const ReferenceSums &sums, const ReferenceTerms &terms,
+                          int n, double sumRounding) {
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+        const double V = (scaleStar * negativePart[j] + offsetStar) * (1 + boundArithmetic);
+        const double inverseJ = sums.constantReference ? sums.firstInverse : sums.inverse[j];
+        const double cLowJ = sums.constantReference ? terms.constantCLow : terms.cLowOf[j];
+        sum += std::max(0.0, V * inverseJ * (1 + 4 * u) - cLowJ);
+    }
+    return sum * (1 + sumRounding) + sumRounding * terms.cSize * (1 + boundArithmetic);
+}
+
+// (g') How far the exact fit's coefficients lie from the exact real
+// projections that negativePartBounds is for, per order: the fit's summation
+// and recurrence errors (steps 1b and 2), the scaling's rounding.
+std::vector<double> coefficientDistances(const NodeSample &sample,
+                                         const NodeProjections &projections, double sumRounding) {
+    const double *x = sample.x, *w = sample.w, *a = projections.a, *aError = projections.aError;
+    const int n = sample.n, padded = sample.padded, K = projections.K;
+    const std::vector<double> recurrence = weightedRecurrenceErrors(x, w, n, K);
+    double weightSum = 0;
+    for (int j = 0; j < n; ++j) weightSum += w[j];
+    weightSum *= 1 + sumRounding;
+    const double fitScale = (2 / PI) / n;
+    std::vector<double> realDistance(K);
+    for (int m = 0; m < K; ++m)
+        realDistance[m] = (fitScale *
+                               (looseProjectionSumError(weightSum, padded, m) + recurrence[m] +
+                                2 * u * weightSum) *
+                               (1 + 4 * u) +
+                           4 * u * fitScale * weightSum + u * (std::fabs(a[m]) + aError[m])) *
+                          (1 + boundArithmetic);
+    return realDistance;
+}
+
+// What every order's bound reads besides the floor's thresholds: the
+// projections, (a)'s sums, (c)'s probe minima and grid growth sums, and the
+// orders to bound.
+struct OrderBoundsInput {
+    const NodeProjections *projections;
+    const ReferenceSums *sums;
+    const double *probeMinima;  // K entries, +inf until the probes are screened
+    const GrowthSums *onGrid;
+    NodeScale scale;
+    int n;
+    int fromOrder;
+};
+
+// The bounds, from the floor's first charge alone or, given the negative
+// part, with both: then in two passes, the first taking the largest
+// factors over the orders, so that one sum over the observations (XiStar)
+// bounds the floor's charge for every order; the second makes the bounds.
+void boundEveryOrder(const OrderBoundsInput &in, ReferenceTerms &terms,
+                     const std::vector<double> &negativePart,
+                     const std::vector<double> &realDistance, std::vector<double> &lower) {
+    const NodeProjections &projections = *in.projections;
+    const ReferenceSums &sums = *in.sums;
+    const double perWidth = in.scale.perWidth;
+    const int passes = negativePart.empty() ? 1 : 2;
+    double scaleStar = 0, offsetStar = 0, xiStar = std::numeric_limits<double>::infinity();
+    for (int pass = 0; pass < passes; ++pass) {
+        const bool collecting = pass + 1 < passes;
+        if (pass == 1)
+            xiStar = negativePartCharge(negativePart, scaleStar, offsetStar, sums, terms, in.n,
+                                        in.scale.sumRounding);
+        CoefficientSums running;
+        for (int k = 1; k <= projections.K; ++k) {
+            addCoefficient(running, k - 1, projections, sums, realDistance);
+            if (k < in.fromOrder) continue;
+            if (4 * u * double(k) * k > maxOrderSquaredU) break;  // steps 4 and 5 need k^2 u small
+
+            // (c) gHigh; (d) the normalisation, or no bound; (f) the values' error.
+            const double gHigh =
+                mixingFactorHigh(in.probeMinima[k - 1], *in.onGrid, k, running.drift);
+            Normalisation normalisation;
+            if (!normalisationFromBelow(k, gHigh, running, perWidth, normalisation)) continue;
+            const ValueError value = computedValueError(normalisation, running);
+
+            if (collecting) {
+                // -v_j <= s g (P_j + realSum) + valueError, s g <= scale.
+                scaleStar = std::max(scaleStar, normalisation.scale);
+                offsetStar =
+                    std::max(offsetStar, normalisation.scale * running.realSum + value.error);
+                continue;
+            }
+            // (The first pass needs only the factors above.)
+            // (e) the line; (g) what the floor costs it; (h) the exact likelihood's rounding.
+            const double lineSum = lineSumHigh(k, gHigh, running, normalisation, value.error,
+                                               sums.inverseSum, perWidth);
+            const double V =
+                mostNegativeValue(gHigh, running, normalisation, value.error, perWidth);
+            const double loss =
+                std::min(floorLoss(terms, V, sums.inverseSum, in.scale.sumRounding), xiStar);
+            const double slop = likelihoodRounding(value, in.scale.count);
+            const double bound = terms.c0Low - lineSum - loss - slop;
+            if (std::isfinite(bound)) lower[k] = bound - boundArithmetic * std::fabs(bound);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<double> likelihoodLowerBounds(KernelLevel level, const NodeSample &sample,
+                                          const NodeProjections &projections,
+                                          const ReferenceFit &reference, int fromOrder,
+                                          const ExclusionTarget &target,
+                                          const AllOrdersContext &context) {
+    const int n = sample.n, K = projections.K;
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> lower(K + 1, -inf);
+    if (K < fromOrder || n < 1) return lower;
+    NodeScale scale;
+    scale.count = n;
+    scale.perWidth = scale.count / sample.width * (1 + stepRounding * u);
+    scale.sumRounding = summationFactor * scale.count * u + stepRounding * u;
+
+    // (a) The sums b_m; (b) C0 and the floor's thresholds.
+    const ReferenceSums sums = referenceSums(level, sample, projections, reference, context, scale);
+    ReferenceTerms terms = referenceTerms(sums, reference.q, n, scale);
+    // (c) The probes' minima, +inf until screened.
     std::vector<double> probeMinima(K, HUGE_VAL);
-    auto makeProbes = [&]() {
-        constexpr int probeCount = 64;
-        double probes[probeCount];
-        for (int i = 0; i < probeCount; ++i) probes[i] = gridPoint(15 + 31 * i, nGrid);
-        screenSeriesMinima(level, probes, probeCount, a, K, probeMinima.data());
-    };
-    const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
+    const GrowthSums onGrid = growthSums(projections.a, projections.aError, K, gridWeight);
 
-    // The bounds, from the floor's first charge alone or, given the negative
-    // part, with both: then in two passes, the first taking the largest
-    // factors over the orders, so that one sum over the observations (XiStar)
-    // bounds the floor's charge for every order; the second makes the bounds.
-    auto makeBounds = [&](const std::vector<double> &negativePart,
-                          const std::vector<double> &realDistance) {
-        const int passes = negativePart.empty() ? 1 : 2;
-        double scaleStar = 0, offsetStar = 0, xiStar = std::numeric_limits<double>::infinity();
-        for (int pass = 0; pass < passes; ++pass) {
-            const bool collecting = pass + 1 < passes;
-            if (pass == 1) {
-                double sum = 0;
-                for (int j = 0; j < n; ++j) {
-                    const double V =
-                        (scaleStar * negativePart[j] + offsetStar) * (1 + boundArithmetic);
-                    const double inverseJ = constantReference ? firstInverse : inverse[j];
-                    const double cLowJ = constantReference ? constantCLow : cLowOf[j];
-                    sum += std::max(0.0, V * inverseJ * (1 + 4 * u) - cLowJ);
-                }
-                xiStar = sum * (1 + sumRounding) + sumRounding * cSize * (1 + boundArithmetic);
-            }
-            // Running sums over the coefficients.
-            double dot = 0, dotSize = 0, dotError = 0;  // sum a_m b_m, sum |a_m b_m|, its error
-            double absSum = 0, growth = 0, drift = 0;   // S, G (W = inf), D of steps 3 to 5
-            double half = 0, halfSize = 0;              // H as the exact fit sums it
-            double realSum = 0;                         // sum of realDistance below the order
-            for (int k = 1; k <= K; ++k) {
-                const int m = k - 1;
-                const double size = std::fabs(a[m]) + aError[m];
-                dot = dot + a[m] * b[m];
-                dotSize += std::fabs(a[m] * b[m]);
-                dotError +=
-                    (aError[m] * (std::fabs(b[m]) + bError[m]) + std::fabs(a[m]) * bError[m]) *
-                    (1 + stepRounding * u);
-                absSum += size;
-                growth += size * (0.5 * m * (m + 1.0));
-                drift = (drift + aError[m]) * (1 + stepRounding * u);
-                if (!realDistance.empty())
-                    realSum = (realSum + realDistance[m]) * (1 + stepRounding * u);
-                if (m == 0) {
-                    half = a[0];
-                    halfSize = std::fabs(a[0]);
-                } else if (m % 2 == 0) {
-                    half = half - a[m] / (m + 1) / (m - 1);
-                    halfSize += std::fabs(a[m]) / ((m + 1.0) * (m - 1.0));
-                }
-                if (k < fromOrder) continue;
-                if (4 * u * double(k) * k > maxOrderSquaredU)
-                    break;  // steps 4 and 5 need k^2 u small
-
-                const double vHigh =
-                    probeMinima[k - 1] + (seriesError(onGrid, k) + drift) * (1 + boundArithmetic);
-                const double gHigh =
-                    vHigh < 0
-                        ? std::min(1.0, 1 / (1 - (vHigh + vHigh)) * (1 + correctionRounding * u))
-                        : 1.0;
-
-                // (d) The normalisation's denominator g (H - 1/2) + 1/2, from below, for
-                // g in (0, gHigh]: linear in g, so positive at both ends or not used.
-                const double eH = halfIntegralError(k, halfSize) + drift;
-                const double eh = (halfIntegralError(k, halfSize + 1) + eH) * (1 + boundArithmetic);
-                const double dAtTop = gHigh * (half - 0.5) + 0.5 - eh, dAtZero = 0.5 - eh;
-                if (!(dAtTop > 0) || !(dAtZero > 0)) continue;
-                const double grow = 1 + normalisationRounding * u;
-                // s g and s (1 - g) / 2 at most (s g grows with g; s (1 - g) / 2 is monotone).
-                const double scale = perWidth * gHigh / dAtTop * grow;
-                const double constant =
-                    perWidth * std::max(0.5 / dAtZero, 0.5 * (1 - gHigh) / dAtTop) * grow;
-
-                // (f) Every computed value differs from f by the coefficients' own rounding
-                // (3u of their magnitudes) and Clenshaw's error (at W = inf: any point).
-                const double coefficientSize = scale * absSum + constant;
-                const double valueError = (valueRelativeRounding * u * coefficientSize +
-                                           clenshawError(growth, absSum, scale, constant)) *
-                                          (1 + boundArithmetic);
-
-                if (collecting) {
-                    // -v_j <= s g (P_j + realSum) + valueError, s g <= scale.
-                    scaleStar = std::max(scaleStar, scale);
-                    offsetStar = std::max(offsetStar, scale * realSum + valueError);
-                    continue;
-                }
-                // (The first pass needs only the factors above.)
-                // (e) sum_j f(x_j) / q_j for f = s (g p + (1 - g) / 2): linear over
-                // linear in g, so at most its larger end value.
-                const double dotHigh =
-                    dot + dotError * (1 + boundArithmetic) + (k + 2) * u * dotSize;
-                const double atTop = (gHigh * dotHigh + (1 - gHigh) * 0.5 * inverseSum) / dAtTop;
-                const double atZero = 0.5 * inverseSum / dAtZero;
-                double lineSum = perWidth * std::max(atTop, atZero) * grow;
-                lineSum += valueError * inverseSum;
-
-                // (g) How negative a computed value can be, -v <= s (g |p| - (1 - g) / 2):
-                // largest at g = gHigh; and what the floor then costs the line.
-                const double negative =
-                    std::max(0.0, perWidth * (gHigh * absSum - 0.5 * (1 - gHigh)) / dAtTop * grow);
-                const double V = (negative + valueError) * (1 + boundArithmetic);
-                const double loss = std::min(floorLoss(V), xiStar);
-
-                // (h) The exact likelihood's own rounding (largest |log v| as in step 12).
-                const double largest = coefficientSize + valueError;
-                // |log v| + 1 is below clampedTermSize for every v in [1e-300, 1e300].
-                const double termSize =
-                    largest >= 1e-300 && largest <= 1e300
-                        ? clampedTermSize
-                        : std::max(clampedTermSize, std::fabs(std::log(largest)) + 1);
-                const double slop =
-                    likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize;
-                const double bound = c0Low - lineSum - loss - slop;
-                if (std::isfinite(bound)) lower[k] = bound - boundArithmetic * std::fabs(bound);
-            }
-        }
-    };
+    OrderBoundsInput input;
+    input.projections = &projections;
+    input.sums = &sums;
+    input.probeMinima = probeMinima.data();
+    input.onGrid = &onGrid;
+    input.scale = scale;
+    input.n = n;
+    input.fromOrder = fromOrder;
+    const std::vector<double> none;
     // (g') Per observation, how negative the raw series can be at any order
     // (negativePartBounds), and how far the exact fit's coefficients lie from
     // the exact real projections that bound is for: the fit's summation and
@@ -430,7 +599,7 @@ std::vector<double> likelihoodLowerBounds(
     // O(n log K) more, and its charge only tightens the bounds (the loss
     // taken is the smaller of the two): made only when the first charge alone
     // leaves orders unsettled well above fromOrder.
-    auto leftFrom = [&](int from) {
+    const auto leftFrom = [&](int from) {
         for (int k = from; k <= K; ++k)
             if (!(orderCost(k, target.penalty, lower[k]) > target.referenceCost)) return true;
         return false;
@@ -441,45 +610,32 @@ std::vector<double> likelihoodLowerBounds(
         // left are they made, and the bounds made again; both hold, and each
         // order keeps the larger. (Against a fitted reference of higher order
         // the orders near it need the probes' g.)
-        makeBounds({}, {});
+        boundEveryOrder(input, terms, none, none, lower);
         if (leftFrom(fromOrder)) {
             const std::vector<double> withoutProbes = lower;
-            makeProbes();
-            makeBounds({}, {});
+            screenProbes(level, projections.a, K, probeMinima);
+            boundEveryOrder(input, terms, none, none, lower);
             for (int k = fromOrder; k <= K; ++k) lower[k] = std::max(lower[k], withoutProbes[k]);
         }
     } else {
-        makeProbes();
-        makeBounds({}, {});
+        screenProbes(level, projections.a, K, probeMinima);
+        boundEveryOrder(input, terms, none, none, lower);
     }
     bool leftHigh = false;
     for (int k = fromOrder + tuning::negativePartAbove + 1; k <= K && !leftHigh; ++k)
         leftHigh = !(orderCost(k, target.penalty, lower[k]) > target.referenceCost);
     if (!leftHigh) return lower;
     NegativePartMemo ownMemo;
-    NegativePartMemo &memo = negativePartMemo ? *negativePartMemo : ownMemo;
+    NegativePartMemo &memo = context.negativePartMemo ? *context.negativePartMemo : ownMemo;
     if (!memo.made) {
-        memo.bound = negativePartBounds(x, w, n, K, angles);
+        memo.bound = negativePartBounds(sample.x, sample.w, n, K, context.angles);
         memo.made = true;
     }
     const std::vector<double> &negativePart = memo.bound;
-    std::vector<double> realDistance;
-    if (!negativePart.empty()) {
-        const std::vector<double> recurrence = weightedRecurrenceErrors(x, w, n, K);
-        double weightSum = 0;
-        for (int j = 0; j < n; ++j) weightSum += w[j];
-        weightSum *= 1 + sumRounding;
-        const double fitScale = (2 / PI) / n;
-        realDistance.resize(K);
-        for (int m = 0; m < K; ++m)
-            realDistance[m] = (fitScale *
-                                   (looseProjectionSumError(weightSum, padded, m) + recurrence[m] +
-                                    2 * u * weightSum) *
-                                   (1 + 4 * u) +
-                               4 * u * fitScale * weightSum + u * (std::fabs(a[m]) + aError[m])) *
-                              (1 + boundArithmetic);
-    }
-    makeBounds(negativePart, realDistance);
+    const std::vector<double> realDistance =
+        negativePart.empty() ? std::vector<double>{}
+                             : coefficientDistances(sample, projections, scale.sumRounding);
+    boundEveryOrder(input, terms, negativePart, realDistance, lower);
     return lower;
 }
 

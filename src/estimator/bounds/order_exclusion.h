@@ -20,40 +20,68 @@ struct ExclusionTarget {
     double referenceCost;
 };
 
-// For a node with n observations at positions x[0 .. padded-1] (mapped onto
-// [-1, 1], all inside it; entries from n on are padding) with the exact fit's
-// weights w[0 .. n-1], over an interval of the given width, with raw
-// projections a[0 .. K-1] (scaled, a[0] halved, all finite) each within
-// aError[m] of the ones the exact fit sums, and positive finite reference
-// values q[0 .. n-1]: lower[k] <= the exact likelihood of order k (as the
-// exact fit computes it in floating point) for k = fromOrder .. K, or -inf
-// where the bound does not hold (a half-integral not surely positive). lower
-// has K + 1 entries. The sums' kernels run at `level`. angles, when given,
-// are observationAngles(x, n); accuracy is that of the all-orders sums of
-// b_m (many orders), tables their shared twiddles, and negativePartMemo the
-// negative-part bound of x and w with K orders, kept between calls. The floor's second charge (step
-// 15 (g'), about as costly as the rest) is made only where the first alone leaves an order above
-// fromOrder + negativePartAbove unsettled for the target. The floor's second charge rests on
-// negativePartBounds of the node's observations alone (not on the reference or the sums): a caller
-// that bounds one node twice keeps it here for the second call. Not made until `made`; `bound` may
-// then be empty (not available).
-//
-// unweightedSums, when given, are the loose sums of T_m(x_j) over the n
-// observations, m < K (within looseProjectionSumError of n each): where q is
-// constant they stand in for summing b_m. With constantReference, q holds
-// one value, the reference at every observation.
+// The node's observations: positions x[0 .. padded-1] mapped onto [-1, 1], all
+// inside it (entries from n on are padding), and the exact fit's weights
+// w[0 .. n-1], over an interval of the given width.
+struct NodeSample {
+    const double *x = nullptr;
+    const double *w = nullptr;
+    int n = 0;
+    int padded = 0;
+    double width = 0;
+};
+
+// The node's raw projections a[0 .. K-1] (scaled, a[0] halved, all finite),
+// each within aError[m] of the ones the exact fit sums. unweightedSums, when
+// given, are the loose sums of T_m(x_j) over the n observations, m < K (within
+// looseProjectionSumError of n each): where the reference is constant they
+// stand in for summing b_m.
+struct NodeProjections {
+    const double *a = nullptr;
+    const double *aError = nullptr;
+    int K = 0;
+    const double *unweightedSums = nullptr;
+};
+
+// The reference fit's values q[0 .. n-1] at the observations, positive and
+// finite. With constant, q holds one value, the reference at every
+// observation (order 1's fit).
+struct ReferenceFit {
+    const double *q = nullptr;
+    bool constant = false;
+};
+
+// The floor's second charge (step 15 (g')) rests on negativePartBounds of the
+// node's observations alone (not on the reference or the sums): a caller that
+// bounds one node twice keeps it here for the second call. Not made until
+// `made`; `bound` may then be empty (not available).
 struct NegativePartMemo {
     bool made = false;
     std::vector<double> bound;
 };
 
-std::vector<double> likelihoodLowerBounds(
-    KernelLevel level, const double *x, const double *w, int n, int padded, double width,
-    const double *a, const double *aError, int K, const double *q, int fromOrder,
-    const ExclusionTarget &target, const ObservationAngles *angles = nullptr,
-    SumsAccuracy accuracy = SumsAccuracy::Fine, TransformTables *tables = nullptr,
-    NegativePartMemo *negativePartMemo = nullptr, const double *unweightedSums = nullptr,
-    bool constantReference = false);
+// What the bound shares with the node's other sums and bounds. angles, when
+// given, are observationAngles(x, n); accuracy is that of the all-orders sums
+// of b_m (many orders), tables their shared twiddles; negativePartMemo, when
+// given, keeps the negative-part bound of x and w with K orders between calls.
+struct AllOrdersContext {
+    const ObservationAngles *angles = nullptr;
+    SumsAccuracy accuracy = SumsAccuracy::Fine;
+    TransformTables *tables = nullptr;
+    NegativePartMemo *negativePartMemo = nullptr;
+};
+
+// lower[k] <= the exact likelihood of order k (as the exact fit computes it in
+// floating point) for k = fromOrder .. K, or -inf where the bound does not
+// hold (a half-integral not surely positive). lower has K + 1 entries. The
+// sums' kernels run at `level`. The floor's second charge (step 15 (g'), about
+// as costly as the rest) is made only where the first alone leaves an order
+// above fromOrder + negativePartAbove unsettled for the target.
+std::vector<double> likelihoodLowerBounds(KernelLevel level, const NodeSample &sample,
+                                          const NodeProjections &projections,
+                                          const ReferenceFit &reference, int fromOrder,
+                                          const ExclusionTarget &target,
+                                          const AllOrdersContext &context = {});
 
 // Step 15 (g'): negative[j] >= -p_k(x_j) for every order k <= K, where p_k is
 // the order-k raw series of the exact real projections (2 / (pi n)) sum_l

@@ -340,9 +340,16 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
             angles = observationAngles(x.data(), n);
         auto bound = [&]() {
             lower = likelihoodLowerBounds(
-                level, x.data(), w.data(), n, padded, R - L, a.data(), aError.data(), finiteOrders,
-                q.data(), firstOrders + 1, {penalty, referenceCost}, &angles, sumsAccuracy, tables,
-                &negativePart, unweighted.empty() ? nullptr : unweighted.data(), constantReference);
+                level,
+                NodeSample{/*x=*/x.data(), /*w=*/w.data(), /*n=*/n, /*padded=*/padded,
+                           /*width=*/R - L},
+                NodeProjections{
+                    /*a=*/a.data(), /*aError=*/aError.data(), /*K=*/finiteOrders,
+                    /*unweightedSums=*/unweighted.empty() ? nullptr : unweighted.data()},
+                ReferenceFit{/*q=*/q.data(), /*constant=*/constantReference},
+                /*fromOrder=*/firstOrders + 1, {penalty, referenceCost},
+                AllOrdersContext{/*angles=*/&angles, /*accuracy=*/sumsAccuracy, /*tables=*/tables,
+                                 /*negativePartMemo=*/&negativePart});
             highestLeft = firstOrders;
             for (int k = firstOrders + 1; k <= finiteOrders; ++k)
                 if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
