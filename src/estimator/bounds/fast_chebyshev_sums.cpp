@@ -89,49 +89,26 @@ void stageTwiddles(const std::vector<double> &twiddleRe, const std::vector<doubl
 // The stages by the level's kernels: the first two one at a time, the rest
 // two at a time while two are left (the same butterflies in the same order
 // within each block, so the same bits as one stage after another).
-template <KernelLevel level>
-void transformAt(std::vector<double> &re, std::vector<double> &im,
-                 const std::vector<double> &stageRe, const std::vector<double> &stageIm) {
+void transform(KernelLevel level, std::vector<double> &re, std::vector<double> &im,
+               const std::vector<double> &stageRe, const std::vector<double> &stageIm) {
+    const kernels::KernelTable &table = kernels::kernelsFor(level);
     const std::size_t N = re.size();
     std::size_t half = 1;
     for (; half < N && half < 4; half <<= 1)
-        kernels::transformStage<level>(re.data(), im.data(), N, half, &stageRe[half],
-                                       &stageIm[half]);
+        table.transformStage(re.data(), im.data(), N, half, &stageRe[half], &stageIm[half]);
     for (; 2 * half < N; half <<= 2)
-        kernels::transformStagePair<level>(re.data(), im.data(), N, half, &stageRe[half],
-                                           &stageIm[half], &stageRe[2 * half], &stageIm[2 * half]);
+        table.transformStagePair(re.data(), im.data(), N, half, &stageRe[half], &stageIm[half],
+                                 &stageRe[2 * half], &stageIm[2 * half]);
     if (half < N)
-        kernels::transformStage<level>(re.data(), im.data(), N, half, &stageRe[half],
-                                       &stageIm[half]);
-}
-
-void transform(KernelLevel level, std::vector<double> &re, std::vector<double> &im,
-               const std::vector<double> &stageRe, const std::vector<double> &stageIm) {
-    switch (level) {
-        case KernelLevel::Avx2Fma:
-            return transformAt<KernelLevel::Avx2Fma>(re, im, stageRe, stageIm);
-        case KernelLevel::Avx2:
-            return transformAt<KernelLevel::Avx2>(re, im, stageRe, stageIm);
-        default:
-            return transformAt<KernelLevel::Baseline>(re, im, stageRe, stageIm);
-    }
+        table.transformStage(re.data(), im.data(), N, half, &stageRe[half], &stageIm[half]);
 }
 
 // (d) One transform's terms of the combination, at the level's kernel.
 void combine(KernelLevel level, const double *re, std::size_t N, int K,
              const kernels::CombinationStep &step, double *coefficient, double *sums,
              double *termSize, double *errorSum) {
-    switch (level) {
-        case KernelLevel::Avx2Fma:
-            return kernels::combineSumsTerms<KernelLevel::Avx2Fma>(re, N, K, step, coefficient,
-                                                                   sums, termSize, errorSum);
-        case KernelLevel::Avx2:
-            return kernels::combineSumsTerms<KernelLevel::Avx2>(re, N, K, step, coefficient, sums,
-                                                                termSize, errorSum);
-        default:
-            return kernels::combineSumsTerms<KernelLevel::Baseline>(re, N, K, step, coefficient,
-                                                                    sums, termSize, errorSum);
-    }
+    kernels::kernelsFor(level).combineSumsTerms(re, N, K, step, coefficient, sums, termSize,
+                                                errorSum);
 }
 
 // omega^k for k < N / 2 from angles in [0, pi / 4] by exact symmetries.

@@ -23,17 +23,9 @@ bool processorHas(KernelLevel level) {
     }
 }
 
-bool buildHas(KernelLevel level) {
-    switch (level) {
-        case KernelLevel::Baseline:
-            return kernels::compiledForLevel<KernelLevel::Baseline>();
-        case KernelLevel::Avx2:
-            return kernels::compiledForLevel<KernelLevel::Avx2>();
-        case KernelLevel::Avx2Fma:
-            return kernels::compiledForLevel<KernelLevel::Avx2Fma>();
-    }
-    return false;
-}
+// The lookup falls back to the baseline exactly where the level's file
+// lacks its instructions.
+bool buildHas(KernelLevel level) { return kernels::kernelsFor(level).level == level; }
 
 }  // namespace
 
@@ -64,4 +56,39 @@ const char *kernelLevelName(KernelLevel level) {
     return "unknown";
 }
 
+namespace kernels {
+
+// The one choice of a level's copy. Adding a kernel level touches:
+//   kernels/kernel_level.h       the enum's new value;
+//   kernels/kernel_level.cpp     processorHas's check, the lists of
+//                                bestKernelLevel and runnableKernelLevels,
+//                                kernelLevelName, and the level's case here
+//                                (-Wswitch reports a missing one);
+//   kernels/level_kernels.h      the declaration of the level's table;
+//   kernels/kernels_<level>.cpp  thisLevel, thisLevelInstructions and
+//                                LooseOps, level_kernel_definitions.h, then
+//                                the table: const ... = thisLevelTable();
+//   CMakeLists.txt               the file among the library's sources and
+//                                pwpoly_kernel_files, with its flags (and
+//                                fileFlags in octave/build_pwPolyDensity.m);
+//   kernel_levels_test.cpp       the level in its tables of cases;
+// and nothing in series/ or bounds/.
+const KernelTable &kernelsFor(KernelLevel level) {
+    const KernelTable *table = &baselineKernels;
+    switch (level) {
+        case KernelLevel::Baseline:
+            break;
+        case KernelLevel::Avx2:
+            table = &avx2Kernels;
+            break;
+        case KernelLevel::Avx2Fma:
+            table = &avx2FmaKernels;
+            break;
+    }
+    // A copy built without its instructions is baseline code: run the
+    // baseline's own.
+    return table->compiledForLevel ? *table : baselineKernels;
+}
+
+}  // namespace kernels
 }  // namespace pwpoly

@@ -4,7 +4,9 @@
 // compiled for AVX2 and for AVX2 with fused multiply-add. The AVX2 copy gives
 // the baseline's bits; the fused copy rounds its loose sums and screening
 // differently, but only inside their error bounds, so every level's results
-// are the same bits.
+// are the same bits. The level is a plain argument, passed down from
+// bestKernelLevel() to every kernel call; kernels::kernelsFor(level)
+// (level_kernels.h) turns it into that copy's table of kernels.
 #ifndef PWPOLY_ESTIMATOR_KERNEL_LEVEL_H
 #define PWPOLY_ESTIMATOR_KERNEL_LEVEL_H
 
@@ -24,7 +26,8 @@ KernelLevel bestKernelLevel();
 
 // Whether this build has the level's own copy and the processor runs it. A
 // level the build lacks (an x86-64 build without the fused copy, any other
-// processor family) runs as the baseline when asked for.
+// processor family) runs as the baseline when asked for: kernelsFor gives
+// the baseline's table for it.
 bool kernelLevelRuns(KernelLevel level);
 
 // Every level that runs here, lowest first: what the tests compare.

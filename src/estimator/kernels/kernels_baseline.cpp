@@ -18,3 +18,10 @@ using LooseOps = PlainOps;
 }  // namespace pwpoly::kernels
 
 #include "kernels/level_kernel_definitions.h"
+
+namespace pwpoly::kernels {
+// Const rather than constexpr, whose external linkage not every compiler
+// gives; its initialiser is still a constant expression, so the table is
+// filled at build time and no code runs before main to fill it.
+const KernelTable baselineKernels = thisLevelTable();
+}  // namespace pwpoly::kernels

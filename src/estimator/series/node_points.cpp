@@ -14,14 +14,7 @@ double positionWeight(double x) {
 }
 
 void positionWeights(KernelLevel level, const double *x, int n, double *w) {
-    switch (level) {
-        case KernelLevel::Avx2Fma:
-            return kernels::positionWeights<KernelLevel::Avx2Fma>(x, n, w);
-        case KernelLevel::Avx2:
-            return kernels::positionWeights<KernelLevel::Avx2>(x, n, w);
-        default:
-            return kernels::positionWeights<KernelLevel::Baseline>(x, n, w);
-    }
+    kernels::kernelsFor(level).positionWeights(x, n, w);
 }
 
 void prepareNodePoints(const IntervalNode *node, const double *data, KernelLevel level,
@@ -34,16 +27,7 @@ void prepareNodePoints(const IntervalNode *node, const double *data, KernelLevel
     points.x.resize(points.padded);
     points.w.resize(points.padded);
     double *x = points.x.data(), *w = points.w.data();
-    switch (level) {
-        case KernelLevel::Avx2Fma:
-            points.inside = kernels::nodePositions<KernelLevel::Avx2Fma>(y, n, left, right, x, w);
-            break;
-        case KernelLevel::Avx2:
-            points.inside = kernels::nodePositions<KernelLevel::Avx2>(y, n, left, right, x, w);
-            break;
-        default:
-            points.inside = kernels::nodePositions<KernelLevel::Baseline>(y, n, left, right, x, w);
-    }
+    points.inside = kernels::kernelsFor(level).nodePositions(y, n, left, right, x, w);
     for (int j = n; j < points.padded; ++j) x[j] = w[j] = 0.0;
 }
 
