@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bounds/bound_constants.h"
+#include "bounds/cost_envelope.h"
 #include "bounds/screening_bounds.h"
 #include "common/constants.h"
 #include "series/chebyshev.h"
@@ -461,79 +462,20 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
 
     // Step 13. Upper lines ell_j(q) = fHigh(j) + q * j (1 + 4u), q = penalty / 2; their
     // lower envelope bounds the lowest cost from above.
-    struct Line {
-        double slope, intercept;
-    };
-    std::vector<Line> lines;
+    std::vector<CostLine> lines;
     for (int j = K; j >= 1; --j) {  // decreasing slope
         const LikelihoodBounds &b = bounds[j];
         if (!std::isfinite(b.high)) continue;
         const double f = ln2 * (j + 2) + b.high;
         lines.push_back({j * (1 + hullSlack * u), f + hullSlack * u * (std::fabs(f) + 1)});
     }
-    // Envelope over q increasing: active slopes decrease. breakAt[i] is where
-    // line i of the envelope starts being the lowest.
-    std::vector<Line> hull;
-    std::vector<double> breakAt;
-    for (const Line &l : lines) {
-        while (!hull.empty()) {
-            const Line &top = hull.back();
-            const double meet = (l.intercept - top.intercept) / (top.slope - l.slope);
-            if (meet <= breakAt.back()) {
-                hull.pop_back();
-                breakAt.pop_back();
-            } else {
-                hull.push_back(l);
-                breakAt.push_back(meet);
-                break;
-            }
-        }
-        if (hull.empty()) {
-            hull.push_back(l);
-            breakAt.push_back(-inf);
-        }
-    }
-    const double qStart = negativeToo ? -inf : 0.0;
-    // Drop the segments that end before qStart.
-    size_t first = 0;
-    while (first + 1 < hull.size() && breakAt[first + 1] <= qStart) ++first;
-    // Whether intercept + slope * q reaches the envelope at some q <= 0.
-    // Below 0 the rounding of (k * 0.5) * penalty works the other way round:
-    // the lower line is steeper, k (1 + 4u), and each upper line flatter,
-    // j (1 - 4u), than the lines above, which hold for q >= 0. The envelope
-    // then lies at most 8u K |q| above the hull and the lower line 8u k |q|
-    // below its form above, so the caller passes the slope k (1 - 4u) + 8u (k + K).
-    // The first hull line from `from` on whose slope is at most `slope`
-    // (the slopes fall along the hull).
-    auto firstLineNoSteeperThan = [&](size_t from, double slope) {
-        size_t lo = from, hi = hull.size();
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (hull[mid].slope <= slope)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
-    };
-    auto reachesEnvelopeAtOrBelowZero = [&](double intercept, double slope) {
-        const size_t lo = firstLineNoSteeperThan(0, slope);
-        if (lo == 0) {  // unbounded below: only a line of the same slope can stop it
-            return hull[0].slope < slope || intercept <= hull[0].intercept;
-        }
-        // The maximum of the envelope minus slope * q, or q = 0 if it lies above.
-        const double q = lo == hull.size() ? 0.0 : std::min(breakAt[lo], 0.0);
-        const size_t at = static_cast<size_t>(std::upper_bound(breakAt.begin(), breakAt.end(), q) -
-                                              breakAt.begin()) -
-                          1;
-        return intercept + slope * q <= hull[at].intercept + hull[at].slope * q;
-    };
+    const CostEnvelope envelope = lowerCostEnvelope(lines, negativeToo ? -inf : 0.0);
 
     candidate[1] = 1;
     for (int k = 2; k <= K; ++k) {
         const LikelihoodBounds &b = bounds[k];
-        if (std::isnan(b.low)) continue;        // a NaN likelihood is never chosen
-        if (!(b.low > -inf) || hull.empty()) {  // unbounded: fit it exactly
+        if (std::isnan(b.low)) continue;                   // a NaN likelihood is never chosen
+        if (!(b.low > -inf) || envelope.pieces.empty()) {  // unbounded: fit it exactly
             candidate[k] = 1;
             continue;
         }
@@ -541,29 +483,17 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         const double intercept = f - hullSlack * u * (std::fabs(f) + 1);
         const double slope = k * (1 - hullSlack * u);
         // Negative penalties: the slope's allowance works the other way there.
-        if (negativeToo &&
-            reachesEnvelopeAtOrBelowZero(intercept, slope + 2 * hullSlack * u * (k + K))) {
+        // Below 0 the rounding of (k * 0.5) * penalty works the other way round:
+        // the lower line is steeper, k (1 + 4u), and each upper line flatter,
+        // j (1 - 4u), than the lines above, which hold for q >= 0. The envelope
+        // then lies at most 8u K |q| above the hull and the lower line 8u k |q|
+        // below its form above, so its slope there is k (1 - 4u) + 8u (k + K).
+        if (negativeToo && reachesEnvelopeAtOrBelowZero(
+                               envelope, {slope + 2 * hullSlack * u * (k + K), intercept})) {
             candidate[k] = 1;
             continue;
         }
-        // U(q) - slope q is concave: its maximum is where the active slope
-        // falls to `slope` or below.
-        const size_t lo = firstLineNoSteeperThan(first, slope);
-        if (lo == hull.size()) {  // every envelope line is steeper: the gap opens as q grows
-            candidate[k] = 1;
-            continue;
-        }
-        double q = lo == first ? qStart : breakAt[lo];
-        if (q == -inf) {  // unbounded below: only a line of the same slope can stop it
-            if (hull[lo].slope < slope)
-                candidate[k] = 1;
-            else if (intercept <= hull[lo].intercept)
-                candidate[k] = 1;
-            continue;
-        }
-        if (lo == first) q = std::max(q, qStart);
-        const double envelope = hull[lo].intercept + hull[lo].slope * q;
-        if (intercept + slope * q <= envelope) candidate[k] = 1;
+        if (reachesEnvelope(envelope, {slope, intercept})) candidate[k] = 1;
     }
     return candidate;
 }
