@@ -2,7 +2,8 @@
 // over the penalties) against brute force: for tables of per-order likelihood
 // brackets, every penalty of a dense set and every penalty where two orders'
 // costs meet is tried under the pruning's own cost (orderCost, with its
-// rounding), and an order that is ever the cheapest must be marked.
+// rounding), and an order that is ever the cheapest must be marked. Before
+// that, the lower envelope of cost lines the selection is built on, on its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bounds/cost_envelope.h"
 #include "bounds/fit_coverage.h"
 #include "bounds/fit_screening.h"
 #include "common/constants.h"
@@ -24,6 +26,238 @@ namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Equal as doubles, NaN equal to NaN.
+bool sameValue(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+std::string linesText(const std::vector<CostLine> &lines) {
+    std::ostringstream s;
+    s.precision(17);
+    for (const CostLine &l : lines) s << " (" << l.slope << ", " << l.intercept << ")";
+    return s.str();
+}
+
+// An envelope from lines given with strictly falling slopes (the selection's
+// j (1 + 4u), j = K .. 1), and the pieces it keeps: the lines in order, with
+// where each starts being the lowest.
+struct EnvelopeCase {
+    std::string why;
+    std::vector<CostLine> lines;
+    double qStart;
+    std::vector<CostLine> pieces;
+    std::vector<double> startsAt;
+    size_t first;
+};
+
+TEST(CostEnvelope, KeepsTheLinesThatAreLowestOverAnIntervalFromWhereEachMeetsTheOneBefore) {
+    const std::vector<EnvelopeCase> cases = {
+        {"one line is the whole envelope", {{2, 5}}, 0.0, {{2, 5}}, {-inf}, 0},
+        {"three lines each lowest somewhere: each starts where it meets the one before",
+         {{3, 0}, {2, 1}, {1, 3}},
+         0.0,
+         {{3, 0}, {2, 1}, {1, 3}},
+         {-inf, 1, 2},
+         0},
+        {"a middle line above where its neighbours meet is dropped",
+         {{3, 0}, {2, 2}, {1, 3}},
+         0.0,
+         {{3, 0}, {1, 3}},
+         {-inf, 1.5},
+         0},
+        {"three lines through one point: the middle one, lowest only there, is dropped",
+         {{3, 0}, {2, 1}, {1, 2}},
+         0.0,
+         {{3, 0}, {1, 2}},
+         {-inf, 1},
+         0},
+        {"a low flat line replaces every piece it undercuts, back to the first",
+         {{3, 0}, {2, 1}, {1, 3}, {0, 2}},
+         0.0,
+         {{3, 0}, {0, 2}},
+         {-inf, 2.0 / 3.0},
+         0},
+        {"from q = 0 on, the pieces that end at or before 0 are skipped",
+         {{3, 2}, {2, 1}, {1, 3}},
+         0.0,
+         {{3, 2}, {2, 1}, {1, 3}},
+         {-inf, -1, 2},
+         1},
+        {"over every q none is skipped",
+         {{3, 2}, {2, 1}, {1, 3}},
+         -inf,
+         {{3, 2}, {2, 1}, {1, 3}},
+         {-inf, -1, 2},
+         0},
+        {"a piece starting exactly at 0 is the first from q = 0 on",
+         {{2, 1}, {1, 1}},
+         0.0,
+         {{2, 1}, {1, 1}},
+         {-inf, 0},
+         1},
+        {"parallel lines, the later lower: it replaces the earlier (they meet at -inf)",
+         {{2, 5}, {2, 3}},
+         0.0,
+         {{2, 3}},
+         {-inf},
+         0},
+        {"parallel lines, the later higher: kept as a piece that starts at +inf",
+         {{2, 3}, {2, 5}},
+         0.0,
+         {{2, 3}, {2, 5}},
+         {-inf, inf},
+         0},
+        {"the same line twice: they meet at 0 / 0, and the second stays, starting at NaN",
+         {{2, 3}, {2, 3}},
+         0.0,
+         {{2, 3}, {2, 3}},
+         {-inf, nan},
+         0},
+        {"an overflowed (+inf) intercept first: the next line meets it at -inf and replaces it",
+         {{2, inf}, {1, 3}},
+         0.0,
+         {{1, 3}},
+         {-inf},
+         0},
+        {"a +inf intercept after a finite one: it starts at +inf, and the next line replaces it",
+         {{2, 3}, {1, inf}, {0.5, 4}},
+         0.0,
+         {{2, 3}, {0.5, 4}},
+         {-inf, 1 / 1.5},
+         0},
+        {"two +inf intercepts meet at NaN: both stay",
+         {{2, inf}, {1, inf}},
+         0.0,
+         {{2, inf}, {1, inf}},
+         {-inf, nan},
+         0},
+        {"no lines: no pieces", {}, 0.0, {}, {}, 0},
+    };
+    for (const EnvelopeCase &c : cases) {
+        const CostEnvelope e = lowerCostEnvelope(c.lines, c.qStart);
+        const std::string what = c.why + ":" + linesText(c.lines);
+        ASSERT_EQ(e.pieces.size(), c.pieces.size()) << what << " gives" << linesText(e.pieces);
+        ASSERT_EQ(e.startsAt.size(), c.pieces.size()) << what;
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            EXPECT_TRUE(sameValue(e.pieces[i].slope, c.pieces[i].slope) &&
+                        sameValue(e.pieces[i].intercept, c.pieces[i].intercept))
+                << what << ": piece " << i << " is" << linesText({e.pieces[i]});
+            EXPECT_TRUE(sameValue(e.startsAt[i], c.startsAt[i]))
+                << what << ": piece " << i << " starts at " << e.startsAt[i] << ", not "
+                << c.startsAt[i];
+        }
+        EXPECT_EQ(e.first, c.first) << what;
+        EXPECT_TRUE(sameValue(e.qStart, c.qStart)) << what;
+    }
+}
+
+// Whether a lower cost line reaches the envelope (lies at or below it) at
+// some q from qStart on, and at some q <= 0.
+struct ReachCase {
+    std::string why;
+    std::vector<CostLine> envelope;
+    double qStart;
+    CostLine line;
+    bool reaches, reachesAtOrBelowZero;
+};
+
+TEST(CostEnvelope, ALineReachesItWhereItLiesAtOrBelowItForSomeQInTheRange) {
+    // E(q) = 3q up to 1, 1 + 2q up to 2, 3 + q on.
+    const std::vector<CostLine> rising = {{3, 0}, {2, 1}, {1, 3}};
+    // E(q) = 2 + 3q up to -1, 1 + 2q up to 2, 3 + q on: E(0) = 1, on the middle piece.
+    const std::vector<CostLine> shifted = {{3, 2}, {2, 1}, {1, 3}};
+    // 3 + 2q everywhere; the overflowed line is a piece from +inf on.
+    const std::vector<CostLine> overflowed = {{2, 3}, {1, inf}};
+    const std::vector<ReachCase> cases = {
+        {"steeper than every piece, equal at 0: from 0 on the tie at 0 counts; below 0 it "
+         "lies lower",
+         rising,
+         0.0,
+         {4, 0},
+         true,
+         true},
+        {"steeper than every piece and above at 0: the gap only grows from 0 on",
+         rising,
+         0.0,
+         {4, 0.5},
+         false,
+         true},
+        {"steeper than every piece, over every q: it lies lower far enough left",
+         rising,
+         -inf,
+         {4, 0.5},
+         true,
+         true},
+        {"flatter than every piece: the envelope rises above it; below 0 it stays above",
+         rising,
+         0.0,
+         {0.5, 100},
+         true,
+         false},
+        {"between two slopes, touching the envelope at its break q = 2",
+         rising,
+         0.0,
+         {1.5, 2},
+         true,
+         false},
+        {"between two slopes, above the break q = 2", rising, 0.0, {1.5, 2.5}, false, false},
+        {"the slope of a piece and on it: ties count", rising, 0.0, {2, 1}, true, false},
+        {"the slope of a piece and just above it", rising, 0.0, {2, 1.25}, false, false},
+        {"the slope of the steepest piece, below it: lower as q goes to -inf",
+         rising,
+         -inf,
+         {3, -0.5},
+         true,
+         true},
+        {"the steepest piece itself, over every q: a tie all along it",
+         rising,
+         -inf,
+         {3, 0},
+         true,
+         true},
+        {"the slope of the steepest piece, above it: never reaches",
+         rising,
+         -inf,
+         {3, 0.5},
+         false,
+         false},
+        {"steeper, from 0 on: the envelope at 0 is the middle piece's 1, not the first's 2",
+         shifted,
+         0.0,
+         {4, 1.5},
+         false,
+         true},
+        {"steeper, from 0 on, equal to the envelope at 0", shifted, 0.0, {4, 1}, true, true},
+        {"below 0, touching at the break q = -1", shifted, 0.0, {2.5, 1.5}, false, true},
+        {"below 0, above the break q = -1", shifted, 0.0, {2.5, 2}, false, false},
+        {"flatter, below 0: the best point is q = 0, where it ties",
+         shifted,
+         0.0,
+         {0.5, 1},
+         true,
+         true},
+        {"flatter, below 0: above at q = 0", shifted, 0.0, {0.5, 1.25}, true, false},
+        {"a piece starting at +inf: a flatter line passes the finite piece",
+         overflowed,
+         0.0,
+         {1.5, 100},
+         true,
+         false},
+        {"a piece starting at +inf: a steeper line above at 0 never reaches",
+         overflowed,
+         0.0,
+         {3, 4},
+         false,
+         true},
+        {"no upper line: every line reaches", {}, 0.0, {1, 1e300}, true, true},
+    };
+    for (const ReachCase &c : cases) {
+        const CostEnvelope e = lowerCostEnvelope(c.envelope, c.qStart);
+        const std::string what = c.why + ": line" + linesText({c.line}) + " against" +
+                                 linesText(c.envelope) + " from q = " + std::to_string(c.qStart);
+        EXPECT_EQ(reachesEnvelope(e, c.line), c.reaches) << what;
+        EXPECT_EQ(reachesEnvelopeAtOrBelowZero(e, c.line), c.reachesAtOrBelowZero) << what;
+    }
+}
 
 // Brackets of orders 1 .. K: low[k - 1] <= the likelihood <= high[k - 1].
 struct Table {

@@ -304,8 +304,8 @@ TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             for (double v : a) finite = finite && std::isfinite(v);
             if (finite) {
                 const std::vector<LikelihoodBounds> bounds =
-                    screenLikelihoods(level(), x.data(), w.data(), n, 0.0, 1.0, a.data(),
-                                      aError.data(), K, K / 2, screeningGrid());
+                    screenLikelihoods(level(), {x.data(), w.data(), n, 0.0, 1.0},
+                                      {a.data(), aError.data(), K}, K / 2, screeningGrid());
                 std::vector<double> exactA(K), gridValues(nGrid);
                 projectionSums(level(), x.data(), w.data(), padded, K, exactA.data());
                 for (int m = 0; m < K; ++m) exactA[m] = exactA[m] * ((2 / PI) / n);
@@ -360,8 +360,8 @@ TEST_P(FastFits, ScreeningReadsTheInnerRunInPlaceAndGathersOtherwiseToTheSameBit
     a[0] = a[0] * 0.5;
     auto boundsOf = [&](const std::vector<double> &positions) {
         const std::vector<double> w = weightsOf(positions);
-        return screenLikelihoods(level(), positions.data(), w.data(), n, 0.0, 1.0, a.data(),
-                                 aError.data(), K, K, screeningGrid());
+        return screenLikelihoods(level(), {positions.data(), w.data(), n, 0.0, 1.0},
+                                 {a.data(), aError.data(), K}, K, screeningGrid());
     };
     const std::vector<LikelihoodBounds> run = boundsOf(x), gathered = boundsOf(moved);
     int bounded = 0;

@@ -74,7 +74,7 @@ std::vector<double> blockLikelihoodLowerBounds(KernelLevel level, int n, double 
     const double count = n;
     const double perWidth = count / width;
     const std::vector<OrderNormalisation> normalisation =
-        orderNormalisations(level, a, aError, K, perWidth, grid);
+        orderNormalisations(level, {a, aError, K}, perWidth, grid);
     const GrowthSums atEnds = growthSums(a, aError, K, inf);
     // (f) The exact likelihood's own rounding (step 12, any value).
     const double slop =

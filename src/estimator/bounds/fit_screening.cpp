@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bounds/bound_constants.h"
+#include "bounds/cost_envelope.h"
 #include "bounds/screening_bounds.h"
 #include "common/constants.h"
 #include "series/chebyshev.h"
@@ -22,122 +23,142 @@ const double inf = std::numeric_limits<double>::infinity();
 
 double correctionFactor(double vMin) { return vMin < 0 ? 1 / (1 - (vMin + vMin)) : 1.0; }
 
-}  // namespace
+// Step 5: the analysis needs k^2 u small.
+bool beyondTheAnalysis(int k) { return 4 * u * double(k) * k > maxOrderSquaredU; }
 
-std::vector<double> screeningGrid() {
-    std::vector<double> grid(nGrid - 1);
-    for (int i = 1; i < nGrid; ++i) grid[i - 1] = gridPoint(i, nGrid);
-    return grid;
+struct Range {
+    double low, high;
+};
+
+// Step 6. The grid: x = -1 on its own (U_m(-1) grows like m), the rest with
+// 1/sqrt(1 - x^2) at most gridWeight (at x = +-0.999).
+struct ScreenedGrid {
+    std::vector<double> minima;      // [k - 1]: order k's screened minimum over the grid
+    std::vector<double> atMinusOne;  // [k]: order k's raw series at x = -1
+};
+ScreenedGrid screenGrid(KernelLevel level, const NodeProjections &projections,
+                        const std::vector<double> &grid) {
+    const double *a = projections.a;
+    const int K = projections.K;
+    ScreenedGrid screened{std::vector<double>(K), std::vector<double>(K + 1)};
+    screenSeriesMinima(level, grid.data(), nGrid - 1, a, K, screened.minima.data());
+    double p = 0, tPrev = 0, t = 1;
+    for (int k = 1; k <= K; ++k) {
+        p = p + a[k - 1] * t;
+        screened.atMinusOne[k] = p;
+        const double next = k == 1 ? -1.0 : (-1.0 + -1.0) * t - tPrev;
+        tPrev = t;
+        t = next;
+    }
+    return screened;
 }
 
-std::vector<OrderNormalisation> orderNormalisations(KernelLevel level, const double *a,
-                                                    const double *aError, int K, double perWidth,
-                                                    const std::vector<double> &grid) {
-    std::vector<OrderNormalisation> result(K + 1);
-    if (K < 2) return result;
-    const GrowthSums atEnds = growthSums(a, aError, K, inf);
-    const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
+// Step 3. How far a series of order k built from the given coefficients can be
+// from the one built from the exact ones, anywhere on [-1, 1] (|T_m| <= 1),
+// and so from its half-integral: [k] for order k.
+std::vector<double> coefficientDrift(const NodeProjections &projections) {
+    const double *aError = projections.aError;
+    const int K = projections.K;
+    std::vector<double> drift(K + 1, 0.0);
+    for (int m = 0; m < K; ++m) drift[m + 1] = (drift[m] + aError[m]) * (1 + stepRounding * u);
+    return drift;
+}
 
-    // Step 6. The grid: x = -1 on its own (U_m(-1) grows like m), the rest with
-    // 1/sqrt(1 - x^2) at most gridWeight (at x = +-0.999).
-    std::vector<double> gridMinima(K);
-    screenSeriesMinima(level, grid.data(), nGrid - 1, a, K, gridMinima.data());
-    std::vector<double> atMinusOne(K + 1);
-    {
-        double p = 0, tPrev = 0, t = 1;
-        for (int k = 1; k <= K; ++k) {
-            p = p + a[k - 1] * t;
-            atMinusOne[k] = p;
-            const double next = k == 1 ? -1.0 : (-1.0 + -1.0) * t - tPrev;
-            tPrev = t;
-            t = next;
-        }
-    }
-
-    // Step 3. How far a series of order k built from the given coefficients can be
-    // from the one built from the exact ones, anywhere on [-1, 1] (|T_m| <= 1),
-    // and so from its half-integral.
-    std::vector<double> coefficientDrift(K + 1, 0.0);
-    for (int m = 0; m < K; ++m)
-        coefficientDrift[m + 1] = (coefficientDrift[m] + aError[m]) * (1 + stepRounding * u);
-
-    // Step 8. Half-integral of the raw series, as the exact fit sums it, with the
-    // sum of the magnitudes of its terms.
-    std::vector<double> halfIntegral(K + 1), halfIntegralSize(K + 1);
-    {
-        double h = a[0], size = std::fabs(a[0]);
-        halfIntegral[1] = h;
-        halfIntegralSize[1] = size;
-        for (int k = 2; k <= K; ++k) {
-            const int j = k - 1;
-            if (j % 2 == 0) {
-                h = h - a[j] / (j + 1) / (j - 1);
-                size += std::fabs(a[j]) / ((j + 1.0) * (j - 1.0));
-            }
-            halfIntegral[k] = h;
-            halfIntegralSize[k] = size;
-        }
-    }
-
+// Step 8. Half-integral of the raw series, as the exact fit sums it, with the
+// sum of the magnitudes of its terms: [k] for order k.
+struct HalfIntegrals {
+    std::vector<double> value, size;
+};
+HalfIntegrals rawHalfIntegrals(const NodeProjections &projections) {
+    const double *a = projections.a;
+    const int K = projections.K;
+    HalfIntegrals half{std::vector<double>(K + 1), std::vector<double>(K + 1)};
+    double h = a[0], size = std::fabs(a[0]);
+    half.value[1] = h;
+    half.size[1] = size;
     for (int k = 2; k <= K; ++k) {
-        if (4 * u * double(k) * k > maxOrderSquaredU) continue;  // the analysis needs k^2 u small
-        OrderNormalisation &o = result[k];
-        const double drift = coefficientDrift[k];
-        const double eGrid = seriesError(onGrid, k) + drift, eEnd = seriesError(atEnds, k) + drift;
-        o.vMinEstimate = std::min(gridMinima[k - 1], atMinusOne[k]);
-        const double vLow = std::min(gridMinima[k - 1] - eGrid, atMinusOne[k] - eEnd);
-        const double vHigh = std::min(gridMinima[k - 1] + eGrid, atMinusOne[k] + eEnd);
-        o.positiveOnGrid = vLow > 0;
-
-        // Step 7. Correction factor G in [gLow, gHigh]; G = 1 exactly when surely uncorrected.
-        double gLow = 1, gHigh = 1;
-        if (vLow < 0) {
-            gLow = correctionFactor(vLow) * (1 - correctionRounding * u);
-            gHigh = vHigh < 0
-                        ? std::min(1.0, correctionFactor(vHigh) * (1 + correctionRounding * u))
-                        : 1.0;
+        const int j = k - 1;
+        if (j % 2 == 0) {
+            h = h - a[j] / (j + 1) / (j - 1);
+            size += std::fabs(a[j]) / ((j + 1.0) * (j - 1.0));
         }
-        // Steps 8 and 9. Half-integral h = G (H - 1/2) + 1/2 with H and h known to
-        // within eH and eh; the normalisation factors from it.
-        const double H = halfIntegral[k];
-        const double eH = halfIntegralError(k, halfIntegralSize[k]) + drift;
-        const double eh = halfIntegralError(k, halfIntegralSize[k] + 1) + eH;
-        double hLow = inf, hHigh = -inf, sgLow = inf, sgHigh = -inf, bLow = inf, bHigh = -inf;
-        for (double G : {gLow, gHigh}) {
-            for (double e : {-eh, eh}) {
-                const double hv = G * (H - 0.5) + 0.5 + e;
-                hLow = std::min(hLow, hv);
-                hHigh = std::max(hHigh, hv);
-                sgLow = std::min(sgLow, perWidth * G / hv);
-                sgHigh = std::max(sgHigh, perWidth * G / hv);
-                bLow = std::min(bLow, perWidth * (1 - G) * 0.5 / hv);
-                bHigh = std::max(bHigh, perWidth * (1 - G) * 0.5 / hv);
-            }
-        }
-        if (!(hLow > 0) || !std::isfinite(hHigh)) continue;  // normalisation not certain
-        o.certain = true;
-        o.drift = drift;
-        o.H = H;
-        o.sgLow = sgLow * (1 - normalisationRounding * u);
-        o.sgHigh = sgHigh * (1 + normalisationRounding * u);
-        o.bLow = std::max(0.0, bLow * (1 - normalisationRounding * u));
-        o.bHigh = bHigh * (1 + normalisationRounding * u);
+        half.value[k] = h;
+        half.size[k] = size;
     }
-    return result;
+    return half;
 }
 
-std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double *x, const double *w,
-                                                int n, double left, double right, const double *a,
-                                                const double *aError, int K, int upperBoundOrders,
-                                                const std::vector<double> &grid) {
-    std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0, false});
-    if (K < 2 || n < 1) return bounds;
-    const double width = right - left;
-    const double count = n;
-    const double perWidth = count / width;
+// Step 7. The exact fit's grid minimum: every exact grid value lies within
+// e_grid of the screened one, x = -1 within its own bound.
+struct GridMinimum {
+    double estimate;  // the screened minimum
+    double low, high;
+};
+GridMinimum enclosedGridMinimum(const ScreenedGrid &screened, const GrowthSums &onGrid,
+                                const GrowthSums &atEnds, double drift, int k) {
+    const double eGrid = seriesError(onGrid, k) + drift, eEnd = seriesError(atEnds, k) + drift;
+    const double *gridMinima = screened.minima.data(), *atMinusOne = screened.atMinusOne.data();
+    GridMinimum v;
+    v.estimate = std::min(gridMinima[k - 1], atMinusOne[k]);
+    v.low = std::min(gridMinima[k - 1] - eGrid, atMinusOne[k] - eEnd);
+    v.high = std::min(gridMinima[k - 1] + eGrid, atMinusOne[k] + eEnd);
+    return v;
+}
 
-    // Observations: those with a moderate weight vectorised together with one
-    // bound, the few near or at the ends of the node with the bound of x = +-1.
+// Step 7. Correction factor G in [gLow, gHigh]; G = 1 exactly when surely uncorrected.
+Range correctionFactorRange(const GridMinimum &v) {
+    double gLow = 1, gHigh = 1;
+    if (v.low < 0) {
+        gLow = correctionFactor(v.low) * (1 - correctionRounding * u);
+        gHigh = v.high < 0 ? std::min(1.0, correctionFactor(v.high) * (1 + correctionRounding * u))
+                           : 1.0;
+    }
+    return {gLow, gHigh};
+}
+
+// Steps 8 and 9. Half-integral h = G (H - 1/2) + 1/2 with H and h known to
+// within eH and eh; the normalisation factors from it. Leaves o uncertain
+// where the sign of h is not certain.
+void normalisationRanges(int k, const HalfIntegrals &half, double drift, Range G, double perWidth,
+                         OrderNormalisation &o) {
+    const double H = half.value[k];
+    const double eH = halfIntegralError(k, half.size[k]) + drift;
+    const double eh = halfIntegralError(k, half.size[k] + 1) + eH;
+    double hLow = inf, hHigh = -inf, sgLow = inf, sgHigh = -inf, bLow = inf, bHigh = -inf;
+    for (double g : {G.low, G.high}) {
+        for (double e : {-eh, eh}) {
+            const double hv = g * (H - 0.5) + 0.5 + e;
+            hLow = std::min(hLow, hv);
+            hHigh = std::max(hHigh, hv);
+            sgLow = std::min(sgLow, perWidth * g / hv);
+            sgHigh = std::max(sgHigh, perWidth * g / hv);
+            bLow = std::min(bLow, perWidth * (1 - g) * 0.5 / hv);
+            bHigh = std::max(bHigh, perWidth * (1 - g) * 0.5 / hv);
+        }
+    }
+    if (!(hLow > 0) || !std::isfinite(hHigh)) return;  // normalisation not certain
+    o.certain = true;
+    o.drift = drift;
+    o.H = H;
+    o.sgLow = sgLow * (1 - normalisationRounding * u);
+    o.sgHigh = sgHigh * (1 + normalisationRounding * u);
+    o.bLow = std::max(0.0, bLow * (1 - normalisationRounding * u));
+    o.bHigh = bHigh * (1 + normalisationRounding * u);
+}
+
+// Step 6. Observations: those with a moderate weight vectorised together with
+// one bound, the few near or at the ends of the node with the bound of x = +-1.
+struct ObservationSets {
+    const double *inner = nullptr;  // the sample's own positions, or `gathered`
+    size_t nInner = 0;
+    std::unique_ptr<double[]> gathered;  // (written before read: not filled first)
+    std::vector<double> outer;
+    double innerWeight = 1;  // W of the inner set
+};
+ObservationSets splitObservations(const NodeSample &sample) {
+    const double *x = sample.x, *w = sample.w;
+    const int n = sample.n;
+    const double count = n;
     const double weightCut = weightCutBase + weightCutPerRoot * std::sqrt(count);
     const auto isInner = [weightCut](double weight) { return weight > 0 && weight <= weightCut; };
     // A node's positions ascend and the weight grows towards its ends, so the
@@ -147,182 +168,286 @@ std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double 
     int runStart = 0, runEnd = n;
     while (runStart < n && !isInner(w[runStart])) ++runStart;
     while (runEnd > runStart && !isInner(w[runEnd - 1])) --runEnd;
-    double innerWeight = 1;
+    ObservationSets sets;
     bool oneRun = true;
     for (int j = runStart; j < runEnd && oneRun; ++j) {
         oneRun = isInner(w[j]);
-        if (w[j] > innerWeight) innerWeight = w[j];
+        if (w[j] > sets.innerWeight) sets.innerWeight = w[j];
     }
-    std::unique_ptr<double[]> gathered;  // (written before read: not filled first)
-    const double *inner = x + runStart;
-    std::vector<double> outer;
-    size_t nInnerPoints = static_cast<size_t>(runEnd - runStart);
+    sets.inner = x + runStart;
+    sets.nInner = static_cast<size_t>(runEnd - runStart);
     if (oneRun) {
-        outer.assign(x, x + runStart);
-        outer.insert(outer.end(), x + runEnd, x + n);
+        sets.outer.assign(x, x + runStart);
+        sets.outer.insert(sets.outer.end(), x + runEnd, x + n);
     } else {
-        gathered.reset(new double[n]);
-        nInnerPoints = 0;
-        innerWeight = 1;
+        sets.gathered.reset(new double[n]);
+        sets.nInner = 0;
+        sets.innerWeight = 1;
         for (int j = 0; j < n; ++j) {
             const double weight = w[j];
             if (isInner(weight)) {
-                gathered[nInnerPoints++] = x[j];
-                if (weight > innerWeight) innerWeight = weight;
+                sets.gathered[sets.nInner++] = x[j];
+                if (weight > sets.innerWeight) sets.innerWeight = weight;
             } else {
-                outer.push_back(x[j]);
+                sets.outer.push_back(x[j]);
             }
         }
-        inner = gathered.get();
+        sets.inner = sets.gathered.get();
     }
-    innerWeight *=
+    sets.innerWeight *=
         1 + weightRounding;  // w carries the rounding of 1 - x^2, relatively large near the cut
+    return sets;
+}
 
-    const GrowthSums atEnds = growthSums(a, aError, K, inf);
-    const GrowthSums atInner = growthSums(a, aError, K, innerWeight);
-    const std::vector<OrderNormalisation> normalisation =
-        orderNormalisations(level, a, aError, K, perWidth, grid);
+// Per-order constants of the observation pass. The pass works with
+// y / alpha_k (the raw series plus a shift), all orders scaled by one power
+// of two; orders that cannot be bounded (and order 1, always fitted
+// exactly) get constants giving y = 1.
+struct OrderPlan {
+    bool usable = false;
+    double rho = 0, deltaInner = 0, deltaOuter = 0, alpha = 1, beta = 0, top = 0;
+};
 
-    // Per-order constants of the observation pass. The pass works with
-    // y / alpha_k (the raw series plus a shift), all orders scaled by one power
-    // of two; orders that cannot be bounded (and order 1, always fitted
-    // exactly) get constants giving y = 1.
-    struct OrderPlan {
-        bool usable = false;
-        double rho = 0, deltaInner = 0, deltaOuter = 0, alpha = 1, beta = 0, top = 0;
+// Step 10 for order k, whose normalisation is certain: the screening's own
+// factors alpha_k and beta_k, and how far each fitted value can be from the
+// screened one. Not usable where the order cannot be bounded.
+OrderPlan fittedValueAllowance(int k, const OrderNormalisation &o, double perWidth,
+                               const GrowthSums &atInner, const GrowthSums &atEnds) {
+    OrderPlan p;
+    const double drift = o.drift, H = o.H, vMinEstimate = o.vMinEstimate;
+    const double sgLow = o.sgLow, sgHigh = o.sgHigh, bLow = o.bLow, bHigh = o.bHigh;
+
+    // The screening's own factors, from the estimated grid minimum.
+    const double g = correctionFactor(vMinEstimate);
+    const double h = g * (H - 0.5) + 0.5;
+    if (!(h > 0)) return p;
+    const double alphaK = perWidth * g / h;
+    const double betaK = perWidth * (1 - g) * 0.5 / h;
+    const double dSG = std::max(std::fabs(sgHigh - alphaK), std::fabs(sgLow - alphaK));
+    const double dB = std::max(std::fabs(bHigh - betaK), std::fabs(bLow - betaK));
+
+    // Step 10. Each fitted value within rho |v| + delta of the screened one.
+    p.rho = dSG * (1 + stepRounding * u) / alphaK + valueRelativeRounding * u;
+    auto delta = [&](const GrowthSums &gs) {
+        const double eInc = incrementalSeriesError(gs, k) + drift;
+        const double xi = clenshawError(gs, k, sgHigh, bHigh);
+        const double d = dSG * (betaK * (1 + stepRounding * u) / alphaK + eInc) + alphaK * eInc +
+                         dB + xi + valueRelativeRounding * u * betaK;
+        return d * (1 + valueDeltaRounding * u) + deltaFloor;
     };
-    std::vector<OrderPlan> plan(K + 1);
-    std::vector<double> shiftInner(K, 1.0), shiftOuter(K, 1.0), floorInner(K, 1.0),
-        floorOuter(K, 1.0);
+    p.deltaInner = delta(atInner);
+    p.deltaOuter = delta(atEnds);
+    if (!(p.rho < rhoLimit)) return p;
 
-    for (int k = 2; k <= K; ++k) {
-        if (4 * u * double(k) * k > maxOrderSquaredU) continue;  // the analysis needs k^2 u small
-        const OrderNormalisation &o = normalisation[k];
-        bounds[k].positiveOnGrid = o.positiveOnGrid;
-        if (!o.certain) continue;  // normalisation not certain
-        const double drift = o.drift, H = o.H, vMinEstimate = o.vMinEstimate;
-        const double sgLow = o.sgLow, sgHigh = o.sgHigh, bLow = o.bLow, bHigh = o.bHigh;
+    // The largest y / alpha_k any observation can have.
+    p.alpha = alphaK;
+    p.beta = betaK;
+    p.top = atEnds.absSum[k] * topMargin + (betaK + p.deltaOuter) / alphaK;
+    if (!std::isfinite(p.top) || !(p.top > 0) || !std::isfinite(std::log(alphaK))) return p;
+    p.usable = true;
+    return p;
+}
 
-        // The screening's own factors, from the estimated grid minimum.
-        const double g = correctionFactor(vMinEstimate);
-        const double h = g * (H - 0.5) + 0.5;
-        if (!(h > 0)) continue;
-        const double alphaK = perWidth * g / h;
-        const double betaK = perWidth * (1 - g) * 0.5 / h;
-        const double dSG = std::max(std::fabs(sgHigh - alphaK), std::fabs(sgLow - alphaK));
-        const double dB = std::max(std::fabs(bHigh - betaK), std::fabs(bLow - betaK));
+// Step 11's scale and the observation pass's per-order constants ([k - 1]
+// for order k), with the raw series scaled by it.
+struct ScaledPass {
+    int e;            // the scale is 2^e
+    double up, down;  // 2^e and 2^-e
+    std::vector<double> shiftInner, shiftOuter, floorInner, floorOuter;
+    std::vector<double> scaledA;
+};
 
-        // Step 10. Each fitted value within rho |v| + delta of the screened one.
-        OrderPlan &p = plan[k];
-        p.rho = dSG * (1 + stepRounding * u) / alphaK + valueRelativeRounding * u;
-        auto delta = [&](const GrowthSums &gs) {
-            const double eInc = incrementalSeriesError(gs, k) + drift;
-            const double xi = clenshawError(gs, k, sgHigh, bHigh);
-            const double d = dSG * (betaK * (1 + stepRounding * u) / alphaK + eInc) +
-                             alphaK * eInc + dB + xi + valueRelativeRounding * u * betaK;
-            return d * (1 + valueDeltaRounding * u) + deltaFloor;
-        };
-        p.deltaInner = delta(atInner);
-        p.deltaOuter = delta(atEnds);
-        if (!(p.rho < rhoLimit)) continue;
-
-        // The largest y / alpha_k any observation can have.
-        p.alpha = alphaK;
-        p.beta = betaK;
-        p.top = atEnds.absSum[k] * topMargin + (betaK + p.deltaOuter) / alphaK;
-        if (!std::isfinite(p.top) || !(p.top > 0) || !std::isfinite(std::log(alphaK))) continue;
-        p.usable = true;
-    }
-
-    // Step 11. One power of two 2^e for every order (exact: it only moves
-    // exponents) puts every scaled y / alpha_k at or below 2; with floors of at
-    // least 2^-60, products of 16 values stay normal.
+// Step 11. One power of two 2^e for every order (exact: it only moves
+// exponents) puts every scaled y / alpha_k at or below 2; with floors of at
+// least 2^-60, products of 16 values stay normal. Orders whose floors do not
+// fit become unusable.
+ScaledPass scaleScreenedValues(const NodeProjections &projections, std::vector<OrderPlan> &plan) {
+    const double *a = projections.a;
+    const int K = projections.K;
+    ScaledPass pass;
+    pass.shiftInner.assign(K, 1.0);
+    pass.shiftOuter.assign(K, 1.0);
+    pass.floorInner.assign(K, 1.0);
+    pass.floorOuter.assign(K, 1.0);
     double top = 0;
     for (int k = 2; k <= K; ++k)
         if (plan[k].usable) top = std::max(top, plan[k].top);
     const int e = top > 0 ? -(std::ilogb(top) + 1) : 0;
+    pass.e = e;
     const double floorScaled = std::ldexp(1.0, scaledFloorExponent);
     // Multiplying by a power of two is ldexp, to the bit.
     const double up = std::ldexp(1.0, e), down = std::ldexp(1.0, -e);
+    pass.up = up;
+    pass.down = down;
     for (int k = 2; k <= K; ++k) {
         OrderPlan &p = plan[k];
         if (!p.usable) continue;
-        shiftInner[k - 1] = (p.beta + p.deltaInner) / p.alpha * up;
-        shiftOuter[k - 1] = (p.beta + p.deltaOuter) / p.alpha * up;
-        floorInner[k - 1] = std::max(floorScaled, p.deltaInner / p.alpha * up);
-        floorOuter[k - 1] = std::max(floorScaled, p.deltaOuter / p.alpha * up);
+        pass.shiftInner[k - 1] = (p.beta + p.deltaInner) / p.alpha * up;
+        pass.shiftOuter[k - 1] = (p.beta + p.deltaOuter) / p.alpha * up;
+        pass.floorInner[k - 1] = std::max(floorScaled, p.deltaInner / p.alpha * up);
+        pass.floorOuter[k - 1] = std::max(floorScaled, p.deltaOuter / p.alpha * up);
         const double topScaled = p.top * up;
-        p.usable = !(floorInner[k - 1] > floorToTop * topScaled ||
-                     floorOuter[k - 1] > floorToTop * topScaled) &&
+        p.usable = !(pass.floorInner[k - 1] > floorToTop * topScaled ||
+                     pass.floorOuter[k - 1] > floorToTop * topScaled) &&
                    // Each floor, unscaled, must stay above realmin for the lower bound to hold.
                    floorScaled * down * p.alpha >= smallestUnscaledFloor;
     }
     for (int k = 1; k <= K; ++k) {
         if (plan[k].usable) continue;
         // y = max(series - inf, 1) = 1, whatever the series.
-        shiftInner[k - 1] = shiftOuter[k - 1] = -inf;
-        floorInner[k - 1] = floorOuter[k - 1] = 1;
+        pass.shiftInner[k - 1] = pass.shiftOuter[k - 1] = -inf;
+        pass.floorInner[k - 1] = pass.floorOuter[k - 1] = 1;
     }
-    std::vector<double> scaledA(K);
-    for (int m = 0; m < K; ++m) scaledA[m] = a[m] * up;
+    pass.scaledA.resize(K);
+    for (int m = 0; m < K; ++m) pass.scaledA[m] = a[m] * up;
+    return pass;
+}
 
-    std::vector<double> logInner(K, 0.0), logOuter(K, 0.0), minInner(K, inf), minOuter(K, inf);
-    screenObservations(level, inner, static_cast<int>(nInnerPoints), scaledA.data(),
-                       shiftInner.data(), floorInner.data(), K, upperBoundOrders, logInner.data(),
-                       minInner.data());
-    screenObservations(level, outer.data(), static_cast<int>(outer.size()), scaledA.data(),
-                       shiftOuter.data(), floorOuter.data(), K, upperBoundOrders, logOuter.data(),
-                       minOuter.data());
+// The observation pass over each set: per order ([k - 1]) the sum of ln of
+// the scaled y and, for the orders up to upperBoundOrders, the least scaled y.
+struct ScreenedObservations {
+    double nInner, nOuter;
+    std::vector<double> logInner, logOuter, minInner, minOuter;
+};
+ScreenedObservations screenObservationSets(KernelLevel level, const ObservationSets &sets,
+                                           const ScaledPass &pass, int K, int upperBoundOrders) {
+    ScreenedObservations screened;
+    screened.nInner = static_cast<double>(sets.nInner);
+    screened.nOuter = static_cast<double>(sets.outer.size());
+    screened.logInner.assign(K, 0.0);
+    screened.logOuter.assign(K, 0.0);
+    screened.minInner.assign(K, inf);
+    screened.minOuter.assign(K, inf);
+    screenObservations(level, sets.inner, static_cast<int>(sets.nInner), pass.scaledA.data(),
+                       pass.shiftInner.data(), pass.floorInner.data(), K, upperBoundOrders,
+                       screened.logInner.data(), screened.minInner.data());
+    screenObservations(level, sets.outer.data(), static_cast<int>(sets.outer.size()),
+                       pass.scaledA.data(), pass.shiftOuter.data(), pass.floorOuter.data(), K,
+                       upperBoundOrders, screened.logOuter.data(), screened.minOuter.data());
+    return screened;
+}
 
+// Step 12 for a usable order k: its estimate and bounds from the pass's sums
+// (b.positiveOnGrid is left as it is).
+void boundLikelihood(int k, const OrderPlan &p, const ScaledPass &pass,
+                     const ScreenedObservations &screened, double count, int upperBoundOrders,
+                     LikelihoodBounds &b) {
     const double ln2 = std::log(2.0);
-    const double nInner = static_cast<double>(nInnerPoints),
-                 nOuter = static_cast<double>(outer.size());
-    for (int k = 2; k <= K; ++k) {
-        const OrderPlan &p = plan[k];
-        if (!p.usable) continue;
-        // ln y = ln(scaled y / alpha_k) + ln alpha_k - e ln 2.
-        const double logAlpha = std::log(p.alpha);
-        const double sumLog = logInner[k - 1] + logOuter[k - 1] + count * (logAlpha - e * ln2);
-        const double estimate = -sumLog;
-        auto unscaled = [&](double scaledValue) { return scaledValue * down * p.alpha; };
-        // Step 12. Rounding of the exact likelihood's own sum and of the screening's products.
-        // Without the minima (high orders) a value may have been clamped.
-        const bool clamped =
-            k > upperBoundOrders ||
-            (nInner > 0 && !(minInner[k - 1] > floorInner[k - 1] * (1 + clampMargin))) ||
-            (nOuter > 0 && !(minOuter[k - 1] > floorOuter[k - 1] * (1 + clampMargin)));
-        const double termSize =
-            clamped
-                ? clampedTermSize
+    const int e = pass.e;
+    const double down = pass.down;
+    const double nInner = screened.nInner, nOuter = screened.nOuter;
+    const std::vector<double> &minInner = screened.minInner, &minOuter = screened.minOuter;
+    const std::vector<double> &floorInner = pass.floorInner, &floorOuter = pass.floorOuter;
+    // ln y = ln(scaled y / alpha_k) + ln alpha_k - e ln 2.
+    const double logAlpha = std::log(p.alpha);
+    const double sumLog =
+        screened.logInner[k - 1] + screened.logOuter[k - 1] + count * (logAlpha - e * ln2);
+    const double estimate = -sumLog;
+    auto unscaled = [&](double scaledValue) { return scaledValue * down * p.alpha; };
+    // Step 12. Rounding of the exact likelihood's own sum and of the screening's products.
+    // Without the minima (high orders) a value may have been clamped.
+    const bool clamped =
+        k > upperBoundOrders ||
+        (nInner > 0 && !(minInner[k - 1] > floorInner[k - 1] * (1 + clampMargin))) ||
+        (nOuter > 0 && !(minOuter[k - 1] > floorOuter[k - 1] * (1 + clampMargin)));
+    const double termSize =
+        clamped ? clampedTermSize
                 : 1 + std::max(
                           std::fabs(std::log(unscaled(std::min(minInner[k - 1], minOuter[k - 1])))),
                           std::fabs(std::log(p.alpha * p.top)) + 1);
-        const double slop =
-            likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize +
-            productRounding * u * count +
-            productRounding * u * count * (std::fabs(logAlpha) + std::abs(e) * ln2 + 1) +
-            productLogRounding * std::fabs(sumLog);
+    const double slop =
+        likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize +
+        productRounding * u * count +
+        productRounding * u * count * (std::fabs(logAlpha) + std::abs(e) * ln2 + 1) +
+        productLogRounding * std::fabs(sumLog);
 
-        LikelihoodBounds &b = bounds[k];
-        b.estimate = estimate;
-        b.low = estimate - count * std::log1p(p.rho) - slop;
-        b.high = inf;
-        if (!clamped) {
-            double widen = 0;
-            bool valid = true;
-            auto add = [&](double nSet, double minSet, double delta) {
-                if (nSet == 0) return;
-                const double m = unscaled(minSet);
-                const double f = 1 - p.rho - 2 * delta / m;
-                if (!(f > upperFactorLimit))
-                    valid = false;
-                else
-                    widen -= nSet * std::log(f);
-            };
-            add(nInner, minInner[k - 1], p.deltaInner);
-            add(nOuter, minOuter[k - 1], p.deltaOuter);
-            if (valid) b.high = estimate + widen + slop;
-        }
+    b.estimate = estimate;
+    b.low = estimate - count * std::log1p(p.rho) - slop;
+    b.high = inf;
+    if (!clamped) {
+        double widen = 0;
+        bool valid = true;
+        auto add = [&](double nSet, double minSet, double delta) {
+            if (nSet == 0) return;
+            const double m = unscaled(minSet);
+            const double f = 1 - p.rho - 2 * delta / m;
+            if (!(f > upperFactorLimit))
+                valid = false;
+            else
+                widen -= nSet * std::log(f);
+        };
+        add(nInner, minInner[k - 1], p.deltaInner);
+        add(nOuter, minOuter[k - 1], p.deltaOuter);
+        if (valid) b.high = estimate + widen + slop;
+    }
+}
+
+}  // namespace
+
+std::vector<double> screeningGrid() {
+    std::vector<double> grid(nGrid - 1);
+    for (int i = 1; i < nGrid; ++i) grid[i - 1] = gridPoint(i, nGrid);
+    return grid;
+}
+
+std::vector<OrderNormalisation> orderNormalisations(KernelLevel level,
+                                                    const NodeProjections &projections,
+                                                    double perWidth,
+                                                    const std::vector<double> &grid) {
+    const double *a = projections.a, *aError = projections.aError;
+    const int K = projections.K;
+    std::vector<OrderNormalisation> result(K + 1);
+    if (K < 2) return result;
+    const GrowthSums atEnds = growthSums(a, aError, K, inf);
+    const GrowthSums onGrid = growthSums(a, aError, K, gridWeight);
+    const ScreenedGrid screened = screenGrid(level, projections, grid);  // step 6
+    const std::vector<double> drift = coefficientDrift(projections);     // step 3
+    const HalfIntegrals half = rawHalfIntegrals(projections);            // step 8
+
+    for (int k = 2; k <= K; ++k) {
+        if (beyondTheAnalysis(k)) continue;
+        OrderNormalisation &o = result[k];
+        const GridMinimum v = enclosedGridMinimum(screened, onGrid, atEnds, drift[k], k);
+        o.vMinEstimate = v.estimate;
+        o.positiveOnGrid = v.low > 0;
+        normalisationRanges(k, half, drift[k], correctionFactorRange(v), perWidth, o);
+    }
+    return result;
+}
+
+std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const NodeSample &sample,
+                                                const NodeProjections &projections,
+                                                int upperBoundOrders,
+                                                const std::vector<double> &grid) {
+    const double *a = projections.a, *aError = projections.aError;
+    const int K = projections.K, n = sample.n;
+    std::vector<LikelihoodBounds> bounds(K + 1, LikelihoodBounds{-inf, inf, 0.0, false});
+    if (K < 2 || n < 1) return bounds;
+    const double width = sample.right - sample.left;
+    const double count = n;
+    const double perWidth = count / width;
+
+    const ObservationSets sets = splitObservations(sample);  // step 6
+    const GrowthSums atEnds = growthSums(a, aError, K, inf);
+    const GrowthSums atInner = growthSums(a, aError, K, sets.innerWeight);
+    // Steps 6 to 9.
+    const std::vector<OrderNormalisation> normalisation =
+        orderNormalisations(level, projections, perWidth, grid);
+
+    std::vector<OrderPlan> plan(K + 1);
+    for (int k = 2; k <= K; ++k) {
+        if (beyondTheAnalysis(k)) continue;
+        const OrderNormalisation &o = normalisation[k];
+        bounds[k].positiveOnGrid = o.positiveOnGrid;
+        if (!o.certain) continue;  // normalisation not certain
+        plan[k] = fittedValueAllowance(k, o, perWidth, atInner, atEnds);  // step 10
+    }
+    const ScaledPass pass = scaleScreenedValues(projections, plan);  // step 11
+    const ScreenedObservations screened =
+        screenObservationSets(level, sets, pass, K, upperBoundOrders);
+    for (int k = 2; k <= K; ++k) {
+        if (!plan[k].usable) continue;
+        boundLikelihood(k, plan[k], pass, screened, count, upperBoundOrders, bounds[k]);  // step 12
     }
     return bounds;
 }
@@ -337,79 +462,20 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
 
     // Step 13. Upper lines ell_j(q) = fHigh(j) + q * j (1 + 4u), q = penalty / 2; their
     // lower envelope bounds the lowest cost from above.
-    struct Line {
-        double slope, intercept;
-    };
-    std::vector<Line> lines;
+    std::vector<CostLine> lines;
     for (int j = K; j >= 1; --j) {  // decreasing slope
         const LikelihoodBounds &b = bounds[j];
         if (!std::isfinite(b.high)) continue;
         const double f = ln2 * (j + 2) + b.high;
         lines.push_back({j * (1 + hullSlack * u), f + hullSlack * u * (std::fabs(f) + 1)});
     }
-    // Envelope over q increasing: active slopes decrease. breakAt[i] is where
-    // line i of the envelope starts being the lowest.
-    std::vector<Line> hull;
-    std::vector<double> breakAt;
-    for (const Line &l : lines) {
-        while (!hull.empty()) {
-            const Line &top = hull.back();
-            const double meet = (l.intercept - top.intercept) / (top.slope - l.slope);
-            if (meet <= breakAt.back()) {
-                hull.pop_back();
-                breakAt.pop_back();
-            } else {
-                hull.push_back(l);
-                breakAt.push_back(meet);
-                break;
-            }
-        }
-        if (hull.empty()) {
-            hull.push_back(l);
-            breakAt.push_back(-inf);
-        }
-    }
-    const double qStart = negativeToo ? -inf : 0.0;
-    // Drop the segments that end before qStart.
-    size_t first = 0;
-    while (first + 1 < hull.size() && breakAt[first + 1] <= qStart) ++first;
-    // Whether intercept + slope * q reaches the envelope at some q <= 0.
-    // Below 0 the rounding of (k * 0.5) * penalty works the other way round:
-    // the lower line is steeper, k (1 + 4u), and each upper line flatter,
-    // j (1 - 4u), than the lines above, which hold for q >= 0. The envelope
-    // then lies at most 8u K |q| above the hull and the lower line 8u k |q|
-    // below its form above, so the caller passes the slope k (1 - 4u) + 8u (k + K).
-    // The first hull line from `from` on whose slope is at most `slope`
-    // (the slopes fall along the hull).
-    auto firstLineNoSteeperThan = [&](size_t from, double slope) {
-        size_t lo = from, hi = hull.size();
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (hull[mid].slope <= slope)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
-    };
-    auto reachesEnvelopeAtOrBelowZero = [&](double intercept, double slope) {
-        const size_t lo = firstLineNoSteeperThan(0, slope);
-        if (lo == 0) {  // unbounded below: only a line of the same slope can stop it
-            return hull[0].slope < slope || intercept <= hull[0].intercept;
-        }
-        // The maximum of the envelope minus slope * q, or q = 0 if it lies above.
-        const double q = lo == hull.size() ? 0.0 : std::min(breakAt[lo], 0.0);
-        const size_t at = static_cast<size_t>(std::upper_bound(breakAt.begin(), breakAt.end(), q) -
-                                              breakAt.begin()) -
-                          1;
-        return intercept + slope * q <= hull[at].intercept + hull[at].slope * q;
-    };
+    const CostEnvelope envelope = lowerCostEnvelope(lines, negativeToo ? -inf : 0.0);
 
     candidate[1] = 1;
     for (int k = 2; k <= K; ++k) {
         const LikelihoodBounds &b = bounds[k];
-        if (std::isnan(b.low)) continue;        // a NaN likelihood is never chosen
-        if (!(b.low > -inf) || hull.empty()) {  // unbounded: fit it exactly
+        if (std::isnan(b.low)) continue;                   // a NaN likelihood is never chosen
+        if (!(b.low > -inf) || envelope.pieces.empty()) {  // unbounded: fit it exactly
             candidate[k] = 1;
             continue;
         }
@@ -417,29 +483,17 @@ std::vector<char> selectCandidateOrders(const std::vector<LikelihoodBounds> &bou
         const double intercept = f - hullSlack * u * (std::fabs(f) + 1);
         const double slope = k * (1 - hullSlack * u);
         // Negative penalties: the slope's allowance works the other way there.
-        if (negativeToo &&
-            reachesEnvelopeAtOrBelowZero(intercept, slope + 2 * hullSlack * u * (k + K))) {
+        // Below 0 the rounding of (k * 0.5) * penalty works the other way round:
+        // the lower line is steeper, k (1 + 4u), and each upper line flatter,
+        // j (1 - 4u), than the lines above, which hold for q >= 0. The envelope
+        // then lies at most 8u K |q| above the hull and the lower line 8u k |q|
+        // below its form above, so its slope there is k (1 - 4u) + 8u (k + K).
+        if (negativeToo && reachesEnvelopeAtOrBelowZero(
+                               envelope, {slope + 2 * hullSlack * u * (k + K), intercept})) {
             candidate[k] = 1;
             continue;
         }
-        // U(q) - slope q is concave: its maximum is where the active slope
-        // falls to `slope` or below.
-        const size_t lo = firstLineNoSteeperThan(first, slope);
-        if (lo == hull.size()) {  // every envelope line is steeper: the gap opens as q grows
-            candidate[k] = 1;
-            continue;
-        }
-        double q = lo == first ? qStart : breakAt[lo];
-        if (q == -inf) {  // unbounded below: only a line of the same slope can stop it
-            if (hull[lo].slope < slope)
-                candidate[k] = 1;
-            else if (intercept <= hull[lo].intercept)
-                candidate[k] = 1;
-            continue;
-        }
-        if (lo == first) q = std::max(q, qStart);
-        const double envelope = hull[lo].intercept + hull[lo].slope * q;
-        if (intercept + slope * q <= envelope) candidate[k] = 1;
+        if (reachesEnvelope(envelope, {slope, intercept})) candidate[k] = 1;
     }
     return candidate;
 }

@@ -26,6 +26,25 @@ struct LikelihoodBounds {
 // on its own), shared by every node of a tree.
 std::vector<double> screeningGrid();
 
+// A node's observations as the screening reads them: n positions x, mapped
+// onto [-1, 1] and all inside it, ascending, with weights w (0 for an
+// observation at an end), over [left, right].
+struct NodeSample {
+    const double *x;
+    const double *w;
+    int n;
+    double left, right;
+};
+
+// A node's exact raw projections a[0 .. K-1] (a[0] already halved; all
+// finite), each within aError[m] of the exact raw projection (0 where a[m] is
+// exact): the orders 1 .. K they make.
+struct NodeProjections {
+    const double *a;
+    const double *aError;
+    int K;
+};
+
 // Steps 6 to 9 of screening_bounds.md for one order k of a node's raw series
 // (a[0 .. k-1], each within aError[m]): the exact fit's grid minimum enclosed
 // from the screened grid minima, and from it the range of the exact fit's
@@ -41,21 +60,19 @@ struct OrderNormalisation {
     double sgLow = 0, sgHigh = 0, bLow = 0, bHigh = 0;
 };
 // For orders 0 .. K (index k; 0 and 1 never certain); perWidth = n / (R - L).
-std::vector<OrderNormalisation> orderNormalisations(KernelLevel level, const double *a,
-                                                    const double *aError, int K, double perWidth,
+std::vector<OrderNormalisation> orderNormalisations(KernelLevel level,
+                                                    const NodeProjections &projections,
+                                                    double perWidth,
                                                     const std::vector<double> &grid);
 
-// Brackets the likelihoods of orders 1 .. K of a node with n observations
-// at positions x (mapped onto [-1, 1], all inside it) with weights w (0 for
-// an observation at an end), over [left, right], from the exact raw
-// projections a[0 .. K-1] (a[0] already halved; all finite), each within
-// aError[m] of the exact raw projection (0 where a[m] is exact). Only the
-// orders up to upperBoundOrders get an upper bound (the others high = +inf):
-// it costs one more operation per observation and order. The screening loops
-// run at the given kernel level.
-std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const double *x, const double *w,
-                                                int n, double left, double right, const double *a,
-                                                const double *aError, int K, int upperBoundOrders,
+// Brackets the likelihoods of orders 1 .. K of the node's sample from its
+// projections. Only the orders up to upperBoundOrders get an upper bound (the
+// others high = +inf): it costs one more operation per observation and order
+// (the observation pass keeps those orders' minima). The screening loops run
+// at the given kernel level.
+std::vector<LikelihoodBounds> screenLikelihoods(KernelLevel level, const NodeSample &sample,
+                                                const NodeProjections &projections,
+                                                int upperBoundOrders,
                                                 const std::vector<double> &grid);
 
 // Marks the orders 1 .. K that could have the lowest cost

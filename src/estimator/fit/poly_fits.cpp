@@ -234,8 +234,8 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         std::vector<char> candidate;
         int highestCandidate = 1;
         for (int upperBoundOrders : {std::min(orders, tuning::upperBoundsFirst), orders}) {
-            bounds = screenLikelihoods(level, x.data(), w.data(), n, L, R, a.data(), aError.data(),
-                                       orders, upperBoundOrders, grid);
+            bounds = screenLikelihoods(level, {x.data(), w.data(), n, L, R},
+                                       {a.data(), aError.data(), orders}, upperBoundOrders, grid);
             for (int k = 1; k <= orders; ++k) {
                 if (!node->coeffs[k - 1]) continue;
                 const double exact = node->likelihoods[k - 1];
