@@ -304,7 +304,7 @@ TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
             for (double v : a) finite = finite && std::isfinite(v);
             if (finite) {
                 const std::vector<LikelihoodBounds> bounds =
-                    screenLikelihoods(level(), {x.data(), w.data(), n, 0.0, 1.0},
+                    screenLikelihoods(level(), {x.data(), w.data(), n, n, 0.0, 1.0},
                                       {a.data(), aError.data(), K}, K / 2, screeningGrid());
                 std::vector<double> exactA(K), gridValues(nGrid);
                 projectionSums(level(), x.data(), w.data(), padded, K, exactA.data());
@@ -360,7 +360,7 @@ TEST_P(FastFits, ScreeningReadsTheInnerRunInPlaceAndGathersOtherwiseToTheSameBit
     a[0] = a[0] * 0.5;
     auto boundsOf = [&](const std::vector<double> &positions) {
         const std::vector<double> w = weightsOf(positions);
-        return screenLikelihoods(level(), {positions.data(), w.data(), n, 0.0, 1.0},
+        return screenLikelihoods(level(), {positions.data(), w.data(), n, n, 0.0, 1.0},
                                  {a.data(), aError.data(), K}, K, screeningGrid());
     };
     const std::vector<LikelihoodBounds> run = boundsOf(x), gathered = boundsOf(moved);

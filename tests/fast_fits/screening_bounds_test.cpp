@@ -464,7 +464,8 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
             sample.w = w.data();
             sample.n = c.n;
             sample.padded = padded;
-            sample.width = 1.0;
+            sample.left = 0.0;
+            sample.right = 1.0;
             NodeProjections projections;
             projections.a = a.data();
             projections.aError = aError.data();
@@ -671,7 +672,8 @@ TEST(ScreeningBounds, ConcavityBoundOnTheProjectionsPassSumsStaysBelowEveryExact
             sample.w = w.data();
             sample.n = c.n;
             sample.padded = padded;
-            sample.width = 1.0;
+            sample.left = 0.0;
+            sample.right = 1.0;
             NodeProjections withUnitSums;
             withUnitSums.a = a.data();
             withUnitSums.aError = aError.data();

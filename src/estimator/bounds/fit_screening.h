@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bounds/fit_coverage.h"
+#include "bounds/node_inputs.h"
 #include "kernels/kernel_level.h"
 
 namespace pwpoly {
@@ -25,25 +26,6 @@ struct LikelihoodBounds {
 // The grid points 1 .. nGrid-1 of the exact fit's grid (x = -1 is treated
 // on its own), shared by every node of a tree.
 std::vector<double> screeningGrid();
-
-// A node's observations as the screening reads them: n positions x, mapped
-// onto [-1, 1] and all inside it, ascending, with weights w (0 for an
-// observation at an end), over [left, right].
-struct NodeSample {
-    const double *x;
-    const double *w;
-    int n;
-    double left, right;
-};
-
-// A node's exact raw projections a[0 .. K-1] (a[0] already halved; all
-// finite), each within aError[m] of the exact raw projection (0 where a[m] is
-// exact): the orders 1 .. K they make.
-struct NodeProjections {
-    const double *a;
-    const double *aError;
-    int K;
-};
 
 // Steps 6 to 9 of screening_bounds.md for one order k of a node's raw series
 // (a[0 .. k-1], each within aError[m]): the exact fit's grid minimum enclosed

@@ -573,7 +573,7 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const NodeSample &s
     if (K < fromOrder || n < 1) return lower;
     NodeScale scale;
     scale.count = n;
-    scale.perWidth = scale.count / sample.width * (1 + stepRounding * u);
+    scale.perWidth = scale.count / (sample.right - sample.left) * (1 + stepRounding * u);
     scale.sumRounding = summationFactor * scale.count * u + stepRounding * u;
 
     // (a) The sums b_m; (b) C0 and the floor's thresholds.

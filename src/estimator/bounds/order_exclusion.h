@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bounds/fast_chebyshev_sums.h"
+#include "bounds/node_inputs.h"
 #include "kernels/kernel_level.h"
 
 namespace pwpoly {
@@ -18,29 +19,6 @@ namespace pwpoly {
 struct ExclusionTarget {
     double penalty;
     double referenceCost;
-};
-
-// The node's observations: positions x[0 .. padded-1] mapped onto [-1, 1], all
-// inside it (entries from n on are padding), and the exact fit's weights
-// w[0 .. n-1], over an interval of the given width.
-struct NodeSample {
-    const double *x = nullptr;
-    const double *w = nullptr;
-    int n = 0;
-    int padded = 0;
-    double width = 0;
-};
-
-// The node's raw projections a[0 .. K-1] (scaled, a[0] halved, all finite),
-// each within aError[m] of the ones the exact fit sums. unweightedSums, when
-// given, are the loose sums of T_m(x_j) over the n observations, m < K (within
-// looseProjectionSumError of n each): where the reference is constant they
-// stand in for summing b_m.
-struct NodeProjections {
-    const double *a = nullptr;
-    const double *aError = nullptr;
-    int K = 0;
-    const double *unweightedSums = nullptr;
 };
 
 // The reference fit's values q[0 .. n-1] at the observations, positive and

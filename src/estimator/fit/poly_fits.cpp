@@ -234,7 +234,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         std::vector<char> candidate;
         int highestCandidate = 1;
         for (int upperBoundOrders : {std::min(orders, tuning::upperBoundsFirst), orders}) {
-            bounds = screenLikelihoods(level, {x.data(), w.data(), n, L, R},
+            bounds = screenLikelihoods(level, {x.data(), w.data(), n, padded, L, R},
                                        {a.data(), aError.data(), orders}, upperBoundOrders, grid);
             for (int k = 1; k <= orders; ++k) {
                 if (!node->coeffs[k - 1]) continue;
@@ -342,7 +342,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
             lower = likelihoodLowerBounds(
                 level,
                 NodeSample{/*x=*/x.data(), /*w=*/w.data(), /*n=*/n, /*padded=*/padded,
-                           /*width=*/R - L},
+                           /*left=*/L, /*right=*/R},
                 NodeProjections{
                     /*a=*/a.data(), /*aError=*/aError.data(), /*K=*/finiteOrders,
                     /*unweightedSums=*/unweighted.empty() ? nullptr : unweighted.data()},
