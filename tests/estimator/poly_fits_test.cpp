@@ -23,7 +23,7 @@ const double inf = std::numeric_limits<double>::infinity();
 // Grows a tree over data with minWidth and fits every order of every node.
 IntervalNode *fittedTree(const std::vector<double> &data, double minWidth, int maxPolyOrder) {
     IntervalNode *root = growTree(data, minWidth);
-    fitPolysOnTree(root, maxPolyOrder, data.data(), FitCoverage::EveryOrder);
+    fitPolysOnTree(root, maxPolyOrder, data.data(), {FitCoverage::EveryOrder});
     return root;
 }
 

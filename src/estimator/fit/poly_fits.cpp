@@ -551,18 +551,20 @@ void fitTree(const TreeFit &fit, IntervalNode *node, int depth, NodeWorkspace &w
 
 }  // namespace
 
-void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
-                    double penalty, KernelLevel level, FitCounts *counts) {
+void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                    const FitOptions &options) {
     // The point query holds for penalties >= 0 and +inf only; any other value
     // is served by the tree for every penalty >= 0 (a NaN penalty chooses order 1).
-    if (coverage == FitCoverage::OwnPenalty && !(penalty >= 0))
+    FitCoverage coverage = options.coverage;
+    if (coverage == FitCoverage::OwnPenalty && !(options.penalty >= 0))
         coverage = FitCoverage::NonNegativePenalties;
     // The all-orders sums' twiddles, made at the root (the longest transform)
     // and shared by every node's sums.
     TransformTables tables;
     NodeWorkspace workspace;
     const std::vector<double> grid = screeningGrid();
-    const TreeFit fit{data, maxPolyOrder, coverage, penalty, level, grid, &tables, counts};
+    const TreeFit fit{data,          maxPolyOrder, coverage, options.penalty,
+                      options.level, grid,         &tables,  options.counts};
     fitTree(fit, node, 0, workspace);
 }
 
