@@ -44,10 +44,6 @@ void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, i
     treeToEst(node->rightChild, out, nPoints - h, offset + h, depth + 1, level);
 }
 
-void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth) {
-    treeToEst(node, out, nPoints, offset, depth, bestKernelLevel());
-}
-
 void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
                            int maxPolyOrder, const EstimateOptions &options) {
     const KernelLevel level = options.level;

@@ -19,7 +19,6 @@ void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int m
 // node that keeps its own fit evaluates it on its whole slice; a split node
 // gives its left child the first nPoints / 2 points and its right child the
 // rest. depth is only handed down.
-void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth);
 void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth,
                KernelLevel level);
 
