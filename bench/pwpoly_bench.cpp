@@ -109,8 +109,8 @@ LibraryCalls countLibraryCalls(const Case &c) {
     const std::vector<double> &data = sample(c.n);
     pwpoly::IntervalNode *root = new pwpoly::IntervalNode();
     pwpoly::DensityEstGrowTree(root, data.data(), c.n, c.orders(), c.bins(),
-                               pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()),
-                               c.penalty());
+                               {pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()),
+                                pwpoly::bestKernelLevel(), c.penalty()});
     LibraryCalls calls;
     std::vector<const pwpoly::IntervalNode *> stack = {root};
     while (!stack.empty()) {
@@ -554,8 +554,8 @@ void printExcludedShare(const Case &c) {
     pwpoly::addNode(0.0, 1.0, c.n, 0, a > b ? a : b, data.data(), root);
     pwpoly::FitCounts counts;
     pwpoly::fitPolysOnTree(root, c.orders(), data.data(),
-                           pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()), c.penalty(),
-                           &counts);
+                           {pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()),
+                            pwpoly::bestKernelLevel(), c.penalty(), &counts});
     pwpoly::freeTree(root);
     std::printf("\nOrders settled without an exact fit, %s, penalty %.4g (the call's own):\n\n",
                 caseName(c).c_str(), c.penalty());

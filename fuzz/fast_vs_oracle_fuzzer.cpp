@@ -517,7 +517,7 @@ void compareAtOwnPenalty(const Call &call, IntervalNode *slow, double p,
     const size_t outSize = std::max(call.nBins, 0) + guardCount;
     IntervalNode *fast = new IntervalNode();
     pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins,
-                               pwpoly::coverageForPenalty(p, n, call.maxPolyOrder), p, level);
+                               {pwpoly::coverageForPenalty(p, n, call.maxPolyOrder), level, p});
     compareFittedTrees(call, fast, slow, false, false, "");
     pwpoly::DensityEstPruneTree(fast, data, n, p, 0);
     pwpoly::DensityEstPruneTree(slow, data, n, p, 0);
@@ -548,7 +548,7 @@ void compareTrees(const Call &call, IntervalNode *slow, pwpoly::KernelLevel leve
                          : pwpoly::FitCoverage::NonNegativePenalties;
     const bool negativeToo = coverage != pwpoly::FitCoverage::NonNegativePenalties;
     IntervalNode *fast = new IntervalNode();
-    pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins, coverage, level);
+    pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins, {coverage, level});
     compareFittedTrees(call, fast, slow, false, true, "", negativeToo);
 
     std::vector<double> penalties = {call.penalty};
@@ -586,7 +586,7 @@ void compareTrees(const Call &call, IntervalNode *slow, pwpoly::KernelLevel leve
     // The debug dump's every-order fits.
     fast = new IntervalNode();
     pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins,
-                               pwpoly::FitCoverage::EveryOrder, level);
+                               {pwpoly::FitCoverage::EveryOrder, level});
     compareFittedTrees(call, fast, slow, true, false, "");
     pwpoly::freeTree(fast);
 }
@@ -608,7 +608,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     for (pwpoly::KernelLevel level : levels) {
         std::fill(fast.begin(), fast.end(), guardValue);
         pwpoly::computeDensityOrThrow(call.data.data(), n, fast.data(), call.nBins, call.penalty,
-                                      call.maxPolyOrder, level);
+                                      call.maxPolyOrder, {level});
         const std::string stage =
             std::string("computeDensity, ") + pwpoly::kernelLevelName(level) + " kernels";
         compareOutputs(call, fast, slow, stage.c_str());

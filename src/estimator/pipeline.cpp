@@ -24,33 +24,12 @@ FitCoverage coverageForPenalty(double penalty, int nData, int maxPolyOrder) {
 }
 
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins, FitCoverage coverage, double penalty, KernelLevel level) {
+                        int nBins, const FitOptions &options) {
     const double a = 1.0 / nBins;
     const double b = 1.0 / nData;
     const double minWidth = a > b ? a : b;
     addNode(0.0, 1.0, nData, 0, minWidth, data, root);
-    fitPolysOnTree(root, maxPolyOrder, data, coverage, penalty, level);
-}
-
-void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins, FitCoverage coverage, double penalty) {
-    DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, penalty,
-                       bestKernelLevel());
-}
-
-void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins, FitCoverage coverage, KernelLevel level) {
-    DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, 0.0, level);
-}
-
-void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins, FitCoverage coverage) {
-    DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, 0.0, bestKernelLevel());
-}
-
-void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins) {
-    DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, FitCoverage::NonNegativePenalties);
+    fitPolysOnTree(root, maxPolyOrder, data, options);
 }
 
 void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth,
@@ -65,24 +44,16 @@ void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, i
     treeToEst(node->rightChild, out, nPoints - h, offset + h, depth + 1, level);
 }
 
-void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth) {
-    treeToEst(node, out, nPoints, offset, depth, bestKernelLevel());
-}
-
 void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
-                           int maxPolyOrder, const TreeInspector *inspector) {
-    computeDensityOrThrow(data, nData, out, nBins, penalty, maxPolyOrder, bestKernelLevel(),
-                          inspector);
-}
-
-void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
-                           int maxPolyOrder, KernelLevel level, const TreeInspector *inspector) {
+                           int maxPolyOrder, const EstimateOptions &options) {
+    const KernelLevel level = options.level;
+    const TreeInspector *inspector = options.inspector;
     const FitCoverage coverage = inspector && inspector->needsEveryOrder
                                      ? FitCoverage::EveryOrder
                                      : coverageForPenalty(penalty, nData, maxPolyOrder);
     IntervalNode *root = new IntervalNode();
     try {
-        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, coverage, penalty, level);
+        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, {coverage, level, penalty});
         DensityEstPruneTree(root, data, nData, penalty, 0);
         treeToEst(root, out, nBins, 0, 0, level);
         if (inspector) inspector->inspect(root, inspector->context);

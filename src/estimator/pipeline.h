@@ -9,26 +9,16 @@
 namespace pwpoly {
 
 // Grows the tree from root (allocated by the caller) over [0, 1] with the
-// smallest splittable width max(1/nBins, 1/nData), then fits every node.
+// smallest splittable width max(1/nBins, 1/nData), then fits every node
+// with the given options (fit/poly_fits.h: which orders get exact fits, the
+// penalty that FitCoverage::OwnPenalty fits for, the kernel level).
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins);
-// The same with the choice of which orders get exact fits, of the penalty
-// that FitCoverage::OwnPenalty fits for (read by it alone), and of the kernel
-// level (bestKernelLevel() where not given).
-void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins, FitCoverage coverage);
-void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins, FitCoverage coverage, KernelLevel level);
-void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins, FitCoverage coverage, double penalty);
-void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
-                        int nBins, FitCoverage coverage, double penalty, KernelLevel level);
+                        int nBins, const FitOptions &options = {});
 
 // Writes the pruned tree's pieces onto out[offset .. offset + nPoints - 1]: a
 // node that keeps its own fit evaluates it on its whole slice; a split node
 // gives its left child the first nPoints / 2 points and its right child the
 // rest. depth is only handed down.
-void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth);
 void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth,
                KernelLevel level);
 
@@ -46,15 +36,19 @@ struct TreeInspector {
     bool needsEveryOrder = false;
 };
 
+struct EstimateOptions {
+    // Every kernel runs at this level (the tests compare the levels).
+    KernelLevel level = bestKernelLevel();
+    // When given, sees the pruned tree.
+    const TreeInspector *inspector = nullptr;
+};
+
 // The whole estimate; throws std::bad_alloc after releasing everything it
-// allocated when memory runs out. A non-null inspector sees the pruned tree.
+// allocated when memory runs out. The orders fitted follow from the penalty
+// (coverageForPenalty), or are all of them for an inspector that needs
+// every order.
 void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
-                           int maxPolyOrder, const TreeInspector *inspector = nullptr);
-// The same with every kernel at the given level, for the tests that compare
-// the levels; the form above runs at bestKernelLevel().
-void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
-                           int maxPolyOrder, KernelLevel level,
-                           const TreeInspector *inspector = nullptr);
+                           int maxPolyOrder, const EstimateOptions &options = {});
 
 }  // namespace pwpoly
 

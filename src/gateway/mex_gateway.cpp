@@ -47,7 +47,8 @@ int runEstimator(const double *data, int nData, double *out, int nBins, double p
     // The dump prints every order of every node, so every order is fitted.
     const pwpoly::TreeInspector inspector{dumpPrunedTree, nullptr, true};
     try {
-        pwpoly::computeDensityOrThrow(data, nData, out, nBins, penalty, maxPolyOrder, &inspector);
+        pwpoly::computeDensityOrThrow(data, nData, out, nBins, penalty, maxPolyOrder,
+                                      {pwpoly::bestKernelLevel(), &inspector});
     } catch (const std::bad_alloc &) {
         return PWPOLY_OUT_OF_MEMORY;
     }

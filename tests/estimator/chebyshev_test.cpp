@@ -24,13 +24,28 @@ struct GridMethod {
     const char *name;
     GridRoutine routine;
 };
-const GridMethod gridMethods[] = {{"coeffsToEst2", coeffsToEst2}, {"coeffsToEst", coeffsToEst}};
+// At bestKernelLevel(), the level the estimator picks.
+const GridMethod gridMethods[] = {
+    {"coeffsToEst2",
+     [](int nPoints, int offset, const double *c, int order, double *out) {
+         coeffsToEst2(bestKernelLevel(), nPoints, offset, c, order, out);
+     }},
+    {"coeffsToEst", [](int nPoints, int offset, const double *c, int order, double *out) {
+         coeffsToEst(bestKernelLevel(), nPoints, offset, c, order, out);
+     }}};
 
 struct ObsMethod {
     const char *name;
     ObsRoutine routine;
 };
-const ObsMethod obsMethods[] = {{"coeffsToEval2", coeffsToEval2}, {"coeffsToEval", coeffsToEval}};
+const ObsMethod obsMethods[] = {
+    {"coeffsToEval2",
+     [](const double *data, const IntervalNode *node, int order, double *out) {
+         coeffsToEval2(bestKernelLevel(), data, node, order, out);
+     }},
+    {"coeffsToEval", [](const double *data, const IntervalNode *node, int order, double *out) {
+         coeffsToEval(bestKernelLevel(), data, node, order, out);
+     }}};
 
 // A leaf over [left, right] holding the given observations with one fitted
 // series of the given coefficients at position order - 1.
@@ -125,11 +140,11 @@ TEST(ChebyshevSeries, NothingIsWrittenForNoPoints) {
 TEST(ChebyshevSeries, ForwardRoutinesOfOrderZeroLeaveZeros) {
     const double c[] = {5};
     std::vector<double> out(3, sentinel);
-    coeffsToEst(3, 0, c, 0, out.data());
+    coeffsToEst(bestKernelLevel(), 3, 0, c, 0, out.data());
     for (double v : out) EXPECT_EQ(v, 0.0);
     NodeWithSeries fixture(0.0, 1.0, {0.2, 0.4}, {5});
     double obsOut[2] = {sentinel, sentinel};
-    coeffsToEval(fixture.data.data(), fixture.node, 0, obsOut);
+    coeffsToEval(bestKernelLevel(), fixture.data.data(), fixture.node, 0, obsOut);
     EXPECT_EQ(obsOut[0], 0.0);
     EXPECT_EQ(obsOut[1], 0.0);
 }
@@ -189,13 +204,17 @@ TEST(ChebyshevSeries, EveryEvaluatorGivesTheBitsOfTheStraightforwardForm) {
     };
     const double *data = fixture.data.data();
     const Case cases[] = {
-        {"coeffsToEst2", [&](double *out) { coeffsToEst2(2000, 0, c.data(), 23, out); },
+        {"coeffsToEst2",
+         [&](double *out) { coeffsToEst2(bestKernelLevel(), 2000, 0, c.data(), 23, out); },
          [&](double *out) { oracle::coeffsToEst2(2000, 0, c.data(), 23, out); }, 2000},
-        {"coeffsToEst", [&](double *out) { coeffsToEst(2000, 0, c.data(), 23, out); },
+        {"coeffsToEst",
+         [&](double *out) { coeffsToEst(bestKernelLevel(), 2000, 0, c.data(), 23, out); },
          [&](double *out) { oracle::coeffsToEst(2000, 0, c.data(), 23, out); }, 2000},
-        {"coeffsToEval2", [&](double *out) { coeffsToEval2(data, fixture.node, 23, out); },
+        {"coeffsToEval2",
+         [&](double *out) { coeffsToEval2(bestKernelLevel(), data, fixture.node, 23, out); },
          [&](double *out) { oracle::coeffsToEval2(data, fixture.node, 23, out); }, 50},
-        {"coeffsToEval", [&](double *out) { coeffsToEval(data, fixture.node, 23, out); },
+        {"coeffsToEval",
+         [&](double *out) { coeffsToEval(bestKernelLevel(), data, fixture.node, 23, out); },
          [&](double *out) { oracle::coeffsToEval(data, fixture.node, 23, out); }, 50},
     };
     for (const Case &cs : cases) {

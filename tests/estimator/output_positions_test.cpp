@@ -63,7 +63,7 @@ TEST(OutputPositions, AreWhereTheAssemblyEvaluatesEveryPointOfPrunedTrees) {
                 keepPositionSeries(root);
                 std::vector<double> evaluatedAt(nBins + 2, sentinel);
                 std::vector<double> positions(nBins + 2, sentinel);
-                treeToEst(root, evaluatedAt.data() + 1, nBins, 0, 0);
+                treeToEst(root, evaluatedAt.data() + 1, nBins, 0, 0, bestKernelLevel());
                 outputPositions(root, positions.data() + 1, nBins, 0);
                 freeTree(root);
                 EXPECT_EQ(positions.front(), sentinel);

@@ -67,7 +67,7 @@ TEST(TreeToEst, SplitRootGivesEachHalfItsSlice) {
     for (const Case &c : cases) {
         IntervalNode *root = splitNode(0, 1, linearPiece(0, 0.5, 0, 1), linearPiece(0.5, 1, 0, 1));
         std::vector<double> out(c.nBins, sentinel);
-        treeToEst(root, out.data(), c.nBins, 0, 0);
+        treeToEst(root, out.data(), c.nBins, 0, 0, bestKernelLevel());
         for (int i = 0; i < c.nBins; ++i) {
             const bool left = i < c.nBins / 2;
             const double position = positionOf(out[i], left ? 0 : 0.5, left ? 0.5 : 1);
@@ -87,7 +87,7 @@ TEST(TreeToEst, PiecesWriteTheirOwnValuesLeftToRightAcrossLevels) {
     IntervalNode *root = splitNode(
         0, 1, splitNode(0, 0.5, constant(0, 0.25, 1), constant(0.25, 0.5, 2)), constant(0.5, 1, 3));
     std::vector<double> out(8, sentinel);
-    treeToEst(root, out.data(), 8, 0, 0);
+    treeToEst(root, out.data(), 8, 0, 0, bestKernelLevel());
     EXPECT_EQ(out, (std::vector<double>{1, 1, 2, 2, 3, 3, 3, 3}));
     freeTree(root);
 }
@@ -97,7 +97,7 @@ TEST(TreeToEst, NodeKeepingItsOwnFitCoversItsSliceWhateverLiesBelow) {
     root->optPolyOrder = 1;
     root->coeffs[0][0] = 4;
     std::vector<double> out(6, sentinel);
-    treeToEst(root, out.data(), 6, 0, 0);
+    treeToEst(root, out.data(), 6, 0, 0, bestKernelLevel());
     for (double v : out) EXPECT_EQ(v, 4.0);
     freeTree(root);
 }
@@ -106,7 +106,7 @@ TEST(TreeToEst, NoPointsOrNegativeCountsWriteNothing) {
     for (int nPoints : {0, -1, -7}) {
         IntervalNode *root = splitNode(0, 1, linearPiece(0, 0.5, 1, 1), linearPiece(0.5, 1, 1, 1));
         double guard[3] = {sentinel, sentinel, sentinel};
-        treeToEst(root, guard + 1, nPoints, 0, 0);
+        treeToEst(root, guard + 1, nPoints, 0, 0, bestKernelLevel());
         EXPECT_EQ(guard[0], sentinel);
         EXPECT_EQ(guard[1], sentinel);
         EXPECT_EQ(guard[2], sentinel);
@@ -237,9 +237,10 @@ TEST(ComputeDensity, OneCellPerSplitNodeAtTheFinestLevelIsEvaluatedAtTheMidpoint
     const int order = node->rightChild->optPolyOrder;
     ASSERT_GE(order, 1);
     std::vector<double> out(8, sentinel);
-    treeToEst(root, out.data(), 8, 0, 0);
+    treeToEst(root, out.data(), 8, 0, 0, bestKernelLevel());
     double expected;
-    coeffsToEst(1, 0, node->rightChild->coeffs[order - 1], order, &expected);  // x = -1
+    coeffsToEst(bestKernelLevel(), 1, 0, node->rightChild->coeffs[order - 1], order,
+                &expected);  // x = -1
     EXPECT_EQ(out[7], expected);
     freeTree(root);
 }

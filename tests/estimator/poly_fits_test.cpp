@@ -23,7 +23,7 @@ const double inf = std::numeric_limits<double>::infinity();
 // Grows a tree over data with minWidth and fits every order of every node.
 IntervalNode *fittedTree(const std::vector<double> &data, double minWidth, int maxPolyOrder) {
     IntervalNode *root = growTree(data, minWidth);
-    fitPolysOnTree(root, maxPolyOrder, data.data(), FitCoverage::EveryOrder);
+    fitPolysOnTree(root, maxPolyOrder, data.data(), {FitCoverage::EveryOrder});
     return root;
 }
 
@@ -120,7 +120,7 @@ TEST(FitPolysOnTree, NegativeRawFitIsMixedWithTheUniformUntilItsGridMinimumIsZer
     IntervalNode *root = fittedTree(data, inf, 3);
     for (int k = 2; k <= 3; ++k) {
         std::vector<double> grid(nGrid);
-        coeffsToEst2(nGrid, 0, root->coeffs[k - 1], k, grid.data());
+        coeffsToEst2(bestKernelLevel(), nGrid, 0, root->coeffs[k - 1], k, grid.data());
         const double lowest = *std::min_element(grid.begin(), grid.end());
         EXPECT_NEAR(lowest, 0.0, 1e-12) << k;
         EXPECT_NEAR(integralOverNode(root, k), 3.0, 1e-12) << k;
@@ -143,7 +143,7 @@ TEST(FitPolysOnTree, EveryFitIsNonNegativeOnTheGridAndIntegratesToItsCount) {
         if (node->nObs < 2) return;
         for (int k = 1; k <= node->maxPolyOrder; ++k) {
             std::vector<double> grid(nGrid);
-            coeffsToEst2(nGrid, 0, node->coeffs[k - 1], k, grid.data());
+            coeffsToEst2(bestKernelLevel(), nGrid, 0, node->coeffs[k - 1], k, grid.data());
             const double scale = node->nObs / (node->rightInterval - node->leftInterval);
             EXPECT_GE(*std::min_element(grid.begin(), grid.end()), -1e-12 * scale);
             EXPECT_NEAR(integralOverNode(node, k), node->nObs, 1e-10 * node->nObs);

@@ -115,7 +115,7 @@ TEST_P(FastFits, EstimateHasTheBitsOfTheStraightforwardFormOnEveryKindOfSample) 
                 const int slots = call.nBins > 0 ? call.nBins : 0;
                 std::vector<double> fast(slots, -1.0), slow(slots, -2.0);
                 computeDensityOrThrow(data.data(), n, fast.data(), call.nBins, call.penalty,
-                                      call.maxPolyOrder, level());
+                                      call.maxPolyOrder, {level()});
                 oracle::computeDensity(data.data(), n, slow.data(), call.nBins, call.penalty,
                                        call.maxPolyOrder);
                 compared = true;
@@ -183,7 +183,7 @@ TEST_P(FastFits, TreeFittedForEachPenaltyPrunesToTheStraightforwardDecisionsCost
             for (double penalty : penalties) {
                 IntervalNode *fast = new IntervalNode();
                 DensityEstGrowTree(fast, data.data(), n, limit, defaultBinCount(n),
-                                   coverageForPenalty(penalty, n, limit), penalty, level());
+                                   {coverageForPenalty(penalty, n, limit), level(), penalty});
                 DensityEstPruneTree(fast, data.data(), n, penalty, 0);
                 DensityEstPruneTree(slow, data.data(), n, penalty, 0);
                 expectSamePruning(fast, slow,
@@ -203,7 +203,7 @@ TEST_P(FastFits, TreeFittedForEveryNonNegativePenaltyServesEachOfThem) {
         const std::vector<double> data = kind.make(600, rng);
         IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
         DensityEstGrowTree(fast, data.data(), 600, 50, defaultBinCount(600),
-                           FitCoverage::NonNegativePenalties, level());
+                           {FitCoverage::NonNegativePenalties, level()});
         oracle::growAndFitTree(slow, data.data(), 600, 50, defaultBinCount(600));
         for (double penalty : prunePenalties) {
             if (penalty < 0) continue;
@@ -223,7 +223,7 @@ TEST_P(FastFits, EveryOrderCoverageReproducesEveryFitOfTheStraightforwardForm) {
         const std::vector<double> data = kind.make(everyOrderSampleSize, rng);
         IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
         addNode(0.0, 1.0, everyOrderSampleSize, 0, 1.0 / 16, data.data(), fast);
-        fitPolysOnTree(fast, everyOrderSampleSize, data.data(), FitCoverage::EveryOrder, level());
+        fitPolysOnTree(fast, everyOrderSampleSize, data.data(), {FitCoverage::EveryOrder, level()});
         oracle::growAndFitTree(slow, data.data(), everyOrderSampleSize, everyOrderSampleSize, 16);
         walkTogether(fast, slow, [&](const IntervalNode *f, const IntervalNode *s) {
             ASSERT_EQ(f->maxPolyOrder, s->maxPolyOrder);
@@ -259,7 +259,7 @@ TEST_P(FastFits, TwoObservationNodesFitOrderTwoAsTheStraightforwardForm) {
         for (double penalty : {defaultPenalty(2), 0.0, -1.0}) {
             IntervalNode *fast = new IntervalNode(), *slow = new IntervalNode();
             addNode(0.0, 1.0, 2, 0, 1.0, data, fast);
-            fitPolysOnTree(fast, 2, data, FitCoverage::OwnPenalty, penalty, level());
+            fitPolysOnTree(fast, 2, data, {FitCoverage::OwnPenalty, level(), penalty});
             oracle::growAndFitTree(slow, data, 2, 2, 1);
             ASSERT_EQ(fast->maxPolyOrder, 2) << c.why;
             ASSERT_NE(fast->coeffs[1], nullptr) << c.why;
@@ -566,7 +566,7 @@ TEST_P(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTh
     const std::vector<double> data = testing::smoothMixture(3000, rng);
     IntervalNode *root = new IntervalNode();
     addNode(0.0, 1.0, 3000, 0, inf, data.data(), root);
-    fitPolysOnTree(root, 3000, data.data(), FitCoverage::NonNegativePenalties, level());
+    fitPolysOnTree(root, 3000, data.data(), {FitCoverage::NonNegativePenalties, level()});
     int materialised = 0;
     for (int k = 1; k <= root->maxPolyOrder; ++k) materialised += root->coeffs[k - 1] != nullptr;
     EXPECT_GE(materialised, 1);
@@ -586,8 +586,8 @@ TEST_P(FastFits, TreeFittedForOnePenaltyFitsOnlyOrdersThatPenaltyCanChoose) {
     IntervalNode *every = new IntervalNode(), *own = new IntervalNode();
     addNode(0.0, 1.0, 3000, 0, inf, data.data(), every);
     addNode(0.0, 1.0, 3000, 0, inf, data.data(), own);
-    fitPolysOnTree(every, 3000, data.data(), FitCoverage::NonNegativePenalties, level());
-    fitPolysOnTree(own, 3000, data.data(), FitCoverage::OwnPenalty, penalty, level());
+    fitPolysOnTree(every, 3000, data.data(), {FitCoverage::NonNegativePenalties, level()});
+    fitPolysOnTree(own, 3000, data.data(), {FitCoverage::OwnPenalty, level(), penalty});
     int fittedEvery = 0, fittedOwn = 0;
     for (int k = 1; k <= own->maxPolyOrder; ++k) {
         fittedEvery += every->coeffs[k - 1] != nullptr;
@@ -632,8 +632,8 @@ TEST_P(FastFits,
         const double minWidth = std::max(1.0 / defaultBinCount(n), 1.0 / n);
         addNode(0.0, 1.0, n, 0, minWidth, data.data(), fast);
         FitCounts counts;
-        fitPolysOnTree(fast, limit, data.data(), coverageForPenalty(penalty, n, limit), penalty,
-                       level(), &counts);
+        fitPolysOnTree(fast, limit, data.data(),
+                       {coverageForPenalty(penalty, n, limit), level(), penalty, &counts});
         if (c.rootSettles) {
             ASSERT_FALSE(counts.settledByBound.empty()) << what;
             EXPECT_GT(counts.settledByBound[0], 0) << what << ": the root's bound settled nothing";

@@ -216,7 +216,7 @@ int run(int argc, char **argv) {
     const pwpoly::TreeInspector inspector = {inspectTree, &inspection};
     try {
         pwpoly::computeDensityOrThrow(data.data(), nData, out.data(), nBins, penalty, maxPolyOrder,
-                                      &inspector);
+                                      {pwpoly::bestKernelLevel(), &inspector});
     } catch (const std::bad_alloc &) {
         return failOutOfMemory(" while estimating");
     }

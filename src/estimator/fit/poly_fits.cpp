@@ -14,6 +14,7 @@
 #include "common/constants.h"
 #include "common/tuning.h"
 #include "fit/exact_order_fit.h"
+#include "fit/node_route.h"
 #include "series/chebyshev.h"
 #include "series/fit_kernels.h"
 #include "series/node_points.h"
@@ -79,80 +80,125 @@ struct NodeWorkspace {
     std::vector<double> reference;  // the bound's reference values
 };
 
-// Returns how many orders the concavity bound settled. parentCheapest is the
-// cheapest fitted order of the node's parent (0 at the root).
-int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage coverage,
-                     double penalty, const std::vector<double> &grid, KernelLevel level,
-                     TransformTables *tables, int parentCheapest, NodeWorkspace &workspace) {
-    const int n = node->nObs;
-    const double L = node->leftInterval, R = node->rightInterval;
+// What every node's fit in one tree shares.
+struct TreeFit {
+    const double *data;
+    int maxPolyOrder;
+    FitCoverage coverage;
+    double penalty;
+    KernelLevel level;
+    const std::vector<double> &grid;  // screeningGrid()
+    TransformTables *tables;          // the all-orders sums' twiddles
+    FitCounts *counts;
+};
 
+// 1. Node preparation: the node's observations as every later step reads
+// them, mapped and weighted in the workspace's arrays.
+struct PreparedNode {
+    IntervalNode *node;
+    int n;
+    double L, R;
+    const std::vector<double> &x, &w;
+    int padded;
+    bool inside;  // every position in [-1, 1]
+};
+
+PreparedNode prepareNode(const TreeFit &fit, IntervalNode *node, NodePoints &points) {
     // Positions and weights, once per node (every order shares them).
-    NodePoints &points = workspace.points;
-    prepareNodePoints(node, data, level, points);
-    const std::vector<double> &x = points.x, &w = points.w;
-    const int padded = points.padded;
-    const bool inside = points.inside;
+    prepareNodePoints(node, fit.data, fit.level, points);
+    return {node,     node->nObs, node->leftInterval, node->rightInterval,
+            points.x, points.w,   points.padded,      points.inside};
+}
 
-    // Raw projections a_0 .. a_(K-1), scaled and a_0 halved as the rule does.
-    // Where the orders are screened, only the low ones (where the candidates
-    // almost always are) are summed exactly at first; the rest carry a bound.
-    const bool screened = inside && coverage != FitCoverage::EveryOrder;
-    // Where the concavity bound will settle the high orders (the call's own
-    // finite penalty, many orders), only the orders screened before it are
-    // summed directly; the rest come from the all-orders sums, in
-    // O(n + K log K), with their bound (step 16 of screening_bounds.md).
-    const bool excluding = screened && coverage == FitCoverage::OwnPenalty && penalty >= 0 &&
-                           std::isfinite(penalty) && K > tuning::exclusionAbove;
-    std::vector<double> a(K), aError(K, 0.0);
+// 2. Projections: the raw projections a_0 .. a_(K-1), scaled and a_0 halved
+// as the rule does, with the bounds and sums the later steps need.
+struct NodeSums {
+    int K;
+    // a[m] lies within aError[m] of the exact fit's scaled projection.
+    std::vector<double> a, aError;
+    // a[0 .. exactUpTo - 1] are the exact fit's own; raised where a
+    // candidate lies beyond them.
+    int exactUpTo;
+    // Orders summed directly; the all-orders sums stand for the others.
+    int directOrders;
+    // The leading orders whose projections are not NaN.
+    int finiteOrders;
+    double scale, weightSum;
+    std::vector<double> recurrenceErrors;
     ChebyshevSums allOrders;
     // The observations' angles, made once for the bounds that need them.
     ObservationAngles angles;
-    // The coarse sums first: they are enough for the bound in most nodes.
     SumsAccuracy sumsAccuracy = SumsAccuracy::Fine;
-    if (excluding && K > tuning::allOrderSumsFrom) {
+    // The block bound's blocks and their sums of T_m (ProjectionPass::WithBlockSums).
+    std::vector<int> blockStart;
+    std::vector<double> blockSums;
+    // The unweighted sums of T_m (ProjectionPass::WithUnitSums).
+    std::vector<double> unweighted;
+};
+
+void scaleRawSums(NodeSums &projections, int orders) {
+    std::vector<double> &a = projections.a;
+    for (int m = 0; m < orders; ++m) a[m] = a[m] * projections.scale;
+    a[0] = a[0] * 0.5;
+}
+
+// Orders from .. K-1 from the all-orders sums, with their bounds.
+void takeAllOrderSums(const PreparedNode &sample, NodeSums &projections, int from) {
+    std::vector<double> &a = projections.a, &aError = projections.aError;
+    const ChebyshevSums &allOrders = projections.allOrders;
+    const double scale = projections.scale;
+    for (int m = from; m < projections.K; ++m) {
+        a[m] = allOrders.sums[m] * scale;
+        const double sumError = allOrders.error[m] +
+                                looseProjectionSumError(projections.weightSum, sample.padded, m) +
+                                projections.recurrenceErrors[m];
+        aError[m] = scaledCoefficientError(scale, sumError, a[m]);
+    }
+}
+
+NodeSums projectNode(const TreeFit &fit, const PreparedNode &sample, const NodeRoute &route,
+                     int K) {
+    const KernelLevel level = fit.level;
+    TransformTables *tables = fit.tables;
+    const std::vector<double> &x = sample.x, &w = sample.w;
+    const int n = sample.n, padded = sample.padded;
+    NodeSums projections;
+    projections.K = K;
+    std::vector<double> &a = projections.a, &aError = projections.aError;
+    a.resize(K);
+    aError.resize(K, 0.0);
+    ChebyshevSums &allOrders = projections.allOrders;
+    ObservationAngles &angles = projections.angles;
+    SumsAccuracy &sumsAccuracy = projections.sumsAccuracy;
+    // The coarse sums first: they are enough for the bound in most nodes.
+    if (route.allOrderSums) {
         angles = observationAngles(x.data(), n);
         sumsAccuracy = SumsAccuracy::Coarse;
         allOrders =
             chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles, sumsAccuracy, tables);
     }
     const int directOrders = allOrders.sums.empty() ? K : tuning::directSumOrders;
-    // A node that takes order 1 as the bound's reference (below) fits few
-    // other orders, if any: its sums past order 1 are loose at first.
-    const bool orderOneReference = coverage == FitCoverage::OwnPenalty &&
-                                   K <= tuning::exclusionAbove &&
-                                   (n <= tuning::smallNodeObservations || parentCheapest == 1);
-    // A large node of few orders (as with 40) bounds its high orders by the
-    // means of their fits over blocks of observations (step 17), whose sums
-    // come from the projections' own pass: it screens only the low orders,
-    // where its candidates almost always are.
-    const bool blockCandidate = screened && coverage == FitCoverage::OwnPenalty &&
-                                std::isfinite(penalty) && !orderOneReference &&
-                                K <= tuning::exclusionAbove && K > tuning::blockBoundFirstOrders &&
-                                n >= tuning::blockBoundFrom;
-    std::vector<int> blockStart;
-    std::vector<double> blockSums;
-    const int exactFirst = !screened                             ? K
-                           : orderOneReference || blockCandidate ? 2
-                                                                 : tuning::exactOrdersFirst;
-    // Such a node's bound takes the constant order-1 fit as its reference:
-    // the sums of T_m(x_j) it needs come from the projections' own pass.
-    std::vector<double> unweighted;
+    projections.directOrders = directOrders;
+    // (The two passes with extra sums are for nodes of at most exclusionAbove
+    // orders, which have no all-orders sums: every order is summed directly.)
     int exactCount;
-    if (blockCandidate && directOrders == K) {
+    if (route.pass == ProjectionPass::WithBlockSums) {
+        std::vector<int> &blockStart = projections.blockStart;
         blockStart = angleBlocks(x.data(), n, blockBoundBlocks(n, K));
-        blockSums.resize(static_cast<size_t>(K) * (blockStart.size() - 1));
+        projections.blockSums.resize(static_cast<size_t>(K) * (blockStart.size() - 1));
         projectionSumsWithBlockSums(level, x.data(), w.data(), n, K, blockStart.data(),
                                     static_cast<int>(blockStart.size()) - 1, a.data(),
-                                    blockSums.data());
+                                    projections.blockSums.data());
         exactCount = std::min(K, 2);
-    } else if (exactFirst == 2 && directOrders == K) {
-        unweighted.resize(K);
+    } else if (route.pass == ProjectionPass::WithUnitSums) {
+        // The bound against the constant order-1 fit takes the sums of
+        // T_m(x_j) from the projections' own pass.
+        projections.unweighted.resize(K);
         projectionSumsWithUnitSums(level, x.data(), w.data(), n, padded, K, a.data(),
-                                   unweighted.data());
+                                   projections.unweighted.data());
         exactCount = std::min(K, 2);
     } else {
-        exactCount = projectionSumsExactBelow(level, x.data(), w.data(), padded, exactFirst,
+        exactCount = projectionSumsExactBelow(level, x.data(), w.data(), padded, route.exactFirst,
                                               directOrders, a.data());
     }
     // (Only a NaN sum needs the search through the observations.)
@@ -160,14 +206,12 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
         matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, directOrders, a.data());
     const double scale = (2 / PI) / n;
     const double weightSum = a[0];
-    auto scaleRawSums = [&](int orders) {
-        for (int m = 0; m < orders; ++m) a[m] = a[m] * scale;
-        a[0] = a[0] * 0.5;
-    };
-    scaleRawSums(directOrders);
-    const std::vector<double> recurrenceErrors =
-        directOrders < K ? weightedRecurrenceErrors(x.data(), w.data(), n, K)
-                         : std::vector<double>();
+    projections.scale = scale;
+    projections.weightSum = weightSum;
+    scaleRawSums(projections, directOrders);
+    projections.recurrenceErrors = directOrders < K
+                                       ? weightedRecurrenceErrors(x.data(), w.data(), n, K)
+                                       : std::vector<double>();
     // Step 3 of screening_bounds.md: the sum's bound, scaled, and the scaling's
     // rounding. A direct loose sum adds the exact fit's own Chebyshev values
     // in another order (step 2); an all-orders sum is near the exact real
@@ -176,28 +220,254 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     for (int m = exactCount; m < directOrders; ++m)
         aError[m] =
             scaledCoefficientError(scale, looseProjectionSumError(weightSum, padded, m), a[m]);
-    auto takeAllOrderSums = [&](int from) {
-        for (int m = from; m < K; ++m) {
-            a[m] = allOrders.sums[m] * scale;
-            const double sumError = allOrders.error[m] +
-                                    looseProjectionSumError(weightSum, padded, m) +
-                                    recurrenceErrors[m];
-            aError[m] = scaledCoefficientError(scale, sumError, a[m]);
-        }
-    };
-    if (directOrders < K) takeAllOrderSums(std::max(exactCount, directOrders));
+    projections.exactUpTo = exactCount;
+    if (directOrders < K) takeAllOrderSums(sample, projections, std::max(exactCount, directOrders));
 
     // A NaN projection makes every higher order's fit NaN at every
     // observation, and so its likelihood NaN: no penalty chooses those.
-    int finiteOrders = K;
+    projections.finiteOrders = K;
     for (int m = 0; m < K; ++m) {
         if (std::isnan(a[m])) {
-            finiteOrders = m;
+            projections.finiteOrders = m;
             break;
         }
     }
+    return projections;
+}
 
-    if (coverage == FitCoverage::EveryOrder) {
+// 3. Screening: the likelihoods of orders 1 .. orders bracketed, with upper
+// bounds for the first upperBoundOrders; an order fitted already stands as
+// its exact likelihood.
+std::vector<LikelihoodBounds> screenOrders(const TreeFit &fit, const PreparedNode &sample,
+                                           const NodeSums &projections, int orders,
+                                           int upperBoundOrders) {
+    const KernelLevel level = fit.level;
+    const std::vector<double> &grid = fit.grid;
+    const std::vector<double> &x = sample.x, &w = sample.w;
+    const int n = sample.n;
+    const double L = sample.L, R = sample.R;
+    const std::vector<double> &a = projections.a, &aError = projections.aError;
+    std::vector<LikelihoodBounds> bounds =
+        screenLikelihoods(level, {x.data(), w.data(), n, sample.padded, L, R},
+                          {a.data(), aError.data(), orders}, upperBoundOrders, grid);
+    const IntervalNode *node = sample.node;
+    for (int k = 1; k <= orders; ++k) {
+        if (!node->coeffs[k - 1]) continue;
+        const double exact = node->likelihoods[k - 1];
+        bounds[k] = {exact, exact, exact, false};
+    }
+    return bounds;
+}
+
+// 4. Candidate selection: the orders that some penalty of the coverage (or
+// the call's own penalty) could choose.
+std::vector<char> candidateOrders(const TreeFit &fit, const std::vector<LikelihoodBounds> &bounds) {
+    const FitCoverage coverage = fit.coverage;
+    const double penalty = fit.penalty;
+    return coverage == FitCoverage::OwnPenalty ? selectCandidateOrdersAt(bounds, penalty)
+                                               : selectCandidateOrders(bounds, coverage);
+}
+
+struct Screening {
+    std::vector<LikelihoodBounds> bounds;
+    std::vector<char> candidate;
+    int highestCandidate;  // the highest candidate not fitted yet; 1 where there is none
+};
+
+// Steps 3 and 4 for orders 1 .. orders. Upper bounds for the low orders
+// first, where the cheapest order almost always is; if the lower bounds
+// leave a higher order in play, that envelope was too coarse: screen again
+// with upper bounds for every order.
+Screening screenAndSelect(const TreeFit &fit, const PreparedNode &sample,
+                          const NodeSums &projections, int orders) {
+    const IntervalNode *node = sample.node;
+    Screening screening;
+    screening.highestCandidate = 1;
+    for (int upperBoundOrders : {std::min(orders, tuning::upperBoundsFirst), orders}) {
+        screening.bounds = screenOrders(fit, sample, projections, orders, upperBoundOrders);
+        screening.candidate = candidateOrders(fit, screening.bounds);
+        screening.highestCandidate = 1;
+        for (int k = 2; k <= orders; ++k)
+            if (screening.candidate[k] && !node->coeffs[k - 1]) screening.highestCandidate = k;
+        if (screening.highestCandidate <= upperBoundOrders) break;
+    }
+    return screening;
+}
+
+// Step 4's end: a candidate beyond the exact sums has its coefficients
+// summed exactly now (the loose ones' error bounds stay, now only generous).
+void sumExactlyUpTo(const TreeFit &fit, const PreparedNode &sample, NodeSums &projections,
+                    int highestCandidate) {
+    if (highestCandidate <= projections.exactUpTo) return;
+    projectionSums(fit.level, sample.x.data(), sample.w.data(), sample.padded, highestCandidate,
+                   projections.a.data());
+    scaleRawSums(projections, highestCandidate);
+    projections.exactUpTo = highestCandidate;
+}
+
+// 5. Exact fits of the candidate orders not fitted yet; the other orders
+// keep their estimates.
+void fitCandidates(const TreeFit &fit, const PreparedNode &sample, const NodeSums &projections,
+                   const Screening &screening, int orders) {
+    IntervalNode *node = sample.node;
+    for (int k = 2; k <= orders; ++k) {
+        if (node->coeffs[k - 1]) continue;
+        if (screening.candidate[k])
+            fitOrderExactly(fit.level, node, fit.data, projections.a.data(), k,
+                            screening.bounds[k].positiveOnGrid, sample.x.data());
+        else
+            node->likelihoods[k - 1] = screening.bounds[k].estimate;
+    }
+}
+
+// Steps 3 to 5 for orders 1 .. orders (orders already fitted count as exact).
+void screenAndFit(const TreeFit &fit, const PreparedNode &sample, NodeSums &projections,
+                  int orders) {
+    const Screening screening = screenAndSelect(fit, sample, projections, orders);
+    sumExactlyUpTo(fit, sample, projections, screening.highestCandidate);
+    fitCandidates(fit, sample, projections, screening, orders);
+}
+
+struct Cheapest {
+    int order;
+    double cost;
+};
+
+// The order of least cost among the node's exact fits of orders 1 .. upTo
+// (a tie keeps the lower order).
+Cheapest cheapestFitted(const IntervalNode *node, double penalty, int upTo) {
+    Cheapest cheapest{1, orderCost(1, penalty, node->likelihoods[0])};
+    for (int k = 2; k <= upTo; ++k) {
+        if (!node->coeffs[k - 1]) continue;
+        const double cost = orderCost(k, penalty, node->likelihoods[k - 1]);
+        if (cost < cheapest.cost) {
+            cheapest.cost = cost;
+            cheapest.order = k;
+        }
+    }
+    return cheapest;
+}
+
+// Lower bounds on the likelihoods of the orders above the first ones, and
+// the highest order whose cost at its bound does not exceed the reference's.
+struct HighOrderBounds {
+    std::vector<double> lower;
+    int highestLeft;
+};
+
+int highestOrderLeft(const std::vector<double> &lower, int firstOrders, int finiteOrders,
+                     double penalty, double referenceCost) {
+    int highestLeft = firstOrders;
+    for (int k = firstOrders + 1; k <= finiteOrders; ++k)
+        if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
+    return highestLeft;
+}
+
+// The own penalty's block bound (step 17): the orders above firstOrders
+// bounded by the means of their fits over the blocks of observations.
+HighOrderBounds boundByBlocks(const TreeFit &fit, const PreparedNode &sample,
+                              const NodeSums &projections, int firstOrders, double referenceCost) {
+    HighOrderBounds high;
+    high.lower = blockLikelihoodLowerBounds(
+        fit.level, sample.n, sample.R - sample.L, projections.a.data(), projections.aError.data(),
+        projections.finiteOrders, firstOrders + 1, projections.blockStart,
+        projections.blockSums.data(), fit.grid);
+    high.highestLeft = highestOrderLeft(high.lower, firstOrders, projections.finiteOrders,
+                                        fit.penalty, referenceCost);
+    return high;
+}
+
+// The own penalty's concavity bound (step 15): the orders above firstOrders
+// bounded against the reference's values at the observations (q, in the
+// workspace), with the all-orders sums made fine where the coarse ones leave
+// high orders. Where the reference cannot serve, every order is left.
+HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
+                                 NodeSums &projections, int firstOrders, Cheapest reference,
+                                 std::vector<double> &q) {
+    const KernelLevel level = fit.level;
+    const double penalty = fit.penalty;
+    TransformTables *tables = fit.tables;
+    const IntervalNode *node = sample.node;
+    const std::vector<double> &x = sample.x, &w = sample.w;
+    const int n = sample.n, padded = sample.padded;
+    const double L = sample.L, R = sample.R;
+    const int K = projections.K, finiteOrders = projections.finiteOrders;
+    const int directOrders = projections.directOrders;
+    const std::vector<double> &a = projections.a, &aError = projections.aError;
+    const std::vector<double> &unweighted = projections.unweighted;
+    ChebyshevSums &allOrders = projections.allOrders;
+    ObservationAngles &angles = projections.angles;
+    SumsAccuracy &sumsAccuracy = projections.sumsAccuracy;
+    const double referenceCost = reference.cost;
+
+    HighOrderBounds high;
+    std::vector<double> &lower = high.lower;
+    int &highestLeft = high.highestLeft;
+    highestLeft = finiteOrders;
+    // Order 1 is c0 at every position: its one value stands for all of them.
+    const bool constantReference = reference.order == 1;
+    q.resize(constantReference ? 1 : n);
+    if (constantReference)
+        q[0] = node->coeffs[0][0];
+    else
+        clenshawAtPositions(level, x.data(), n, node->coeffs[reference.order - 1], reference.order,
+                            q.data());
+    const double qFloor = bounds::referenceFloor * (n / (R - L));
+    bool usable = std::isfinite(referenceCost) && qFloor > 0 && std::isfinite(qFloor);
+    for (size_t j = 0; j < q.size() && usable; ++j) {
+        if (!(q[j] >= qFloor)) q[j] = qFloor;  // any positive reference will do
+        if (!std::isfinite(q[j])) usable = false;
+    }
+    if (!usable) return high;
+    // Both bounds below are of the same observations: the second takes
+    // the first's negative-part bound.
+    NegativePartMemo negativePart;
+    // The all-orders sums of the bound share the angles; without them only
+    // the rare negative-part charge needs angles, and makes its own.
+    if (angles.theta.empty() && finiteOrders > tuning::allOrderSumsFrom)
+        angles = observationAngles(x.data(), n);
+    auto bound = [&]() {
+        lower = likelihoodLowerBounds(
+            level,
+            NodeSample{/*x=*/x.data(), /*w=*/w.data(), /*n=*/n, /*padded=*/padded,
+                       /*left=*/L, /*right=*/R},
+            NodeProjections{/*a=*/a.data(), /*aError=*/aError.data(), /*K=*/finiteOrders,
+                            /*unweightedSums=*/unweighted.empty() ? nullptr : unweighted.data()},
+            ReferenceFit{/*q=*/q.data(), /*constant=*/constantReference},
+            /*fromOrder=*/firstOrders + 1, {penalty, referenceCost},
+            AllOrdersContext{/*angles=*/&angles, /*accuracy=*/sumsAccuracy, /*tables=*/tables,
+                             /*negativePartMemo=*/&negativePart});
+        highestLeft = highestOrderLeft(lower, firstOrders, finiteOrders, penalty, referenceCost);
+    };
+    bound();
+    if (sumsAccuracy == SumsAccuracy::Coarse &&
+        highestLeft > firstOrders + tuning::negativePartAbove) {
+        // The coarse sums left high orders: again with the fine ones.
+        sumsAccuracy = SumsAccuracy::Fine;
+        allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles,
+                                           SumsAccuracy::Fine, tables);
+        if (!allOrders.sums.empty()) {
+            takeAllOrderSums(sample, projections, std::max(projections.exactUpTo, directOrders));
+            bound();
+        }
+    }
+    return high;
+}
+
+// Returns how many orders the concavity or block bound settled.
+int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCheapest,
+                     NodeWorkspace &workspace) {
+    const KernelLevel level = fit.level;
+    const double *data = fit.data;
+    const PreparedNode sample = prepareNode(fit, node, workspace.points);
+    const std::vector<double> &x = sample.x;
+    const NodeFacts facts{sample.n, K, fit.coverage, fit.penalty, sample.inside, parentCheapest};
+    const NodeRoute route = routeFor(facts);
+    NodeSums projections = projectNode(fit, sample, route, K);
+    const std::vector<double> &a = projections.a;
+    const int finiteOrders = projections.finiteOrders;
+
+    if (route.fits == NodeFits::EveryOrderExactly) {
         for (int k = 1; k <= K; ++k)
             fitOrderExactly(level, node, data, a.data(), k, false, x.data());
         return 0;
@@ -206,7 +476,7 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     fitOrderExactly(level, node, data, a.data(), 1, false, x.data());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int k = std::max(2, finiteOrders + 1); k <= K; ++k) node->likelihoods[k - 1] = nan;
-    if (!inside) {
+    if (route.fits == NodeFits::FiniteOrdersExactly) {
         // A position outside [-1, 1] has a NaN weight, or weight 0 with Chebyshev
         // values that overflow by order 3: at most order 2 is finite, and it is
         // fitted as it stands, without screening.
@@ -216,184 +486,48 @@ int fitSeveralOrders(IntervalNode *node, const double *data, int K, FitCoverage 
     }
     if (finiteOrders < 2) return 0;
 
-    if (coverage == FitCoverage::OwnPenalty && std::isinf(penalty)) {
+    if (route.infinitePenalty) {
         // Under an infinite penalty every cost is +inf or NaN: the pruning takes
         // no order, whatever the likelihoods, and order 1 stands for the node.
         for (int k = 2; k <= finiteOrders; ++k) node->likelihoods[k - 1] = 0.0;
         return 0;
     }
 
-    // Screens orders 1 .. orders (orders already fitted count as exact), fits
-    // the candidates not yet fitted and stores the others' estimates.
-    int exactUpTo = exactCount;
-    auto screenAndFit = [&](int orders) {
-        // Upper bounds for the low orders first, where the cheapest order almost
-        // always is; if the lower bounds leave a higher order in play, that
-        // envelope was too coarse: screen again with upper bounds for every order.
-        std::vector<LikelihoodBounds> bounds;
-        std::vector<char> candidate;
-        int highestCandidate = 1;
-        for (int upperBoundOrders : {std::min(orders, tuning::upperBoundsFirst), orders}) {
-            bounds = screenLikelihoods(level, {x.data(), w.data(), n, padded, L, R},
-                                       {a.data(), aError.data(), orders}, upperBoundOrders, grid);
-            for (int k = 1; k <= orders; ++k) {
-                if (!node->coeffs[k - 1]) continue;
-                const double exact = node->likelihoods[k - 1];
-                bounds[k] = {exact, exact, exact, false};
-            }
-            candidate = coverage == FitCoverage::OwnPenalty
-                            ? selectCandidateOrdersAt(bounds, penalty)
-                            : selectCandidateOrders(bounds, coverage);
-            highestCandidate = 1;
-            for (int k = 2; k <= orders; ++k)
-                if (candidate[k] && !node->coeffs[k - 1]) highestCandidate = k;
-            if (highestCandidate <= upperBoundOrders) break;
-        }
-        if (highestCandidate > exactUpTo) {
-            // A candidate beyond the exact sums: sum its coefficients exactly now
-            // (the loose ones' error bounds stay, now only generous).
-            projectionSums(level, x.data(), w.data(), padded, highestCandidate, a.data());
-            scaleRawSums(highestCandidate);
-            exactUpTo = highestCandidate;
-        }
-        for (int k = 2; k <= orders; ++k) {
-            if (node->coeffs[k - 1]) continue;
-            if (candidate[k])
-                fitOrderExactly(level, node, data, a.data(), k, bounds[k].positiveOnGrid, x.data());
-            else
-                node->likelihoods[k - 1] = bounds[k].estimate;
-        }
-    };
-
-    if (finiteOrders == 2 && exactCount >= 2) {
+    if (finiteOrders == 2 && projections.exactUpTo >= 2) {
         // Order 2's exact fit finds its grid minimum at an end of the grid:
         // it costs less than screening it would.
         fitOrderExactly(level, node, data, a.data(), 2, false, x.data());
         return 0;
     }
 
-    // For the call's own penalty, many orders: screen and fit the low ones,
-    // take the cheapest fitted order as the reference, and exclude every
-    // higher order whose likelihood bound (step 15 of screening_bounds.md)
-    // already costs more than that order; screen only up to the highest left.
-    // A node of few observations takes order 1 as the reference at once: its
-    // bound costs far less than screening the orders on the whole grid, and
-    // the penalty leaves such nodes few candidates.
-    int firstOrders;
-    bool byBlocks = false;
-    if (coverage == FitCoverage::OwnPenalty && finiteOrders > tuning::exclusionAbove)
-        firstOrders = tuning::ordersBeforeExclusion;
-    else if (coverage == FitCoverage::OwnPenalty &&
-             (n <= tuning::smallNodeObservations || orderOneReference))
-        firstOrders = 1;
-    else if (!blockSums.empty() && finiteOrders > tuning::blockBoundFirstOrders) {
-        firstOrders = tuning::blockBoundFirstOrders;
-        byBlocks = true;
-    } else {
-        screenAndFit(finiteOrders);
+    const BoundStart start =
+        firstBoundFor(facts, route, finiteOrders, !projections.blockSums.empty());
+    if (start.bound == FirstBound::None) {
+        screenAndFit(fit, sample, projections, finiteOrders);
         return 0;
     }
-    if (firstOrders > 1) screenAndFit(firstOrders);
-    int reference = 1;
-    double referenceCost = orderCost(1, penalty, node->likelihoods[0]);
-    for (int k = 2; k <= firstOrders; ++k) {
-        if (!node->coeffs[k - 1]) continue;
-        const double cost = orderCost(k, penalty, node->likelihoods[k - 1]);
-        if (cost < referenceCost) {
-            referenceCost = cost;
-            reference = k;
-        }
-    }
-    std::vector<double> lower;
-    int highestLeft = finiteOrders;
-    if (byBlocks) {
-        lower = blockLikelihoodLowerBounds(level, n, R - L, a.data(), aError.data(), finiteOrders,
-                                           firstOrders + 1, blockStart, blockSums.data(), grid);
-        highestLeft = firstOrders;
-        for (int k = firstOrders + 1; k <= finiteOrders; ++k)
-            if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
-        if (highestLeft > firstOrders) screenAndFit(highestLeft);
-        for (int k = highestLeft + 1; k <= finiteOrders; ++k) node->likelihoods[k - 1] = lower[k];
-        return finiteOrders - highestLeft;
-    }
-    // Order 1 is c0 at every position: its one value stands for all of them.
-    const bool constantReference = reference == 1;
-    std::vector<double> &q = workspace.reference;
-    q.resize(constantReference ? 1 : n);
-    if (constantReference)
-        q[0] = node->coeffs[0][0];
-    else
-        clenshawAtPositions(level, x.data(), n, node->coeffs[reference - 1], reference, q.data());
-    const double qFloor = bounds::referenceFloor * (n / (R - L));
-    bool usable = std::isfinite(referenceCost) && qFloor > 0 && std::isfinite(qFloor);
-    for (size_t j = 0; j < q.size() && usable; ++j) {
-        if (!(q[j] >= qFloor)) q[j] = qFloor;  // any positive reference will do
-        if (!std::isfinite(q[j])) usable = false;
-    }
-    if (usable) {
-        // Both bounds below are of the same observations: the second takes
-        // the first's negative-part bound.
-        NegativePartMemo negativePart;
-        // The all-orders sums of the bound share the angles; without them only
-        // the rare negative-part charge needs angles, and makes its own.
-        if (angles.theta.empty() && finiteOrders > tuning::allOrderSumsFrom)
-            angles = observationAngles(x.data(), n);
-        auto bound = [&]() {
-            lower = likelihoodLowerBounds(
-                level,
-                NodeSample{/*x=*/x.data(), /*w=*/w.data(), /*n=*/n, /*padded=*/padded,
-                           /*left=*/L, /*right=*/R},
-                NodeProjections{
-                    /*a=*/a.data(), /*aError=*/aError.data(), /*K=*/finiteOrders,
-                    /*unweightedSums=*/unweighted.empty() ? nullptr : unweighted.data()},
-                ReferenceFit{/*q=*/q.data(), /*constant=*/constantReference},
-                /*fromOrder=*/firstOrders + 1, {penalty, referenceCost},
-                AllOrdersContext{/*angles=*/&angles, /*accuracy=*/sumsAccuracy, /*tables=*/tables,
-                                 /*negativePartMemo=*/&negativePart});
-            highestLeft = firstOrders;
-            for (int k = firstOrders + 1; k <= finiteOrders; ++k)
-                if (!(orderCost(k, penalty, lower[k]) > referenceCost)) highestLeft = k;
-        };
-        bound();
-        if (sumsAccuracy == SumsAccuracy::Coarse &&
-            highestLeft > firstOrders + tuning::negativePartAbove) {
-            // The coarse sums left high orders: again with the fine ones.
-            sumsAccuracy = SumsAccuracy::Fine;
-            allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles,
-                                               SumsAccuracy::Fine, tables);
-            if (!allOrders.sums.empty()) {
-                takeAllOrderSums(std::max(exactUpTo, directOrders));
-                bound();
-            }
-        }
-    }
-    if (highestLeft > firstOrders) screenAndFit(highestLeft);
+    // Screen and fit the first orders, take the cheapest fitted one as the
+    // reference, and settle every higher order whose likelihood bound
+    // already costs more than that order; screen only up to the highest left.
+    const int firstOrders = start.firstOrders;
+    if (firstOrders > 1) screenAndFit(fit, sample, projections, firstOrders);
+    const Cheapest reference = cheapestFitted(node, fit.penalty, firstOrders);
+    const HighOrderBounds high =
+        start.bound == FirstBound::BlockBound
+            ? boundByBlocks(fit, sample, projections, firstOrders, reference.cost)
+            : boundByConcavity(fit, sample, projections, firstOrders, reference,
+                               workspace.reference);
+    if (high.highestLeft > firstOrders) screenAndFit(fit, sample, projections, high.highestLeft);
     // The rest cost more than the reference even at their lower bounds, which
     // stand as their estimates.
-    for (int k = highestLeft + 1; k <= finiteOrders; ++k) node->likelihoods[k - 1] = lower[k];
-    return finiteOrders - highestLeft;
+    for (int k = high.highestLeft + 1; k <= finiteOrders; ++k)
+        node->likelihoods[k - 1] = high.lower[k];
+    return finiteOrders - high.highestLeft;
 }
 
-// The order of least cost among a node's exact fits.
-int cheapestFittedOrder(const IntervalNode *node, double penalty) {
-    int cheapest = 1;
-    double cheapestCost = orderCost(1, penalty, node->likelihoods[0]);
-    for (int k = 2; k <= node->maxPolyOrder; ++k) {
-        if (!node->coeffs[k - 1]) continue;
-        const double cost = orderCost(k, penalty, node->likelihoods[k - 1]);
-        if (cost < cheapestCost) {
-            cheapestCost = cost;
-            cheapest = k;
-        }
-    }
-    return cheapest;
-}
-
-void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
-             double penalty, const std::vector<double> &grid, KernelLevel level, int depth,
-             FitCounts *counts, TransformTables *tables, NodeWorkspace &workspace,
+void fitTree(const TreeFit &fit, IntervalNode *node, int depth, NodeWorkspace &workspace,
              int parentCheapest = 0) {
-    int K = node->nObs < maxPolyOrder ? node->nObs : maxPolyOrder;
+    int K = node->nObs < fit.maxPolyOrder ? node->nObs : fit.maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
     node->likelihoods = new double[K];
@@ -403,9 +537,8 @@ void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCovera
     if (K == 1)
         fitSingleOrder(node);
     else
-        settled = fitSeveralOrders(node, data, K, coverage, penalty, grid, level, tables,
-                                   parentCheapest, workspace);
-    if (counts) {
+        settled = fitSeveralOrders(fit, node, K, parentCheapest, workspace);
+    if (FitCounts *counts = fit.counts) {
         if (static_cast<int>(counts->orders.size()) <= depth) {
             counts->orders.resize(depth + 1, 0.0);
             counts->settledByBound.resize(depth + 1, 0.0);
@@ -416,29 +549,28 @@ void fitTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCovera
         for (int k = 1; k <= K; ++k) counts->fitted[depth] += node->coeffs[k - 1] != nullptr;
     }
 
-    const int cheapest = cheapestFittedOrder(node, penalty);
-    if (node->leftChild)
-        fitTree(node->leftChild, maxPolyOrder, data, coverage, penalty, grid, level, depth + 1,
-                counts, tables, workspace, cheapest);
-    if (node->rightChild)
-        fitTree(node->rightChild, maxPolyOrder, data, coverage, penalty, grid, level, depth + 1,
-                counts, tables, workspace, cheapest);
+    const int cheapest = cheapestFitted(node, fit.penalty, node->maxPolyOrder).order;
+    if (node->leftChild) fitTree(fit, node->leftChild, depth + 1, workspace, cheapest);
+    if (node->rightChild) fitTree(fit, node->rightChild, depth + 1, workspace, cheapest);
 }
 
 }  // namespace
 
-void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
-                    double penalty, KernelLevel level, FitCounts *counts) {
+void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                    const FitOptions &options) {
     // The point query holds for penalties >= 0 and +inf only; any other value
     // is served by the tree for every penalty >= 0 (a NaN penalty chooses order 1).
-    if (coverage == FitCoverage::OwnPenalty && !(penalty >= 0))
+    FitCoverage coverage = options.coverage;
+    if (coverage == FitCoverage::OwnPenalty && !(options.penalty >= 0))
         coverage = FitCoverage::NonNegativePenalties;
     // The all-orders sums' twiddles, made at the root (the longest transform)
     // and shared by every node's sums.
     TransformTables tables;
     NodeWorkspace workspace;
-    fitTree(node, maxPolyOrder, data, coverage, penalty, screeningGrid(), level, 0, counts, &tables,
-            workspace);
+    const std::vector<double> grid = screeningGrid();
+    const TreeFit fit{data,          maxPolyOrder, coverage, options.penalty,
+                      options.level, grid,         &tables,  options.counts};
+    fitTree(fit, node, 0, workspace);
 }
 
 }  // namespace pwpoly

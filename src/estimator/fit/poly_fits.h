@@ -27,30 +27,21 @@ struct FitCounts {
     std::vector<double> orders, settledByBound, fitted;
 };
 
-// Every kernel runs at `level`; the forms without it run at bestKernelLevel().
-// `penalty` is read only by FitCoverage::OwnPenalty; counts, when given, is
-// added to.
-void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data, FitCoverage coverage,
-                    double penalty, KernelLevel level, FitCounts *counts = nullptr);
+// How a tree is fitted. Brace-initialise in this order: a coverage, then
+// the level, then the penalty (KernelLevel and the penalty do not convert
+// into each other, so a misplaced one does not compile).
+struct FitOptions {
+    FitCoverage coverage = FitCoverage::NonNegativePenalties;
+    // Every kernel runs at this level.
+    KernelLevel level = bestKernelLevel();
+    // Read by FitCoverage::OwnPenalty alone.
+    double penalty = 0.0;
+    // When given, added to.
+    FitCounts *counts = nullptr;
+};
 
-inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                           FitCoverage coverage, double penalty, FitCounts *counts = nullptr) {
-    fitPolysOnTree(node, maxPolyOrder, data, coverage, penalty, bestKernelLevel(), counts);
-}
-
-inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                           FitCoverage coverage, KernelLevel level) {
-    fitPolysOnTree(node, maxPolyOrder, data, coverage, 0.0, level);
-}
-
-inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
-                           FitCoverage coverage) {
-    fitPolysOnTree(node, maxPolyOrder, data, coverage, 0.0, bestKernelLevel());
-}
-
-inline void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data) {
-    fitPolysOnTree(node, maxPolyOrder, data, FitCoverage::NonNegativePenalties);
-}
+void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
+                    const FitOptions &options = {});
 
 }  // namespace pwpoly
 

@@ -51,20 +51,4 @@ void coeffsToEval(KernelLevel level, const double *data, const IntervalNode *nod
     kernels::kernelsFor(level).forwardAtObservations(y, n, left, right, c, order, out);
 }
 
-void coeffsToEst2(int nPoints, int offset, const double *coefficients, int order, double *out) {
-    coeffsToEst2(bestKernelLevel(), nPoints, offset, coefficients, order, out);
-}
-
-void coeffsToEst(int nPoints, int offset, const double *coefficients, int order, double *out) {
-    coeffsToEst(bestKernelLevel(), nPoints, offset, coefficients, order, out);
-}
-
-void coeffsToEval2(const double *data, const IntervalNode *node, int order, double *out) {
-    coeffsToEval2(bestKernelLevel(), data, node, order, out);
-}
-
-void coeffsToEval(const double *data, const IntervalNode *node, int order, double *out) {
-    coeffsToEval(bestKernelLevel(), data, node, order, out);
-}
-
 }  // namespace pwpoly

@@ -9,7 +9,9 @@
 // evaluation halves it). The order is always passed beside the array.
 //
 // The routines ending in 2 use Clenshaw's backward recurrence; the others sum
-// the terms in ascending order with the forward three-term recurrence.
+// the terms in ascending order with the forward three-term recurrence. Each
+// runs at the kernel level it is given (kernel_level.h); every level gives
+// the same bits.
 #ifndef PWPOLY_ESTIMATOR_CHEBYSHEV_H
 #define PWPOLY_ESTIMATOR_CHEBYSHEV_H
 
@@ -21,20 +23,13 @@ namespace pwpoly {
 
 // Evaluates the series on the grid x_i = (i / nPoints) * 2 - 1,
 // i = 0 .. nPoints-1, and writes out[offset + i]. Nothing for nPoints <= 0.
-void coeffsToEst2(int nPoints, int offset, const double *coefficients, int order, double *out);
-void coeffsToEst(int nPoints, int offset, const double *coefficients, int order, double *out);
-
-// Evaluates the node's order-`order` fit at its own observations, each mapped
-// from [leftInterval, rightInterval] onto [-1, 1], and writes out[0 .. nObs-1].
-void coeffsToEval2(const double *data, const IntervalNode *node, int order, double *out);
-void coeffsToEval(const double *data, const IntervalNode *node, int order, double *out);
-
-// The same four at a given kernel level (kernel_level.h); the forms above run
-// at bestKernelLevel(). Every level gives the same bits.
 void coeffsToEst2(KernelLevel level, int nPoints, int offset, const double *coefficients, int order,
                   double *out);
 void coeffsToEst(KernelLevel level, int nPoints, int offset, const double *coefficients, int order,
                  double *out);
+
+// Evaluates the node's order-`order` fit at its own observations, each mapped
+// from [leftInterval, rightInterval] onto [-1, 1], and writes out[0 .. nObs-1].
 void coeffsToEval2(KernelLevel level, const double *data, const IntervalNode *node, int order,
                    double *out);
 void coeffsToEval(KernelLevel level, const double *data, const IntervalNode *node, int order,
