@@ -459,13 +459,7 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
             clenshawAtPositions(level, x.data(), c.n, node->coeffs[reference - 1], reference,
                                 q.data());
             for (double &v : q) v = std::max(v, bounds::referenceFloor * c.n);
-            NodeSample sample;
-            sample.x = x.data();
-            sample.w = w.data();
-            sample.n = c.n;
-            sample.padded = padded;
-            sample.left = 0.0;
-            sample.right = 1.0;
+            const NodeSample sample{x.data(), w.data(), c.n, padded, 0.0, 1.0};
             NodeProjections projections;
             projections.a = a.data();
             projections.aError = aError.data();
@@ -667,13 +661,7 @@ TEST(ScreeningBounds, ConcavityBoundOnTheProjectionsPassSumsStaysBelowEveryExact
             std::vector<double> q(c.n);
             clenshawAtPositions(level, x.data(), c.n, node->coeffs[0], 1, q.data());
             for (double &v : q) v = std::max(v, bounds::referenceFloor * c.n);
-            NodeSample sample;
-            sample.x = x.data();
-            sample.w = w.data();
-            sample.n = c.n;
-            sample.padded = padded;
-            sample.left = 0.0;
-            sample.right = 1.0;
+            const NodeSample sample{x.data(), w.data(), c.n, padded, 0.0, 1.0};
             NodeProjections withUnitSums;
             withUnitSums.a = a.data();
             withUnitSums.aError = aError.data();
