@@ -38,10 +38,10 @@ constexpr int negativePartAbove = 64;
 
 // The block bound (step 17): nodes of at least blockBoundFrom observations
 // and at most exclusionAbove orders screen and fit their first
-// blockBoundFirstOrders orders, then bound the others by blocks. (Calibrated
-// at n = 10^6 with 40 orders, where it takes 0.94 to 0.97 of the time of
-// screening every order; below 16 384 observations its blocks are too few
-// to settle most orders.)
+// blockBoundFirstOrders orders, then bound the others by blocks. (Measured
+// at n = 10^6 with 40 orders: calls take 0.94 to 0.97 of their time with
+// every order screened; at n = 10^5 with 40 orders, where only seven nodes
+// reach the threshold, 0.97 to 1.03.)
 constexpr int blockBoundFrom = 16384;
 constexpr int blockBoundFirstOrders = 10;
 
