@@ -21,8 +21,9 @@ namespace pwpoly {
 // likelihoods are bracketed with rigorous error bounds, never fitted one by
 // one, so a node costs time linear in (observations + grid) x orders. The
 // orders that are fitted give the same bits as fitting every order would.
-// Per tree level (0 at the root): orders, orders settled by the concavity
-// bound without screening, orders fitted exactly. For the benchmark's report.
+// Per tree level (0 at the root): orders, orders settled by a bound (the
+// concavity or the block bound) without screening, orders fitted exactly.
+// For the benchmark's report.
 struct FitCounts {
     std::vector<double> orders, settledByBound, fitted;
 };
