@@ -1,0 +1,166 @@
+/*
+ * pwpolydensity_model.h: the fitted density as an object.
+ *
+ * pwpolyModelFit runs the same estimate as computeDensity and keeps its
+ * pieces, the Chebyshev series of the pruned tree, instead of a grid of
+ * values. The model then gives the density anywhere, and from the series'
+ * exact antiderivatives the CDF, the survival function, the cumulative
+ * hazard and integrals; quantiles and draws invert the CDF. It saves to text
+ * and reloads to the same bits.
+ *
+ * Units. The estimator works on [0, 1]. A model also knows a support
+ * [lo, hi] in the data's own units: the unit data it was fitted to are
+ * u = (x - lo) / (hi - lo), and every function below takes and returns
+ * values in the units of x (a density in 1 / units of x). With lo = 0 and
+ * hi = 1 the units are those of computeDensity.
+ *
+ * Ownership. A model is created by pwpolyModelFit or pwpolyModelLoadText and
+ * released by pwpolyModelFree, which frees everything it holds. Every other
+ * array is the caller's. No function keeps state between calls or starts a
+ * thread; a model may be read from several threads at once.
+ *
+ * docs/model.md describes the arithmetic, its error bounds and the text
+ * format.
+ */
+#ifndef PWPOLYDENSITY_MODEL_H
+#define PWPOLYDENSITY_MODEL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "pwpolydensity.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result codes beyond PWPOLY_OK, PWPOLY_OUT_OF_MEMORY and
+ * PWPOLY_INTERNAL_ERROR of pwpolydensity.h. */
+#define PWPOLY_INVALID_ARGUMENT 3
+#define PWPOLY_MALFORMED_MODEL 4
+
+/* The functions of pwpolyModelEvaluate. */
+#define PWPOLY_PDF 0       /* the density; 0 outside [lo, hi] */
+#define PWPOLY_LOGPDF 1    /* log of the density; -inf where it is not positive */
+#define PWPOLY_CDF 2       /* integral of the density from lo to x */
+#define PWPOLY_SF 3        /* survival: integral from x to hi, summed from the right */
+#define PWPOLY_CUMHAZARD 4 /* -log(SF) */
+#define PWPOLY_PPF 5       /* quantile: the smallest x with CDF(x) >= p (points are p) */
+#define PWPOLY_ISF 6       /* upper quantile: the smallest x with SF(x) <= q (points are q) */
+
+typedef struct pwpolyModel pwpolyModel;
+
+/* What a model was fitted with. */
+typedef struct pwpolyModelInfo {
+    double lo, hi;    /* the support, in the data's units */
+    int nData;        /* number of observations */
+    int nBins;        /* the estimate's nBins (it sets the smallest piece) */
+    double penalty;   /* penalty per coefficient */
+    int maxPolyOrder; /* highest order fitted */
+    int nShifts;      /* number of components: 1 for the plain estimate */
+} pwpolyModelInfo;
+
+/* One piece of one component: on [left, right] of the unit interval the
+ * component's density is scale * sum_k coefficients[k] * T_k(s),
+ * s = ((u - left) / (right - left)) * 2 - 1, summed in ascending k (the
+ * forward recurrence of the estimate's output evaluation), where u is the
+ * unit position u = (x - lo) / (hi - lo) moved by the component's shift. */
+typedef struct pwpolyPiece {
+    double left, right;
+    int order;                  /* number of coefficients */
+    const double *coefficients; /* owned by the model */
+    double scale;               /* 1 / nData, as computeDensity applies it */
+} pwpolyPiece;
+
+/*
+ * Fits unitData[0 .. nData-1] (ascending, finite, inside [0, 1]; as
+ * computeDensity's data) and returns a new model in *model.
+ *
+ * nShifts == 1 gives the plain estimate: with lo = 0 and hi = 1 its density at
+ * computeDensity's output positions has computeDensity's output bits.
+ * nShifts = S > 1 gives the mean of S estimates whose split points are moved
+ * by m_k = (k * (nBins / 8)) / S output cells (integer divisions),
+ * k = 0 .. S-1: component k is fitted to the data moved by m_k / nBins and
+ * wrapped around the ends of [0, 1]. S must be at most max(1, min(1024,
+ * nBins / 8)).
+ *
+ * penalty >= 0 and maxPolyOrder >= 1 as computeDensity takes them; nBins >= 1;
+ * lo < hi, both finite.
+ *
+ * Returns PWPOLY_OK, PWPOLY_INVALID_ARGUMENT (with a one-line reason in
+ * message), PWPOLY_OUT_OF_MEMORY or PWPOLY_INTERNAL_ERROR; *model is null on
+ * failure. message (may be null) gets at most messageSize bytes, always
+ * NUL-terminated when messageSize > 0.
+ */
+PWPOLY_API int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty,
+                              int maxPolyOrder, int nShifts, double lo, double hi,
+                              pwpolyModel **model, char *message, size_t messageSize);
+
+/* Releases the model and everything it holds; a null model is ignored. */
+PWPOLY_API void pwpolyModelFree(pwpolyModel *model);
+
+PWPOLY_API pwpolyModelInfo pwpolyModelGetInfo(const pwpolyModel *model);
+
+/* The shift of component k (0 <= k < nShifts) in unit positions, m_k / nBins:
+ * component k's density at unit position u is read at u + shift, less 1 when
+ * that reaches 1. */
+PWPOLY_API double pwpolyModelShift(const pwpolyModel *model, int component);
+
+/* Number of pieces of component k, and piece i of it (0 <= i < count, left
+ * to right; the pieces partition [0, 1]). pwpolyModelGetPiece returns
+ * PWPOLY_OK or PWPOLY_INVALID_ARGUMENT for an index out of range. */
+PWPOLY_API int pwpolyModelPieceCount(const pwpolyModel *model, int component);
+PWPOLY_API int pwpolyModelGetPiece(const pwpolyModel *model, int component, int index,
+                                   pwpolyPiece *piece);
+
+/*
+ * out[i] = the function `which` (PWPOLY_PDF .. PWPOLY_ISF) at points[i],
+ * i = 0 .. n-1. A NaN point gives NaN; a point below lo gives density 0,
+ * CDF 0, SF 1; above hi density 0, CDF 1, SF 0. For PWPOLY_PPF and
+ * PWPOLY_ISF the points are probabilities: outside [0, 1] give NaN, 0 and 1
+ * give the ends of the support. out may be points.
+ * Returns PWPOLY_OK or PWPOLY_INVALID_ARGUMENT (an unknown `which`).
+ */
+PWPOLY_API int pwpolyModelEvaluate(const pwpolyModel *model, int which, const double *points,
+                                   size_t n, double *out);
+
+/* out[i] = the integral of the density over [a[i], b[i]] (negative when
+ * b[i] < a[i]); ends outside the support are clamped to it. */
+PWPOLY_API void pwpolyModelIntegrate(const pwpolyModel *model, const double *a, const double *b,
+                                     size_t n, double *out);
+
+/* The draws' generator: xoshiro256** seeded through SplitMix64. The same
+ * seed gives the same stream on every build. */
+typedef struct pwpolyGenerator {
+    uint64_t state[4];
+} pwpolyGenerator;
+
+PWPOLY_API void pwpolyGeneratorSeed(pwpolyGenerator *generator, uint64_t seed);
+
+/* The next n uniform values in (0, 1): ((next >> 11) + 0.5) / 2^53. */
+PWPOLY_API void pwpolyGeneratorUniform(pwpolyGenerator *generator, size_t n, double *out);
+
+/* n draws from the model by inverse transform: out[i] is the PWPOLY_PPF of
+ * the next uniform value of the generator, which advances by n. */
+PWPOLY_API void pwpolyModelDraw(const pwpolyModel *model, pwpolyGenerator *generator, size_t n,
+                                double *out);
+
+/* Writes the model as text (format "pwpolydensity-model 1", every double as
+ * a hexadecimal float, so that it reloads to the same bits) into
+ * buffer[0 .. size-1], NUL-terminated when it fits. Returns the text's length
+ * without the NUL; the text was written in full when that is below size, so
+ * a call with size 0 asks for the length. */
+PWPOLY_API size_t pwpolyModelSaveText(const pwpolyModel *model, char *buffer, size_t size);
+
+/* Reads a model from text[0 .. length-1] as pwpolyModelSaveText writes it.
+ * Returns PWPOLY_OK, PWPOLY_MALFORMED_MODEL (with the line and the reason in
+ * message), PWPOLY_OUT_OF_MEMORY or PWPOLY_INTERNAL_ERROR; *model is null on
+ * failure. */
+PWPOLY_API int pwpolyModelLoadText(const char *text, size_t length, pwpolyModel **model,
+                                   char *message, size_t messageSize);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PWPOLYDENSITY_MODEL_H */
