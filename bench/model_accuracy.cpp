@@ -107,8 +107,8 @@ double eval(const pwpolyModel *m, int which, double x) {
 
 int main() {
     std::printf("| sample | n | pieces | max order | CDF, bulk | SF, bulk | SF at 1 - 2^-k, k = 10..50 "
-                "| 1 - CDF there | CDF at 2^-k | CDF(ppf(p)) - p |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+                "| 1 - CDF there | CDF at 2^-k | CDF(ppf(p)) - p | CDF(hi) - 1 |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto &sample : pwpoly::testing::modelSamples()) {
         const std::vector<double> &u = sample.data;
         const int n = static_cast<int>(u.size());
@@ -140,9 +140,9 @@ int main() {
             const double q = eval(m, PWPOLY_PPF, p);
             inversion = std::fmax(inversion, static_cast<double>(fabsq(ref.cdf(q) - p)));
         }
-        std::printf("| %s | %d | %zu | %d | %.1e | %.1e | %.1e | %.1e | %.1e | %.1e |\n",
+        std::printf("| %s | %d | %zu | %d | %.1e | %.1e | %.1e | %.1e | %.1e | %.1e | %.1e |\n",
                     sample.name.c_str(), n, ref.pieces.size(), maxOrder, cdfBulk, sfBulk, sfTail,
-                    complementTail, cdfHead, inversion);
+                    complementTail, cdfHead, inversion, eval(m, PWPOLY_CDF, 1.0) - 1);
         pwpolyModelFree(m);
     }
     return 0;
