@@ -167,14 +167,14 @@ void warnOutsideUnitInterval(long outside, bool estimateHasNaN) {
         std::fprintf(stderr,
                      "pwpoly-density: warning: %ld observation(s) lie outside [0, 1]: the weight "
                      "(1 - x^2)^(-0.5) of such a value is NaN in every node that holds it, the "
-                     "root included, so their fits are NaN and so is the whole estimate (--support "
-                     "maps raw data onto [0, 1])\n",
+                     "root included, so their fits are NaN and so is the whole estimate (without "
+                     "--support none raw data are mapped onto [0, 1])\n",
                      outside);
     else
         std::fprintf(stderr,
                      "pwpoly-density: warning: %ld observation(s) lie outside [0, 1]: they are "
                      "counted in the outermost piece, a constant, as if they lay inside it "
-                     "(--support maps raw data onto [0, 1])\n",
+                     "(without --support none raw data are mapped onto [0, 1])\n",
                      outside);
 }
 
