@@ -251,7 +251,7 @@ pwpoly_tool_case(FullDiskIsAnErrorNotASilentlyShortOutput
 pwpoly_tool_case(WithoutSupportRawDataGetTheAutomaticSupport
   INPUT "${raw}"
   ARGS "--bins 100"
-  STATUS 0 STDERR "^$" STDOUT "^2.5"
+  STATUS 0 STDERR "^$" STDOUT "^2\\.63"
   SAME_AS "${raw} | \"$TOOL\" --support auto --bins 100")
 
 # --- The fitted model: --at, --function, --shifts, --draw ------------------
@@ -354,8 +354,7 @@ foreach(function pdf logpdf cdf survivor cumhazard quantile)
 endforeach()
 pwpoly_tool_case(ReloadedModelDrawsTheFittedModelsDraws
   SETUP "${fitted}"
-  INPUT "cat \"$WORK/model.txt\""
-  ARGS "--model-in - --draw 100 --seed 99"
+  ARGS "--model-in - --draw 100 --seed 99 < \"$WORK/model.txt\""
   STATUS 0 STDERR "^$"
   SAME_AS "\"$TOOL\" --shifts 3 --bins 64 --draw 100 --seed 99 \"$SOURCE/data/sample.txt\"")
 
@@ -368,7 +367,7 @@ pwpoly_tool_case(ModelFileIsWrittenBesideTheGrid
 # --- The model's errors: one line, status 2, nothing printed ---------------
 
 pwpoly_tool_case(MalformedModelFileReportsTheLibrarysMessage
-  SETUP "printf 'pwpoly-density-model 1\\nnot a model\\n' > \"$WORK/bad.txt\""
+  SETUP "printf 'pwpolydensity-model 1\\nnot a model\\n' > \"$WORK/bad.txt\""
   ARGS "--model-in \"$WORK/bad.txt\" --draw 1"
   STATUS 2 STDOUT "^$"
   STDERR "^pwpoly-density: --model-in: [^\n]*/bad.txt: [^\n]*line 2[^\n]*\n$")
@@ -421,7 +420,9 @@ foreach(row
     "ModelInWithPenalty|--model-in ${modelFile} --draw 1 --penalty 1|--model-in cannot go with --penalty "
     "ModelInWithShifts|--model-in ${modelFile} --draw 1 --shifts 2|--model-in cannot go with --shifts "
     "ModelInWithSupport|--model-in ${modelFile} --draw 1 --support unit|--model-in cannot go with --support "
-    "ModelInAlone|--model-in ${modelFile}|--model-in needs --at or --draw \\(a model has no grid of its own\\)")
+    "ModelInAlone|--model-in ${modelFile}|--model-in needs --at or --draw \\(a model has no grid of its own\\)"
+    "NoBinsForTheModel|--bins 0 --draw 1 ${sample}|--bins must be at least 1 for the model\n$"
+    "NoOrderForTheModel|--max-order 0 --model-out x ${sample}|--max-order must be at least 1 for the model\n$")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 case)
   list(GET row 1 arguments)
@@ -431,3 +432,16 @@ foreach(row
     STATUS 2 STDOUT "^$"
     STDERR "^pwpoly-density: ${message}")
 endforeach()
+
+# The plain call estimates any numbers (above); the model refuses what the
+# estimator is not made for, in the tool's own words.
+pwpoly_tool_case(ModelRefusesValuesOutsideTheUnitIntervalWithSupportNone
+  INPUT "${oneAtOnePointFive}"
+  ARGS "--support none --draw 1"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --support none: 1 observation\\(s\\) lie outside \\[0, 1\\], which the model refuses \\(without --support none raw data are mapped onto \\[0, 1\\]\\)\n$")
+pwpoly_tool_case(ModelRefusesUnsortedDataWithSupportNone
+  INPUT "printf '0.3 0.1 0.2\\n'"
+  ARGS "--support none --shifts 1 --function cdf"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --support none: observation 2 is below its predecessor, and the model needs sorted data \\(without --support none the data are sorted\\)\n$")

@@ -40,12 +40,14 @@ const char *const usage =
     "(without --support the data's range widened by 5 % of it on each side), and\n"
     "the positions and the density are printed in data units. With --support none\n"
     "the numbers are the estimator's input as they are: they should lie in [0, 1],\n"
-    "sorted ascending (a warning says what other data did), and the printed\n"
-    "values are the library's own.\n"
+    "sorted ascending (a warning says what other data did; the model behind\n"
+    "--at, --draw, --shifts, --function and --model-out refuses them), and the\n"
+    "printed values are the library's own.\n"
     "\n"
     "Options (--name=value works as well as --name value):\n"
     "  --bins N         number of output points (default: the largest power of two\n"
-    "                   not above the number of observations)\n"
+    "                   not above the number of observations); for the model,\n"
+    "                   its nBins, which sets its smallest piece\n"
     "  --penalty P      complexity penalty per polynomial coefficient, P >= 0\n"
     "                   (default: 0.5 * ln(number of observations))\n"
     "  --max-order K    highest polynomial order per piece (default: the number of\n"
@@ -59,8 +61,9 @@ const char *const usage =
     "  --support none   no mapping: the library's plain call on the numbers\n"
     "  --shifts S       the mean of S estimates whose split points are shifted by\n"
     "                   (k * (N / 8)) / S output cells, k = 0 .. S-1, the data\n"
-    "                   wrapping around the support's ends (1 <= S <= N / 8,\n"
-    "                   S <= 1024; default 1, the plain estimate)\n"
+    "                   wrapping around the support's ends, for N bins\n"
+    "                   (1 <= S <= max(1, min(1024, N / 8)); default 1, the\n"
+    "                   plain estimate)\n"
     "  --at POINTS      evaluate at the numbers in the file POINTS ('-': standard\n"
     "                   input, when the data or the model come from a file), read\n"
     "                   as the observations are (nan, inf allowed): one line\n"
@@ -178,22 +181,6 @@ void warnOutsideUnitInterval(long outside, bool estimateHasNaN) {
                      outside);
 }
 
-// Whether a component of the model keeps a NaN piece: the model's own form
-// of the tree check above.
-bool modelKeepsNaNPiece(const pwpolyModel *model) {
-    const int nShifts = pwpolyModelGetInfo(model).nShifts;
-    for (int k = 0; k < nShifts; ++k) {
-        const int count = pwpolyModelPieceCount(model, k);
-        for (int i = 0; i < count; ++i) {
-            pwpolyPiece piece;
-            if (pwpolyModelGetPiece(model, k, i, &piece) != PWPOLY_OK) continue;
-            for (int j = 0; j < piece.order; ++j)
-                if (std::isnan(piece.coefficients[j])) return true;
-        }
-    }
-    return false;
-}
-
 // A library call's failure as the tool reports it.
 int failModel(int status, const char *message, const char *when) {
     if (status == PWPOLY_OUT_OF_MEMORY) return failOutOfMemory(when);
@@ -266,6 +253,13 @@ int run(int argc, char **argv) {
         if (data.size() > static_cast<size_t>(INT_MAX)) return fail("too many observations");
         const int nData = static_cast<int>(data.size());
 
+        // The grid is the library's plain estimate; the model gives every other
+        // number. The plain estimate also runs for the positions of a grid of
+        // the model's values and for --dump-tree.
+        const bool gridFromModel = grid && (options.nShifts > 1 || options.function != PWPOLY_PDF);
+        const bool plain = grid || options.dumpTree;
+        const bool fitModel = !grid || gridFromModel || options.modelOut;
+
         const bool mapped = options.support.kind != pwpoly::SupportKind::None;
         pwpoly::Support support = {0, 1};
         long outsideUnitInterval = 0;
@@ -273,8 +267,20 @@ int run(int argc, char **argv) {
             if (!pwpoly::mapOntoUnitInterval(data, options.support, support, error))
                 return fail(error);
         } else {
+            for (double v : data)
+                if (v < 0 || v > 1) ++outsideUnitInterval;
+            // The plain call estimates any numbers; the model takes only
+            // what the estimator is made for.
+            if (fitModel && outsideUnitInterval > 0)
+                return fail("--support none: " + std::to_string(outsideUnitInterval) +
+                            " observation(s) lie outside [0, 1], which the model refuses "
+                            "(without --support none raw data are mapped onto [0, 1])");
             for (int i = 1; i < nData; ++i) {
                 if (!(data[i - 1] <= data[i])) {
+                    if (fitModel)
+                        return fail("--support none: observation " + std::to_string(i + 1) +
+                                    " is below its predecessor, and the model needs sorted "
+                                    "data (without --support none the data are sorted)");
                     std::fprintf(stderr,
                                  "pwpoly-density: warning: observation %d is below its "
                                  "predecessor; the estimator assumes sorted data\n",
@@ -282,8 +288,6 @@ int run(int argc, char **argv) {
                     break;
                 }
             }
-            for (double v : data)
-                if (v < 0 || v > 1) ++outsideUnitInterval;
         }
 
         const int nBins = options.haveBins ? options.nBins : pwpoly::defaultBinCount(nData);
@@ -296,12 +300,11 @@ int run(int argc, char **argv) {
         if (options.nShifts > maxShifts)
             return fail("--shifts must be an integer from 1 to " + std::to_string(maxShifts) +
                         " (max(1, min(1024, bins / 8)) for " + std::to_string(nBins) + " bins)");
+        // The plain call takes them as they come (no points, a constant).
+        if (fitModel && nBins < 1) return fail("--bins must be at least 1 for the model");
+        if (fitModel && maxPolyOrder < 1)
+            return fail("--max-order must be at least 1 for the model");
 
-        // The grid is the library's plain estimate; the model gives every other
-        // number. The plain estimate also runs for the positions of a grid of
-        // the model's values and for --dump-tree.
-        const bool gridFromModel = grid && (options.nShifts > 1 || options.function != PWPOLY_PDF);
-        const bool plain = grid || options.dumpTree;
         Inspection inspection;
         if (plain) {
             try {
@@ -324,7 +327,7 @@ int run(int argc, char **argv) {
                 return failOutOfMemory(" while estimating");
             }
         }
-        if (!grid || gridFromModel || options.modelOut) {
+        if (fitModel) {
             char message[512] = "";
             pwpolyModel *fitted = nullptr;
             const int status =
@@ -333,9 +336,9 @@ int run(int argc, char **argv) {
             model.reset(fitted);
             if (status != PWPOLY_OK) return failModel(status, message, " while fitting the model");
         }
+        // Only the plain estimate gets here with them.
         if (outsideUnitInterval > 0)
-            warnOutsideUnitInterval(outsideUnitInterval, plain ? inspection.keepsNaNPiece
-                                                               : modelKeepsNaNPiece(model.get()));
+            warnOutsideUnitInterval(outsideUnitInterval, inspection.keepsNaNPiece);
 
         if (grid) {
             const double width = support.hi - support.lo;
