@@ -46,7 +46,8 @@ std::string saved(const pwpolyModel *m) {
 }
 
 std::string decode(const uint8_t *bytes, size_t size) {
-    if (size > 0 && (bytes[0] & 1)) return std::string(reinterpret_cast<const char *>(bytes + 1), size - 1);
+    if (size > 0 && (bytes[0] & 1))
+        return std::string(reinterpret_cast<const char *>(bytes + 1), size - 1);
     std::string t = kBase;
     const char alphabet[] = "0123456789abcdefpx+-. \n";
     // One to three edits: more leave little of the format to read.
@@ -55,12 +56,21 @@ std::string decode(const uint8_t *bytes, size_t size) {
         const size_t at = bytes[i + 1] * t.size() / 256;
         const char c = alphabet[bytes[i + 2] % (sizeof alphabet - 1)];
         switch (bytes[i] % 5) {
-            case 0: t[at] = c; break;
-            case 1: t.insert(at, 1, c); break;
-            case 2: t.erase(at, 1); break;
-            case 3: t.resize(at); break;
+            case 0:
+                t[at] = c;
+                break;
+            case 1:
+                t.insert(at, 1, c);
+                break;
+            case 2:
+                t.erase(at, 1);
+                break;
+            case 3:
+                t.resize(at);
+                break;
             default: {  // repeat a line
-                const size_t start = t.rfind('\n', at) == std::string::npos ? 0 : t.rfind('\n', at) + 1;
+                const size_t start =
+                    t.rfind('\n', at) == std::string::npos ? 0 : t.rfind('\n', at) + 1;
                 const size_t end = t.find('\n', at);
                 if (end != std::string::npos) t.insert(start, t.substr(start, end + 1 - start));
             }
@@ -107,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
                 if (!(at[i] >= 0 && at[i] <= 1)) {
                     require(std::isnan(out[i]), "a quantile of no probability", text);
                 } else {
-                    require(out[i] >= info.lo && out[i] <= info.hi, "a quantile off the support", text);
+                    require(out[i] >= info.lo && out[i] <= info.hi, "a quantile off the support",
+                            text);
                 }
             }
         }
@@ -124,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
         const int count = pwpolyModelPieceCount(m, k);
         for (int i = 0; i < count; ++i) {
             pwpolyPiece p;
-            require(pwpolyModelGetPiece(m, k, i, &p) == PWPOLY_OK, "a listed piece is missing", text);
+            require(pwpolyModelGetPiece(m, k, i, &p) == PWPOLY_OK, "a listed piece is missing",
+                    text);
         }
     }
     pwpolyModelFree(m);

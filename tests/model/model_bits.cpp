@@ -75,7 +75,8 @@ std::vector<std::string> callLines(const std::vector<std::string> &models) {
         }
         const pwpolyModelInfo info = pwpolyModelGetInfo(m);
         std::vector<double> at, ps;
-        for (int i = -2; i <= 66; ++i) at.push_back(info.lo + (info.hi - info.lo) * (i / 64.0 + 1e-3));
+        for (int i = -2; i <= 66; ++i)
+            at.push_back(info.lo + (info.hi - info.lo) * (i / 64.0 + 1e-3));
         for (int i = 0; i <= 40; ++i) ps.push_back(i / 40.0);
         ps.push_back(1e-9);
         ps.push_back(1 - 1e-9);
@@ -83,8 +84,11 @@ std::vector<std::string> callLines(const std::vector<std::string> &models) {
             const char *name;
             int which;
             const std::vector<double> &points;
-        } calls[] = {{"pdf", PWPOLY_PDF, at},  {"cdf", PWPOLY_CDF, at}, {"sf", PWPOLY_SF, at},
-                     {"ppf", PWPOLY_PPF, ps},  {"isf", PWPOLY_ISF, ps}};
+        } calls[] = {{"pdf", PWPOLY_PDF, at},
+                     {"cdf", PWPOLY_CDF, at},
+                     {"sf", PWPOLY_SF, at},
+                     {"ppf", PWPOLY_PPF, ps},
+                     {"isf", PWPOLY_ISF, ps}};
         for (const auto &call : calls) {
             std::vector<double> out(call.points.size());
             pwpolyModelEvaluate(m, call.which, call.points.data(), out.size(), out.data());
@@ -116,7 +120,8 @@ std::vector<std::string> splitModels(const std::string &text) {
     std::size_t at = text.find(header);
     while (at != std::string::npos) {
         const std::size_t next = text.find("\n" + header, at);
-        models.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
+        models.push_back(
+            text.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
         at = next == std::string::npos ? next : next + 1;
     }
     return models;
