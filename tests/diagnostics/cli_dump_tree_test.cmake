@@ -1,12 +1,13 @@
-# Runs pwpoly-density on left_heavy_sample.txt with one point, no penalty and
-# one order per piece: the root splits into [0, 0.5] (8 observations,
-# constant 16) and [0.5, 1] (1 observation, constant 2), and the one output
-# point, which the right half receives at its lower end 0.5, is 2 * (1.0 / 9).
+# Runs pwpoly-density on left_heavy_sample.txt as it is (--support none),
+# with one point, no penalty and one order per piece: the root splits into
+# [0, 0.5] (8 observations, constant 16) and [0.5, 1] (1 observation,
+# constant 2), and the one output point, which the right half receives at its
+# lower end 0.5, is 2 * (1.0 / 9).
 # Invoked as: cmake -DTOOL=<pwpoly-density> [-DEMULATOR=<words|separated|by|bars>]
 #   -P cli_dump_tree_test.cmake (EMULATOR runs the tool in a cross build)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(sample ${CMAKE_CURRENT_LIST_DIR}/left_heavy_sample.txt)
-set(arguments --bins 1 --penalty 0 --max-order 1)
+set(arguments --support none --bins 1 --penalty 0 --max-order 1)
 
 execute_process(COMMAND ${emulator} ${TOOL} --dump-tree ${arguments} ${sample}
   RESULT_VARIABLE status OUTPUT_VARIABLE estimate ERROR_VARIABLE dump)

@@ -1,9 +1,9 @@
 # The stand-in host's loader, calling the MEX module, prints the values
 # the command-line tool prints for the same sample and options: the module's
-# gateway and the tool's direct call reach the same estimate. (The positions
-# are compared where both know them: the loader prints i/nBins, the tool the
-# point at which the piece was evaluated, which differs for an nBins that is
-# not a power of two.)
+# gateway and the tool's plain call (--support none) reach the same
+# estimate. (The positions are compared where both know them: the loader
+# prints i/nBins, the tool the point at which the piece was evaluated, which
+# differs for an nBins that is not a power of two.)
 # Arguments: LOADER, TOOL, WORK (a scratch directory); EMULATOR, what runs
 # the two programs in a cross build, its words separated by '|'.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -26,7 +26,7 @@ file(WRITE "${WORK}/sample.txt" "${sample}")
 foreach(options "" "--bins;100" "--penalty;0;--max-order;3" "--bins;64;--penalty;2.5")
   execute_process(COMMAND ${emulator} "${LOADER}" ${options} "${WORK}/sample.txt"
     RESULT_VARIABLE loaderResult OUTPUT_VARIABLE loaderOut ERROR_VARIABLE loaderErr)
-  execute_process(COMMAND ${emulator} "${TOOL}" ${options} "${WORK}/sample.txt"
+  execute_process(COMMAND ${emulator} "${TOOL}" --support none ${options} "${WORK}/sample.txt"
     RESULT_VARIABLE toolResult OUTPUT_VARIABLE toolOut ERROR_VARIABLE toolErr)
   string(REPLACE "\r\n" "\n" loaderOut "${loaderOut}")  # Windows programs' text mode
   string(REPLACE "\r\n" "\n" toolOut "${toolOut}")

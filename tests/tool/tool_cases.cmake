@@ -101,16 +101,17 @@ pwpoly_tool_case(OutOfMemoryWhileEstimatingIsOneLineAndStatus2
   STATUS 2 STDOUT "^$"
   STDERR "^pwpoly-density: out of memory while estimating\n$")
 
-# --- Values outside [0, 1] without --support ------------------------------
+# --- Values outside [0, 1] with --support none ----------------------------
 
 pwpoly_tool_case(OneValueOutsideTheUnitIntervalMakesTheWholeEstimateNaNAndExitsWith1
   INPUT "${oneAtOnePointFive}"
+  ARGS "--support none"
   STATUS 1 STDOUT "${nanEverywhere}"
-  STDERR "^pwpoly-density: warning: 1 observation\\(s\\) lie outside \\[0, 1\\]: the weight \\(1 - x\\^2\\)\\^\\(-0.5\\) of such a value is NaN in every node that holds it, the root included, so their fits are NaN and so is the whole estimate \\(--support maps raw data onto \\[0, 1\\]\\)\npwpoly-density: warning: the estimate is NaN at 128 of 128 points. exit status 1 \\(--allow-nan accepts it\\)\n$")
+  STDERR "^pwpoly-density: warning: 1 observation\\(s\\) lie outside \\[0, 1\\]: the weight \\(1 - x\\^2\\)\\^\\(-0.5\\) of such a value is NaN in every node that holds it, the root included, so their fits are NaN and so is the whole estimate \\(without --support none raw data are mapped onto \\[0, 1\\]\\)\npwpoly-density: warning: the estimate is NaN at 128 of 128 points. exit status 1 \\(--allow-nan accepts it\\)\n$")
 
 pwpoly_tool_case(AllowNanAcceptsANaNEstimate
   INPUT "${oneAtOnePointFive}"
-  ARGS "--allow-nan"
+  ARGS "--support none --allow-nan"
   STATUS 0 STDOUT "${nanEverywhere}"
   STDERR "\npwpoly-density: warning: the estimate is NaN at 128 of 128 points\n$")
 
@@ -118,23 +119,23 @@ pwpoly_tool_case(AllowNanAcceptsANaNEstimate
 # [255/256, 1] exactly as a value inside it would.
 pwpoly_tool_case(ValueOutsideTheUnitIntervalInAConstantPieceCountsAsIfInside
   INPUT "${oneAtOnePointFive}"
-  ARGS "--max-order 1"
+  ARGS "--support none --max-order 1"
   STATUS 0
-  STDERR "^pwpoly-density: warning: 1 observation\\(s\\) lie outside \\[0, 1\\]: they are counted in the outermost piece, a constant, as if they lay inside it \\(--support maps raw data onto \\[0, 1\\]\\)\n$"
-  SAME_AS "(seq 0.0025 0.005 0.9975 && echo 0.999) | \"$TOOL\" --max-order 1")
+  STDERR "^pwpoly-density: warning: 1 observation\\(s\\) lie outside \\[0, 1\\]: they are counted in the outermost piece, a constant, as if they lay inside it \\(without --support none raw data are mapped onto \\[0, 1\\]\\)\n$"
+  SAME_AS "(seq 0.0025 0.005 0.9975 && echo 0.999) | \"$TOOL\" --support none --max-order 1")
 
 # --- --support: raw data in data units -------------------------------------
 
 pwpoly_tool_case(SupportUnitGivesTheLibrarysValuesBitForBit
   ARGS "--support unit ${sample}"
   STATUS 0 STDERR "^$"
-  SAME_AS "\"$TOOL\" \"$SOURCE/data/sample.txt\"")
+  SAME_AS "\"$TOOL\" --support none \"$SOURCE/data/sample.txt\"")
 
 # The sample stretched onto [3, 13] and shuffled: the tool must print what an
 # independent mapping (awk, in double precision) and the unit estimate give.
 set(raw "awk '{ printf \"%.17g\\n\", 3 + 10 * $1 }' ${sample} | sort -g -r")
 set(unitEstimate
-  "x=\"$WORK/raw.txt\" && ${raw} | sort -g > \"$x\" && set -- $(awk 'NR == 1 { a = $1 } { b = $1 } END { r = b - a\n printf \"%.17g %.17g\", a - 0.05 * r, b + 0.05 * r }' \"$x\") && awk -v lo=$1 -v hi=$2 '{ printf \"%.17g\\n\", ($1 - lo) / (hi - lo) }' \"$x\" | \"$TOOL\" --bins 100 | awk -v lo=$1 -v hi=$2 '{ printf \"%.17g %.17g\\n\", lo + (hi - lo) * $1, $2 / (hi - lo) }'")
+  "x=\"$WORK/raw.txt\" && ${raw} | sort -g > \"$x\" && set -- $(awk 'NR == 1 { a = $1 } { b = $1 } END { r = b - a\n printf \"%.17g %.17g\", a - 0.05 * r, b + 0.05 * r }' \"$x\") && awk -v lo=$1 -v hi=$2 '{ printf \"%.17g\\n\", ($1 - lo) / (hi - lo) }' \"$x\" | \"$TOOL\" --support none --bins 100 | awk -v lo=$1 -v hi=$2 '{ printf \"%.17g %.17g\\n\", lo + (hi - lo) * $1, $2 / (hi - lo) }'")
 pwpoly_tool_case(SupportAutoPrintsTheUnitEstimateInDataUnits
   INPUT "${raw}"
   ARGS "--support auto --bins 100"
@@ -215,7 +216,7 @@ pwpoly_tool_case(SupportWhoseWidthOverflowsIsAnError
 # The root's halves keep constants 16 and 2 (x 1/9): of 5 points the lower
 # half takes 2 at 0 and 1/4, the upper half 3 at 1/2 + j/6.
 pwpoly_tool_case(PositionsAreWhereThePiecesEvaluateForFivePoints
-  ARGS "--bins 5 --penalty 0 --max-order 1 ${leftHeavy}"
+  ARGS "--support none --bins 5 --penalty 0 --max-order 1 ${leftHeavy}"
   STATUS 0 STDERR "^$"
   STDOUT "^0 1.7777777777777777\n0.25 1.7777777777777777\n0.5 0.22222222222222221\n0.66666666666666663 0.22222222222222221\n0.83333333333333326 0.22222222222222221\n$")
 
@@ -236,7 +237,7 @@ pwpoly_tool_case(FlagGivenAValueIsAnError
 
 pwpoly_tool_case(DoubleDashEndsTheOptions
   SETUP "printf '0.25\\n0.75\\n' > \"$WORK/--bins\""
-  ARGS "--bins 2 -- \"$WORK/--bins\""
+  ARGS "--support none --bins 2 -- \"$WORK/--bins\""
   STATUS 0 STDERR "^$"
   STDOUT "^0 [^\n]+\n0.5 [^\n]+\n$")
 
@@ -244,3 +245,203 @@ pwpoly_tool_case(FullDiskIsAnErrorNotASilentlyShortOutput
   ARGS "${sample} > /dev/full"
   STATUS 2
   STDERR "^pwpoly-density: cannot write the output\n$")
+
+# --- The default support ---------------------------------------------------
+
+pwpoly_tool_case(WithoutSupportRawDataGetTheAutomaticSupport
+  INPUT "${raw}"
+  ARGS "--bins 100"
+  STATUS 0 STDERR "^$" STDOUT "^2\\.63"
+  SAME_AS "${raw} | \"$TOOL\" --support auto --bins 100")
+
+# --- The fitted model: --at, --function, --shifts, --draw ------------------
+
+# The model's density at the grid's own positions is the library's estimate
+# there, bit for bit: the lines --at prints are the grid's lines. Three
+# grids: a power of two, 100 points (positions not i/N) and many small pieces.
+foreach(grid "unit" "unit --bins 100" "none --bins 64 --penalty 0 --max-order 4")
+  string(REGEX REPLACE "[^a-z0-9]+" "_" tag "${grid}")
+  pwpoly_tool_case(AtTheGridPositionsPrintsTheGridBitForBit_${tag}
+    SETUP "\"$TOOL\" --support ${grid} ${sample} > \"$WORK/grid.txt\" && awk '{ print $1 }' \"$WORK/grid.txt\" > \"$WORK/at.txt\""
+    ARGS "--support ${grid} --at \"$WORK/at.txt\" ${sample}"
+    STATUS 0 STDERR "^$"
+    SAME_AS "cat \"$WORK/grid.txt\"")
+endforeach()
+
+# What each --function gives beyond the support [0, 10] (and, for the
+# quantile, at the probabilities 0 and 1 and outside [0, 1]) tells the six
+# apart; a NaN that the function gives by its definition is no NaN estimate.
+set(tenSupport "--support 0 10 \"$WORK/data.txt\"")
+set(tenData "printf '2\\n3\\n3.5\\n4\\n6\\n7\\n' > \"$WORK/data.txt\" && printf '%s\\n' -1 11 nan > \"$WORK/at.txt\"")
+foreach(row
+    "pdf|^-1 0\n11 0\nnan -?nan\n$"
+    "logpdf|^-1 -inf\n11 -inf\nnan -?nan\n$"
+    "cdf|^-1 0\n11 1\nnan -?nan\n$"
+    "survivor|^-1 1\n11 0\nnan -?nan\n$"
+    "cumhazard|^-1 -?0\n11 inf\nnan -?nan\n$")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 function)
+  list(GET row 1 expected)
+  pwpoly_tool_case(FunctionOutsideTheSupportGivesItsLimit_${function}
+    SETUP "${tenData}"
+    ARGS "--function ${function} --at \"$WORK/at.txt\" ${tenSupport}"
+    STATUS 0 STDERR "^$" STDOUT "${expected}")
+endforeach()
+pwpoly_tool_case(QuantileTakesProbabilitiesAndGivesTheSupportsEndsAt0And1
+  SETUP "${tenData} && printf '0 1 1.5 -0.5\\n' > \"$WORK/p.txt\""
+  ARGS "--function=quantile --at=\"$WORK/p.txt\" ${tenSupport}"
+  STATUS 0 STDERR "^$" STDOUT "^0 0\n1 10\n1.5 -?nan\n-0.5 -?nan\n$")
+
+# The points come in any layout the observations may have, and from
+# standard input when the data come from a file.
+pwpoly_tool_case(AtReadsItsPointsFromStandardInputInTheirOrder
+  INPUT "printf '# points\\n0.75 0.25\\n\\n0.5\\n'"
+  ARGS "--support unit --at - ${sample}"
+  STATUS 0 STDERR "^$" STDOUT "^0.75 [^\n]+\n0.25 [^\n]+\n0.5 [^\n]+\n$")
+
+# A grid of another function holds the model's values at the grid's positions.
+pwpoly_tool_case(FunctionWithoutAtPrintsTheGridOfThatFunction
+  SETUP "\"$TOOL\" --bins 64 ${sample} | awk '{ print $1 }' > \"$WORK/at.txt\""
+  ARGS "--bins 64 --function cdf ${sample}"
+  STATUS 0 STDERR "^$"
+  SAME_AS "\"$TOOL\" --bins 64 --function cdf --at \"$WORK/at.txt\" \"$SOURCE/data/sample.txt\"")
+
+pwpoly_tool_case(OneShiftIsThePlainEstimate
+  ARGS "--shifts 1 ${sample}"
+  STATUS 0 STDERR "^$"
+  SAME_AS "\"$TOOL\" \"$SOURCE/data/sample.txt\"")
+
+# The front ends' mean of shifted estimates, made from plain calls on the
+# shifted data (shifted_mean.sh), bit for bit.
+pwpoly_tool_case(ShiftsGiveTheMeanOfTheShiftedPlainEstimates
+  ARGS "--support unit --bins 64 --shifts 5 ${sample}"
+  STATUS 0 STDERR "^$"
+  SAME_AS "sh \"$SOURCE/tests/tool/shifted_mean.sh\" \"$TOOL\" \"$SOURCE/data/sample.txt\" 64 5 \"$WORK\"")
+
+# 128 bins allow 16 shifts; 7 bins allow one.
+pwpoly_tool_case(ShiftsBeyondAnEighthOfTheBinsAreAnError
+  ARGS "--bins 128 --shifts 17 ${sample}"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --shifts must be an integer from 1 to 16 \\(max\\(1, min\\(1024, bins / 8\\)\\) for 128 bins\\)\n$")
+pwpoly_tool_case(ShiftsOfFewBinsAllowOne
+  ARGS "--bins 7 --shifts 2 ${sample}"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --shifts must be an integer from 1 to 1 ")
+
+# Draws from blocks of 4096 continue one stream: the first 4097 of 5000
+# draws are the 4097 draws. The support [0, 10] holds them all.
+pwpoly_tool_case(DrawsAreOneStreamForTheSeedInsideTheSupport
+  SETUP "${tenData}"
+  ARGS "--draw 4097 --seed 12345 ${tenSupport}"
+  STATUS 0 STDERR "^$" STDOUT "^([0-9](\\.[0-9]+)?(e-[0-9]+)?\n)+$"
+  SAME_AS "\"$TOOL\" --draw 5000 --seed 12345 --support 0 10 \"$WORK/data.txt\" | head -n 4097")
+pwpoly_tool_case(DrawsWithoutSeedUseSeedZero
+  ARGS "--draw 20 ${sample}"
+  STATUS 0 STDERR "^$"
+  SAME_AS "\"$TOOL\" --draw 20 --seed 0 \"$SOURCE/data/sample.txt\"")
+
+# --- The model's file: what it reloads to ----------------------------------
+
+# Every function of the reloaded model, and its draws, have the bits of the
+# fitted one; --model-out of the reloaded model writes the same text.
+set(fitted "\"$TOOL\" --shifts 3 --bins 64 --model-out \"$WORK/model.txt\" ${sample} > /dev/null && printf '%s\\n' -0.5 0 0.1 0.25 0.5 0.9 1 2 > \"$WORK/at.txt\"")
+foreach(function pdf logpdf cdf survivor cumhazard quantile)
+  pwpoly_tool_case(ReloadedModelGivesTheFittedModelsBits_${function}
+    SETUP "${fitted}"
+    ARGS "--model-in \"$WORK/model.txt\" --model-out \"$WORK/again.txt\" --function ${function} --at \"$WORK/at.txt\""
+    STATUS 0 STDERR "^$"
+    SAME_AS "\"$TOOL\" --shifts 3 --bins 64 --function ${function} --at \"$WORK/at.txt\" \"$SOURCE/data/sample.txt\" && cmp \"$WORK/model.txt\" \"$WORK/again.txt\"")
+endforeach()
+pwpoly_tool_case(ReloadedModelDrawsTheFittedModelsDraws
+  SETUP "${fitted}"
+  ARGS "--model-in - --draw 100 --seed 99 < \"$WORK/model.txt\""
+  STATUS 0 STDERR "^$"
+  SAME_AS "\"$TOOL\" --shifts 3 --bins 64 --draw 100 --seed 99 \"$SOURCE/data/sample.txt\"")
+
+# The grid stays the plain estimate's; the file holds a model.
+pwpoly_tool_case(ModelFileIsWrittenBesideTheGrid
+  ARGS "--model-out \"$WORK/model.txt\" ${sample}"
+  STATUS 0 STDERR "^$"
+  SAME_AS "\"$TOOL\" \"$SOURCE/data/sample.txt\" && \"$TOOL\" --model-in \"$WORK/model.txt\" --draw 1 > /dev/null || echo not a model")
+
+# --- The model's errors: one line, status 2, nothing printed ---------------
+
+pwpoly_tool_case(MalformedModelFileReportsTheLibrarysMessage
+  SETUP "printf 'pwpolydensity-model 1\\nnot a model\\n' > \"$WORK/bad.txt\""
+  ARGS "--model-in \"$WORK/bad.txt\" --draw 1"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --model-in: [^\n]*/bad.txt: [^\n]*line 2[^\n]*\n$")
+pwpoly_tool_case(TruncatedModelFileIsMalformed
+  SETUP "${fitted} && head -c 200 \"$WORK/model.txt\" > \"$WORK/cut.txt\""
+  ARGS "--model-in \"$WORK/cut.txt\" --at \"$WORK/at.txt\""
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --model-in: [^\n]*/cut.txt: [^\n]+\n$")
+pwpoly_tool_case(MissingModelFileIsAnErrorThatSaysWhy
+  ARGS "--model-in \"$WORK/none.txt\" --draw 1"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --model-in: cannot open '[^\n]*/none.txt': No such file or directory\n$")
+pwpoly_tool_case(UnwritableModelFileIsAnErrorWithNothingPrinted
+  ARGS "--model-out \"$WORK/no/such/dir/model.txt\" ${sample}"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --model-out: cannot write '[^\n]*/no/such/dir/model.txt': No such file or directory\n$")
+
+pwpoly_tool_case(PointThatIsNotANumberNamesTheFileAndLine
+  SETUP "printf '0.5\\n0.6 x7\\n' > \"$WORK/at.txt\""
+  ARGS "--at \"$WORK/at.txt\" ${sample}"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --at: [^\n]*/at.txt: line 2: not a number: 'x7'\n$")
+pwpoly_tool_case(EmptyPointsFileIsAnError
+  SETUP "printf '# none\\n' > \"$WORK/at.txt\""
+  ARGS "--at \"$WORK/at.txt\" ${sample}"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --at: [^\n]*/at.txt: no points read\n$")
+pwpoly_tool_case(MissingPointsFileIsAnError
+  ARGS "--at \"$WORK/none.txt\" ${sample}"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --at: cannot open '[^\n]*/none.txt': No such file or directory\n$")
+
+# Bad values and options that cannot go together: (case, arguments, message).
+set(modelFile "\"$WORK/m.txt\"")
+foreach(row
+    "UnknownFunction|--function pdfx --at x ${sample}|--function needs pdf, logpdf, cdf, survivor, cumhazard or quantile, got 'pdfx'"
+    "ZeroShifts|--shifts 0 ${sample}|--shifts needs a positive integer, got '0'"
+    "ZeroDraws|--draw 0 ${sample}|--draw needs a positive integer, got '0'"
+    "NegativeSeed|--draw 5 --seed -1 ${sample}|--seed needs an integer from 0 to 18446744073709551615, got '-1'"
+    "SeedBeyond64Bits|--draw 5 --seed 18446744073709551616 ${sample}|--seed needs an integer from 0 to 18446744073709551615, got '18446744073709551616'"
+    "SeedWithoutDraw|--seed 3 ${sample}|--seed needs --draw"
+    "AtWithDraw|--at x --draw 3 ${sample}|--at and --draw cannot go together"
+    "FunctionWithDraw|--function cdf --draw 3 ${sample}|--function cannot go with --draw \\(draws are values, not a function of points\\)"
+    "QuantileWithoutAt|--function quantile ${sample}|--function quantile needs --at \\(the probabilities\\)"
+    "AtAndDataFromStandardInput|--at -|--at -: standard input holds the data \\(give them as FILE\\)"
+    "AtAndModelFromStandardInput|--at - --model-in -|--at -: standard input holds the model \\(--model-in -\\)"
+    "ModelOutToStandardOutput|--model-out - ${sample}|--model-out needs a file name, not '-' \\(standard output holds the estimate\\)"
+    "ModelInWithData|--model-in ${modelFile} --draw 1 ${sample}|--model-in takes the place of the data: no input FILE with it"
+    "ModelInWithBins|--model-in ${modelFile} --draw 1 --bins 8|--model-in cannot go with --bins \\(the model was fitted with its own\\)"
+    "ModelInWithPenalty|--model-in ${modelFile} --draw 1 --penalty 1|--model-in cannot go with --penalty "
+    "ModelInWithShifts|--model-in ${modelFile} --draw 1 --shifts 2|--model-in cannot go with --shifts "
+    "ModelInWithSupport|--model-in ${modelFile} --draw 1 --support unit|--model-in cannot go with --support "
+    "ModelInAlone|--model-in ${modelFile}|--model-in needs --at or --draw \\(a model has no grid of its own\\)"
+    "NoBinsForTheModel|--bins 0 --draw 1 ${sample}|--bins must be at least 1 for the model\n$"
+    "NoOrderForTheModel|--max-order 0 --model-out x ${sample}|--max-order must be at least 1 for the model\n$")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 case)
+  list(GET row 1 arguments)
+  list(GET row 2 message)
+  pwpoly_tool_case(BadOrConflictingModelOptionIsAnError_${case}
+    ARGS "${arguments}"
+    STATUS 2 STDOUT "^$"
+    STDERR "^pwpoly-density: ${message}")
+endforeach()
+
+# The plain call estimates any numbers (above); the model refuses what the
+# estimator is not made for, in the tool's own words.
+pwpoly_tool_case(ModelRefusesValuesOutsideTheUnitIntervalWithSupportNone
+  INPUT "${oneAtOnePointFive}"
+  ARGS "--support none --draw 1"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --support none: 1 observation\\(s\\) lie outside \\[0, 1\\], which the model refuses \\(without --support none raw data are mapped onto \\[0, 1\\]\\)\n$")
+pwpoly_tool_case(ModelRefusesUnsortedDataWithSupportNone
+  INPUT "printf '0.3 0.1 0.2\\n'"
+  ARGS "--support none --shifts 1 --function cdf"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: --support none: observation 2 is below its predecessor, and the model needs sorted data \\(without --support none the data are sorted\\)\n$")

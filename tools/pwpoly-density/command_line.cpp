@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 
 namespace pwpoly {
 
@@ -28,11 +29,100 @@ bool parseDouble(const std::string &text, double &value) {
     return end != begin && *end == '\0' && !std::isnan(value);
 }
 
+bool parseCount(const std::string &text, long long &value) {
+    const char *begin = text.c_str();
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtoll(begin, &end, 10);
+    return end != begin && *end == '\0' && errno != ERANGE;
+}
+
+// Digits only: strtoull would take "-1" as 2^64 - 1.
+bool parseSeed(const std::string &text, std::uint64_t &value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    const unsigned long long parsed = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || parsed > UINT64_MAX) return false;
+    value = static_cast<std::uint64_t>(parsed);
+    return true;
+}
+
+struct NamedFunction {
+    const char *name;
+    int function;
+};
+
+const NamedFunction functions[] = {
+    {"pdf", PWPOLY_PDF},     {"logpdf", PWPOLY_LOGPDF},       {"cdf", PWPOLY_CDF},
+    {"survivor", PWPOLY_SF}, {"cumhazard", PWPOLY_CUMHAZARD}, {"quantile", PWPOLY_PPF},
+};
+
+bool isStandardInput(const char *path) { return !path || std::strcmp(path, "-") == 0; }
+
+// The options that cannot go together, checked once all are read.
+bool checkCombination(const ToolOptions &options, std::string &error) {
+    if (options.modelIn) {
+        if (options.path) {
+            error = "--model-in takes the place of the data: no input FILE with it";
+            return false;
+        }
+        // What a fit is made with; the model keeps its own.
+        const struct {
+            bool given;
+            const char *name;
+        } fitOptions[] = {{options.haveBins, "--bins"},       {options.havePenalty, "--penalty"},
+                          {options.haveOrder, "--max-order"}, {options.haveSupport, "--support"},
+                          {options.haveShifts, "--shifts"},   {options.dumpTree, "--dump-tree"}};
+        for (const auto &option : fitOptions) {
+            if (option.given) {
+                error = std::string("--model-in cannot go with ") + option.name +
+                        " (the model was fitted with its own)";
+                return false;
+            }
+        }
+        if (!options.atPath && options.nDraws == 0) {
+            error = "--model-in needs --at or --draw (a model has no grid of its own)";
+            return false;
+        }
+    }
+    if (options.atPath && options.nDraws > 0) {
+        error = "--at and --draw cannot go together";
+        return false;
+    }
+    if (options.haveFunction && options.nDraws > 0) {
+        error = "--function cannot go with --draw (draws are values, not a function of points)";
+        return false;
+    }
+    if (options.haveSeed && options.nDraws == 0) {
+        error = "--seed needs --draw";
+        return false;
+    }
+    if (options.function == PWPOLY_PPF && !options.atPath) {
+        error = "--function quantile needs --at (the probabilities)";
+        return false;
+    }
+    if (options.modelOut && std::strcmp(options.modelOut, "-") == 0) {
+        error = "--model-out needs a file name, not '-' (standard output holds the estimate)";
+        return false;
+    }
+    if (options.atPath && std::strcmp(options.atPath, "-") == 0) {
+        if (dataFromStandardInput(options)) {
+            error = "--at -: standard input holds the data (give them as FILE)";
+            return false;
+        }
+        if (options.modelIn && std::strcmp(options.modelIn, "-") == 0) {
+            error = "--at -: standard input holds the model (--model-in -)";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool parseSupportEnds(const std::string &loText, const std::string &hiText, ToolOptions &options,
                       std::string &error) {
     double lo = 0, hi = 0;
     if (!parseDouble(loText, lo) || !parseDouble(hiText, hi)) {
-        error = "--support needs auto, unit, positive or two numbers LO HI, got '" + loText +
+        error = "--support needs none, auto, unit, positive or two numbers LO HI, got '" + loText +
                 "' '" + hiText + "'";
         return false;
     }
@@ -45,6 +135,16 @@ bool parseSupportEnds(const std::string &loText, const std::string &hiText, Tool
 }
 
 }  // namespace
+
+const char *functionName(int function) {
+    for (const NamedFunction &named : functions)
+        if (named.function == function) return named.name;
+    return "?";
+}
+
+bool dataFromStandardInput(const ToolOptions &options) {
+    return !options.modelIn && isStandardInput(options.path);
+}
 
 bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &error) {
     bool onlyFiles = false;
@@ -67,8 +167,10 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
         const std::string name = inlineValue ? arg.substr(0, equals) : arg;
         const bool flag = name == "--help" || name == "-h" || name == "--version" ||
                           name == "--dump-tree" || name == "--allow-nan";
-        const bool valued =
-            name == "--bins" || name == "--penalty" || name == "--max-order" || name == "--support";
+        const bool valued = name == "--bins" || name == "--penalty" || name == "--max-order" ||
+                            name == "--support" || name == "--at" || name == "--function" ||
+                            name == "--shifts" || name == "--draw" || name == "--seed" ||
+                            name == "--model-out" || name == "--model-in";
         if (!flag && !valued) {
             error = "unknown option '" + arg + "' (see --help)";
             return false;
@@ -98,6 +200,8 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
             error = name + " needs a value";
             return false;
         }
+        // The value as argv holds it, for the options that keep a file name.
+        const char *const valueText = inlineValue ? argv[i] + equals + 1 : argv[i];
         if (name == "--bins") {
             if (!parseInt(value, options.nBins) || options.nBins < 0) {
                 error = "--bins needs a non-negative integer, got '" + value + "'";
@@ -116,29 +220,67 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
                 return false;
             }
             options.haveOrder = true;
-        } else if (value == "auto" || value == "unit" || value == "positive") {
-            options.support.kind = value == "auto"   ? SupportKind::Auto
+        } else if (name == "--at") {
+            options.atPath = valueText;
+        } else if (name == "--function") {
+            const NamedFunction *found = nullptr;
+            for (const NamedFunction &named : functions)
+                if (value == named.name) found = &named;
+            if (!found) {
+                error =
+                    "--function needs pdf, logpdf, cdf, survivor, cumhazard or quantile, got '" +
+                    value + "'";
+                return false;
+            }
+            options.function = found->function;
+            options.haveFunction = true;
+        } else if (name == "--shifts") {
+            if (!parseInt(value, options.nShifts) || options.nShifts < 1) {
+                error = "--shifts needs a positive integer, got '" + value + "'";
+                return false;
+            }
+            options.haveShifts = true;
+        } else if (name == "--draw") {
+            if (!parseCount(value, options.nDraws) || options.nDraws < 1) {
+                error = "--draw needs a positive integer, got '" + value + "'";
+                return false;
+            }
+        } else if (name == "--seed") {
+            if (!parseSeed(value, options.seed)) {
+                error =
+                    "--seed needs an integer from 0 to 18446744073709551615, got '" + value + "'";
+                return false;
+            }
+            options.haveSeed = true;
+        } else if (name == "--model-out") {
+            options.modelOut = valueText;
+        } else if (name == "--model-in") {
+            options.modelIn = valueText;
+        } else if (value == "none" || value == "auto" || value == "unit" || value == "positive") {
+            options.support.kind = value == "none"   ? SupportKind::None
+                                   : value == "auto" ? SupportKind::Auto
                                    : value == "unit" ? SupportKind::Unit
                                                      : SupportKind::Positive;
+            options.haveSupport = true;
         } else if (inlineValue) {
             // --support=LO,HI
             const std::size_t comma = value.find(',');
             if (comma == std::string::npos) {
-                error = "--support= needs auto, unit, positive or LO,HI, got '" + value + "'";
+                error = "--support= needs none, auto, unit, positive or LO,HI, got '" + value + "'";
                 return false;
             }
             if (!parseSupportEnds(value.substr(0, comma), value.substr(comma + 1), options, error))
                 return false;
         } else {
             if (i + 1 >= argc) {
-                error = "--support needs auto, unit, positive or two numbers LO HI, got '" + value +
-                        "' alone";
+                error = "--support needs none, auto, unit, positive or two numbers LO HI, got '" +
+                        value + "' alone";
                 return false;
             }
             if (!parseSupportEnds(value, argv[++i], options, error)) return false;
         }
     }
-    return true;
+    return checkCombination(options, error);
 }
 
 }  // namespace pwpoly

@@ -2,8 +2,10 @@
 #ifndef PWPOLY_TOOLS_COMMAND_LINE_H
 #define PWPOLY_TOOLS_COMMAND_LINE_H
 
+#include <cstdint>
 #include <string>
 
+#include "pwpolydensity_model.h"
 #include "support_mapping.h"
 
 namespace pwpoly {
@@ -13,17 +15,37 @@ struct ToolOptions {
     bool version = false;
     bool dumpTree = false;
     bool allowNan = false;
-    bool haveBins = false, havePenalty = false, haveOrder = false;
+    bool haveBins = false, havePenalty = false, haveOrder = false, haveSupport = false;
     int nBins = 0;
     double penalty = 0;
     int maxPolyOrder = 0;
-    SupportChoice support;
+    // Without --support raw data gets the automatic support, as the front ends do.
+    SupportChoice support = {SupportKind::Auto, 0, 1};
     const char *path = nullptr;  // null or "-": standard input
+
+    // The fitted model: where to evaluate which function, draws, files.
+    const char *atPath = nullptr;  // --at: the points; "-": standard input
+    bool haveFunction = false;
+    int function = PWPOLY_PDF;  // PWPOLY_PDF .. PWPOLY_PPF
+    bool haveShifts = false;
+    int nShifts = 1;
+    long long nDraws = 0;  // --draw; 0: none
+    bool haveSeed = false;
+    std::uint64_t seed = 0;
+    const char *modelOut = nullptr;
+    const char *modelIn = nullptr;  // "-": standard input
 };
+
+// The name of a --function value ("pdf", "quantile", ...).
+const char *functionName(int function);
+
+// Whether the data are read from standard input: no --model-in, and no FILE
+// or FILE '-'.
+bool dataFromStandardInput(const ToolOptions &options);
 
 // Parses argv[1 ..]; options take their value as the next argument or after
 // '=' (--bins 8, --bins=8). Stops at --help or --version. On a bad command
-// line returns false with a one-line error.
+// line, conflicting options included, returns false with a one-line error.
 bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &error);
 
 }  // namespace pwpoly
