@@ -293,7 +293,7 @@ def test_nothing_is_written_into_the_points():
 
 def xoshiro256starstar_uniforms(seed, n):
     """The generator's uniform values as published: SplitMix64 fills the
-    state of xoshiro256**; a value is ((next >> 11) + 0.5) / 2^53."""
+    state of xoshiro256**; a value is ((next >> 12) + 0.5) / 2^52."""
     mask = 2**64 - 1
     state = []
     x = seed
@@ -317,7 +317,7 @@ def xoshiro256starstar_uniforms(seed, n):
         state[0] ^= state[3]
         state[2] ^= t
         state[3] = rotl(state[3], 45)
-        out.append(((result >> 11) + 0.5) / 2.0**53)
+        out.append(((result >> 12) + 0.5) / 2.0**52)
     return out
 
 
