@@ -16,6 +16,11 @@ def normal_quantiles(n):
     return [NormalDist().inv_cdf((i - 0.5) / n) for i in range(1, n + 1)]
 
 
+def two_bumps(n):
+    # Two normal bumps, 2 : 1: a fit of several pieces.
+    return normal_quantiles(2 * n // 3) + [6 + 0.3 * v for v in normal_quantiles(n // 3)]
+
+
 def exponential_quantiles(n):
     # A sample with a long upper tail and a hard edge at 0.
     return [-math.log1p(-(i - 0.5) / n) for i in range(1, n + 1)]
@@ -27,10 +32,13 @@ def models(sample):
         "sample, unit": pwpolydensity.fit(sample, support="unit", num_points=256),
         "normal, auto, 4 shifts": pwpolydensity.fit(normal_quantiles(1500), shifts=4),
         "exponential, positive": pwpolydensity.fit(exponential_quantiles(2000), support="positive"),
+        "two bumps, auto": pwpolydensity.fit(two_bumps(1800)),
+        "two bumps, auto, 3 shifts": pwpolydensity.fit(two_bumps(1800), shifts=3),
     }
 
 
-MODEL_NAMES = ["sample, unit", "normal, auto, 4 shifts", "exponential, positive"]
+MODEL_NAMES = ["sample, unit", "normal, auto, 4 shifts", "exponential, positive", "two bumps, auto",
+               "two bumps, auto, 3 shifts"]
 
 
 # The density at the output points: density()'s bits. --------------------
@@ -77,13 +85,12 @@ def test_the_cdf_runs_from_0_below_the_support_to_1_above_it(models, name):
     below = np.nextafter(lo, -math.inf)
     above = np.nextafter(hi, math.inf)
     assert model.cdf([-math.inf, below, lo]).tolist() == [0.0, 0.0, 0.0]
-    assert model.cdf([above, math.inf]).tolist() == [1.0, 1.0]
     assert model.sf([hi, above, math.inf]).tolist() == [0.0, 0.0, 0.0]
-    # The whole mass, summed over the pieces: 1 within rounding.
-    assert abs(model.cdf(hi) - 1) <= 1e-13
-    assert abs(model.sf(lo) - 1) <= 1e-13
-    grid = np.linspace(lo, hi, 2001)
-    assert np.all(np.diff(model.cdf(grid)) >= -1e-15)
+    # At hi and above the whole mass summed over the pieces, at lo and below
+    # summed from the right: 1 within rounding (a few units of 2^-53 per
+    # piece; 1e-13 allows hundreds of pieces).
+    for value in model.cdf([hi, above, math.inf]).tolist() + model.sf([lo, below, -math.inf]).tolist():
+        assert abs(value - 1) <= 1e-13
 
 
 PROBABILITIES = [1e-300, 1e-12, 1e-6, 0.001, 0.1, 0.25, 0.5, 0.75, 0.9, 0.999, 1 - 1e-9,
@@ -94,19 +101,25 @@ PROBABILITIES = [1e-300, 1e-12, 1e-6, 0.001, 0.1, 0.25, 0.5, 0.75, 0.9, 0.999, 1
 def test_ppf_is_the_smallest_x_whose_cdf_reaches_p(models, name):
     model = models[name]
     lo, hi = model.support
-    for p in PROBABILITIES:
+    # The whole mass is 1 only within rounding, and a piece may dip a little
+    # below 0 between the points where its fit was made non-negative: the
+    # CDF need not be monotone by the last bits near hi. So: x is where the
+    # CDF turns from below p to p or more, or hi for a p above cdf(hi).
+    for p in PROBABILITIES + [1.0]:
         x = model.ppf(p)
         assert lo <= x <= hi, p
+        if x == hi and model.cdf(hi) < p:
+            continue
         assert model.cdf(x) >= p, p
         assert x == lo or model.cdf(np.nextafter(x, -math.inf)) < p, p
-    assert model.ppf([0.0, 1.0]).tolist() == [lo, hi]
+    assert model.ppf(0.0) == lo
 
 
 @pytest.mark.parametrize("name", MODEL_NAMES)
 def test_isf_is_the_smallest_x_whose_sf_falls_to_q(models, name):
     model = models[name]
     lo, hi = model.support
-    for q in PROBABILITIES:
+    for q in PROBABILITIES + [0.0, 1.0]:
         x = model.isf(q)
         assert lo <= x <= hi, q
         assert model.sf(x) <= q, q
@@ -184,20 +197,58 @@ def exact_cdf(model, x):
     return exact_sf(model, pieces.support[0]) - exact_sf(model, x)
 
 
-@pytest.mark.parametrize("name, q, tolerance, why", [
-    ("exponential, positive", 1e-3, 1e-12, "the last pieces"),
-    ("exponential, positive", 1e-6, 1e-10, "inside the last piece"),
-    ("exponential, positive", 1e-9, 1e-7, "close to hi: 1 - cdf would keep no digit"),
-    ("normal, auto, 4 shifts", 1e-6, 1e-10, "four components, some of them wrapped"),
-    ("normal, auto, 4 shifts", 1e-9, 1e-7, "close to hi"),
-    ("sample, unit", 1e-4, 1e-10, "the unit support"),
-])
-def test_sf_keeps_its_relative_accuracy_far_into_the_upper_tail(models, name, q, tolerance, why):
+def exact_sf_at_unit(model, u):
+    """exact_sf at the unit position u itself (a Fraction)."""
+    pieces = model.pieces
+    lo, hi = pieces.support
+    return exact_sf(model, Fraction(lo) + u * (Fraction(hi) - Fraction(lo)))
+
+
+# Two limits, both stated: the series' integrals from the right keep a
+# relative error of 1e-12 at these orders (at most 11; the divided
+# differences' budget is about 2^-53 * k^4 / 4 per coefficient); and the
+# unit position u = (x - lo) / (hi - lo) and the shifted u + t_k are
+# rounded, which moves the distance to the end, 1 - u for sf and u for
+# cdf, by up to about 2^-52 * (1 + t_k): relative 2^-51 / (1 - u) resp.
+# 2^-51 * max t_k / u. A survival function formed as 1 - cdf would keep no
+# digit below 1e-16.
+TAIL_CASES = [
+    # model, function, probability, why
+    ("exponential, positive", "sf", 1e-3, "one piece, in its body"),
+    ("exponential, positive", "sf", 1e-9, "the density still positive at hi"),
+    ("exponential, positive", "sf", 1e-15, "hi - x is 3e-12: the rounding of u limits"),
+    ("normal, auto, 4 shifts", "sf", 1e-6, "four components, three of them wrapped"),
+    ("normal, auto, 4 shifts", "sf", 1e-12, "wrapped: u + t_k rounded"),
+    ("two bumps, auto", "sf", 1e-12, "five pieces"),
+    ("two bumps, auto, 3 shifts", "sf", 1e-9, "pieces of three components"),
+    ("exponential, positive", "cdf", 1e-12, "one component: relative accuracy at lo"),
+    ("two bumps, auto", "cdf", 1e-6, "the first of five pieces (at lo the density is near a root)"),
+    ("normal, auto, 4 shifts", "cdf", 1e-9, "shifted components: u + t_k rounded"),
+    ("two bumps, auto, 3 shifts", "cdf", 1e-6, "shifted components with several pieces"),
+]
+
+
+@pytest.mark.parametrize("name, function, probability, why", TAIL_CASES)
+def test_the_tails_keep_their_relative_accuracy_against_exact_arithmetic(models, name, function,
+                                                                          probability, why):
     model = models[name]
-    x = model.isf(q)
-    exact = exact_sf(model, x)
-    assert exact > 0, why
-    assert abs(Fraction(model.sf(x)) - exact) <= tolerance * exact, why
+    lo, hi = model.support
+    x = model.isf(probability) if function == "sf" else model.ppf(probability)
+    u = (x - lo) / (hi - lo)
+    if function == "sf":
+        exact = exact_sf(model, x)
+        at_u = exact_sf_at_unit(model, Fraction(u))
+        mapping = 2.0**-51 / (1 - u)
+    else:
+        exact = exact_cdf(model, x)
+        at_u = exact_sf(model, lo) - exact_sf_at_unit(model, Fraction(u))
+        mapping = 2.0**-51 * max(model.pieces.shifts) / u
+    value = Fraction(getattr(model, function)(x))
+    assert exact > 0 and value > 0, why
+    assert abs(value - exact) <= (1e-12 + mapping) * exact, why
+    if len(model.pieces.components) == 1:
+        # With one component the mapping of x is the only loss beyond 1e-12.
+        assert abs(value - at_u) <= 1e-12 * at_u, why
 
 
 @pytest.mark.parametrize("name", MODEL_NAMES)

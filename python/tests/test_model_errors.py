@@ -13,7 +13,10 @@ from pwpolydensity import FittedDensity
 
 @pytest.fixture(scope="module")
 def model():
-    return pwpolydensity.fit([0.1, 0.25, 0.3, 0.5, 0.55, 0.6, 0.62, 0.9], num_points=64, shifts=3)
+    # A flat part and a narrow bump, three components: several pieces each.
+    flat = [(i * 0.6180339887) % 1 for i in range(300)]
+    bump = [0.8 + 0.02 * ((i * 0.6180339887) % 1) for i in range(200)]
+    return pwpolydensity.fit(flat + bump, num_points=256, shifts=3)
 
 
 @pytest.mark.parametrize("x, options, message", [
@@ -95,22 +98,14 @@ def test_from_json_refuses_what_is_not_a_model(text, error, message, why):
 
 def test_every_truncation_of_a_model_text_is_refused_not_crashed_on(model):
     text = model.to_text()
-    cuts = sorted(set(range(0, len(text), 7)) | {i + 1 for i, c in enumerate(text) if c == "\n"})
-    refused = 0
-    for cut in cuts:
-        if cut >= len(text):
-            continue
-        try:
+    assert sum(len(c) for c in model.pieces.components) > 6
+    # Only the final newline may go.
+    for cut in range(len(text) - 1):
+        with pytest.raises(ValueError, match="^text is not a pwpolydensity model: ") as caught:
             FittedDensity.from_text(text[:cut])
-        except ValueError as error:
-            assert str(error).startswith("text is not a pwpolydensity model: "), cut
-            assert "\n" not in str(error), cut
-            refused += 1
-        else:
-            # A cut inside the last number's digits can still read as a model.
-            assert cut > text.rstrip("\n").rfind("\n"), cut
-    assert refused > len(cuts) // 2
-    with pytest.raises(ValueError, match="^text is not a pwpolydensity model: "):
+        assert "\n" not in str(caught.value), cut
+    assert FittedDensity.from_text(text[:-1]).to_text() == text
+    with pytest.raises(ValueError, match="^text is not a pwpolydensity model: line "):
         FittedDensity.from_json(json.dumps({"format": "pwpolydensity-model", "text": text[: len(text) // 2]}))
 
 
