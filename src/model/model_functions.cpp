@@ -88,8 +88,7 @@ double componentIntegral(const Component &c, double va, double vb) {
     } else {
         middle = c.after[ia] - c.after[ib - 1];
     }
-    return inPiece(c, ia, va, c.pieces[ia].right) + middle +
-           inPiece(c, ib, c.pieces[ib].left, vb);
+    return inPiece(c, ia, va, c.pieces[ia].right) + middle + inPiece(c, ib, c.pieces[ib].left, vb);
 }
 
 // Component k read at unit position u: its own position u + shift, less 1
@@ -114,9 +113,7 @@ double rotatedSurvival(const Component &c, double u) {
     return componentIntegral(c, a - 1, c.shift);
 }
 
-double unitPosition(const Model &m, double x) {
-    return (x - m.info.lo) / (m.info.hi - m.info.lo);
-}
+double unitPosition(const Model &m, double x) { return (x - m.info.lo) / (m.info.hi - m.info.lo); }
 
 double clampedUnit(const Model &m, double x) {
     if (x <= m.info.lo) return 0.0;
