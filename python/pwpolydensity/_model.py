@@ -231,7 +231,9 @@ class FittedDensity:
 
     def sf(self, x):
         """The survival function, the integral from x to hi, summed from the
-        right: it keeps its relative accuracy far into the upper tail."""
+        right: far into the upper tail it keeps its relative accuracy, short
+        of the rounding of the unit position (x - lo) / (hi - lo), which
+        moves the distance to hi by about 2^-52 of the support's width."""
         return self._evaluate(_SF, x, "x")
 
     def cumhazard(self, x):

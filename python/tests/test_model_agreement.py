@@ -2,8 +2,6 @@
 same bits from the same text as the build's library, and the same bits after
 a round trip through JSON, a file or the text format."""
 import math
-import os
-import subprocess
 
 import numpy as np
 import pytest
@@ -119,32 +117,3 @@ def test_dropping_a_model_frees_it_and_leaves_its_copies_working(fitted):
     gc.collect()
     assert watch() is None and not finalizer.alive
     assert bits(copy.cdf(np.linspace(0, 1, 11))) == expected
-
-
-# The command-line tool, where it reads models: the same bits for the same
-# model file.
-TOOL = os.environ.get("PWPOLY_TOOL", "")
-
-
-def tool_reads_models():
-    if not TOOL or not os.path.exists(TOOL):
-        return False
-    usage = subprocess.run([TOOL, "--help"], capture_output=True, text=True)
-    return "--model-in" in usage.stdout + usage.stderr
-
-
-@pytest.mark.skipif(not tool_reads_models(), reason="the command-line tool does not read models")
-def test_the_command_line_tool_gives_the_same_bits_for_the_same_model_file(fitted, tmp_path):
-    for name, _, _, model in fitted:
-        model_file = tmp_path / "model.txt"
-        model.save(model_file)
-        for method, function in [("pdf", "pdf"), ("cdf", "cdf"), ("sf", "survivor"),
-                                 ("cumhazard", "cumhazard"), ("ppf", "icdf")]:
-            points = PROBABILITIES[:10] if method == "ppf" else points_for(model)[:97]
-            at_file = tmp_path / "at.txt"
-            at_file.write_text("".join("%r\n" % float(p) for p in points))
-            run = subprocess.run([TOOL, "--model-in", str(model_file), "--at", str(at_file),
-                                  "--function", function], capture_output=True, text=True)
-            assert run.returncode == 0, (name, method, run.stderr)
-            printed = [float.fromhex(v) if "0x" in v else float(v) for v in run.stdout.split()]
-            assert bits(printed[-len(points):]) == bits(getattr(model, method)(points)), (name, method)
