@@ -1,12 +1,14 @@
 """Build of the pwpolydensity package: the Python modules and the package's
-own copy of the C library.
+own copy of the C library (the metadata is in pyproject.toml).
 
 The library is built by the project's CMake build (target pwpolydensity)
 rather than by compiling the sources here: the build fixes every compiler
 flag the arithmetic depends on (-O2 -ffp-contract=off, the per-file kernel
 flags), so the copy in the package gives the same bits as
 build/libpwpolydensity.so. Needs cmake and a C++17 compiler; nothing is
-downloaded.
+downloaded. Everything the build writes (the CMake build, build/, the
+egg-info) goes to a temporary directory that is removed when the build ends,
+so that a build from the checkout leaves the checkout as it was.
 
 Environment:
   PWPOLY_LIBRARY     an already built libpwpolydensity to take instead
@@ -16,9 +18,12 @@ Environment:
   CMAKE              the cmake program (default: cmake)
   JOBS               parallel compile jobs (default: the number of cores)
 """
+import atexit
 import os
 import runpy
+import shutil
 import subprocess
+import tempfile
 
 from setuptools import setup
 from setuptools.command.build_py import build_py
@@ -70,4 +75,15 @@ class BuildPyWithLibrary(build_py):
         subprocess.check_call(command)
 
 
-setup(distclass=BinaryDistribution, cmdclass={"build_py": BuildPyWithLibrary})
+# pip runs this file once per build step, each in its own process: each
+# gets its own scratch directory. A --build-base on the command line still
+# takes precedence.
+SCRATCH = tempfile.mkdtemp(prefix="pwpolydensity-build-")
+atexit.register(shutil.rmtree, SCRATCH, ignore_errors=True)
+
+setup(
+    distclass=BinaryDistribution,
+    cmdclass={"build_py": BuildPyWithLibrary},
+    options={"build": {"build_base": os.path.join(SCRATCH, "build")},
+             "egg_info": {"egg_base": SCRATCH}},
+)

@@ -19,14 +19,15 @@ class PwPolyDensityWarning(UserWarning):
     """Warnings of density(): dropped NaN values, a rounded num_points."""
 
 
-def _clean(x):
-    """The sorted finite observations; NaN values are dropped with a warning."""
+def _clean(x, stacklevel):
+    """The sorted finite observations and the count of NaN values dropped
+    (with a warning that points stacklevel frames up)."""
     values = as_observations(x, "x")
     nans = np.isnan(values)
     n_dropped = int(np.count_nonzero(nans))
     if n_dropped > 0:
-        # stacklevel 3: the warning points at the caller of density().
-        warnings.warn("dropped %d NaN value(s)" % n_dropped, PwPolyDensityWarning, stacklevel=3)
+        warnings.warn("dropped %d NaN value(s)" % n_dropped, PwPolyDensityWarning,
+                      stacklevel=stacklevel)
         values = values[~nans]
     n_infinite = int(np.count_nonzero(np.isinf(values)))
     if n_infinite > 0:
@@ -34,7 +35,7 @@ def _clean(x):
     if values.size == 0:
         raise ValueError("no observations left after dropping NaN")
     # Stable, as Octave's sort: -0.0 and 0.0 keep their order.
-    return np.sort(values, kind="stable")
+    return np.sort(values, kind="stable"), n_dropped
 
 
 def _points(num_points):
@@ -116,7 +117,62 @@ def _support(x, support):
     return lo, hi
 
 
-def density(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1):
+class _Prepared:
+    """The mapped data and the settled options of one estimate."""
+
+    def __init__(self, u, n_dropped, support, n_points, penalty, max_order, shifts):
+        self.u = u
+        self.n_dropped = n_dropped
+        self.support = support
+        self.n_points = n_points
+        self.penalty = penalty
+        self.max_order = max_order
+        self.shifts = shifts
+        cells_per_eighth = n_points // 8
+        self.shift_cells = tuple((k * cells_per_eighth) // shifts for k in range(shifts))
+
+    def info(self):
+        return {"support": self.support, "n": int(self.u.size), "n_dropped": self.n_dropped,
+                "num_points": self.n_points, "penalty": self.penalty,
+                "max_order": self.max_order, "shifts": self.shifts,
+                "shift_cells": self.shift_cells}
+
+
+def _octave_number(value):
+    # %g as Octave prints it: Inf, not inf.
+    return ("%g" % value).replace("inf", "Inf")
+
+
+def _prepare(x, support, num_points, penalty, max_order, shifts):
+    """Checks the arguments in the Octave function's order and maps x onto
+    [0, 1]. Its warnings point two frames above it: at the caller of the
+    public function that calls this one."""
+    x, n_dropped = _clean(x, stacklevel=4)
+    penalty_value = _penalty(penalty)
+    order = _max_order(max_order)
+    n_points, rounded = _points(num_points)
+    if rounded:
+        warnings.warn("num_points rounded up to the power of two %d" % n_points,
+                      PwPolyDensityWarning, stacklevel=3)
+    n_shifts = _shifts(shifts, n_points)
+    lo, hi = _support(x, support)
+
+    width = hi - lo
+    if not width < math.inf:
+        raise ValueError("the support [%s, %s] is wider than the largest double"
+                         % (_octave_number(lo), _octave_number(hi)))
+    u = (x - lo) / width
+    n = u.size
+    # The Octave module's own defaults, from the count of observations used.
+    if penalty_value is None:
+        penalty_value = math.log(n) * 0.5
+    if order is None:
+        order = n
+    return _Prepared(u, n_dropped, (lo, hi), n_points, penalty_value, order, n_shifts)
+
+
+def density(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1,
+            full_output=False):
     """Piecewise polynomial density estimate of x in the units of x.
 
     x           the observations: any real numbers in any order (a list, any
@@ -149,44 +205,36 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 This smooths the small steps the dyadic split points can put
                 into a smooth density.
 
+    full_output False (default) returns (f, xi); True returns (f, xi, info).
+
     Returns (f, xi), two float64 arrays of N values: f[i] is the density at
     xi[i] = lo + (hi - lo) * (i / N), the left ends of N equal cells of
-    [lo, hi]; f integrates to 1 over [lo, hi].
+    [lo, hi]; f integrates to 1 over [lo, hi]. With full_output, info is a
+    dict of what the estimate used, as the Octave function's info struct:
+    'support' (lo, hi), 'n' (observations used, its nUsed), 'n_dropped'
+    (NaN values dropped), 'num_points' (N), 'penalty' and 'max_order' (the
+    values passed to the library: the given ones, else 0.5 * ln(n) and n;
+    math.inf is passed as 2147483647), 'shifts' (S) and 'shift_cells' (the
+    m_k, a tuple).
 
     Raises ValueError with a message that names the problem; warns with
     PwPolyDensityWarning.
     """
-    x = _clean(x)
-    penalty_value = _penalty(penalty)
-    order = _max_order(max_order)
-    n_points, rounded = _points(num_points)
-    if rounded:
-        warnings.warn("num_points rounded up to the power of two %d" % n_points,
-                      PwPolyDensityWarning, stacklevel=2)
-    n_shifts = _shifts(shifts, n_points)
-    lo, hi = _support(x, support)
-
+    prepared = _prepare(x, support, num_points, penalty, max_order, shifts)
+    acc = compute_density(prepared.u, prepared.n_points, prepared.penalty, prepared.max_order)
+    u = prepared.u
+    n_points = prepared.n_points
+    for m in prepared.shift_cells[1:]:
+        v = u + m / n_points
+        wraps = v > 1
+        # v - 1 is exact for 1 < v <= 2; the wrapped values are the smallest.
+        shifted = np.concatenate((v[wraps] - 1, v[~wraps]))
+        out = compute_density(shifted, n_points, prepared.penalty, prepared.max_order)
+        acc = acc + out[(np.arange(n_points) + m) % n_points]
+    lo, hi = prepared.support
     width = hi - lo
-    u = (x - lo) / width
-    n = u.size
-    # The Octave module's own defaults, from the count of observations used.
-    if penalty_value is None:
-        penalty_value = math.log(n) * 0.5
-    if order is None:
-        order = n
-
-    acc = compute_density(u, n_points, penalty_value, order)
-    if n_shifts > 1:
-        cells_per_eighth = n_points // 8
-        grid = np.arange(n_points)
-        for k in range(1, n_shifts):
-            m = (k * cells_per_eighth) // n_shifts
-            v = u + m / n_points
-            wraps = v > 1
-            # v - 1 is exact for 1 < v <= 2; the wrapped values are the smallest.
-            shifted = np.concatenate((v[wraps] - 1, v[~wraps]))
-            out = compute_density(shifted, n_points, penalty_value, order)
-            acc = acc + out[(grid + m) % n_points]
-    f = (acc / n_shifts) / width
+    f = (acc / prepared.shifts) / width
     xi = lo + width * (np.arange(n_points) / n_points)
+    if full_output:
+        return f, xi, prepared.info()
     return f, xi

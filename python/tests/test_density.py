@@ -136,3 +136,23 @@ def test_float32_data_gives_the_estimate_of_its_exact_double_values(library_dens
     expected, _ = mapped_reference(library_density, doubles, lo, hi, 512)
     assert bits(f) == bits(expected)
     assert not np.isnan(f).any()
+
+
+@pytest.mark.parametrize("x, options, expected, why", [
+    (X[:100] + [math.nan] + X[100:], {"num_points": 100},
+     {"support": (X_LO, X_HI), "n": 300, "n_dropped": 1, "num_points": 128,
+      "penalty": math.log(300) * 0.5, "max_order": 300, "shifts": 1, "shift_cells": (0,)},
+     "the defaults, from the observations used"),
+    ([0.6, 2.4, 1.5], {"support": (0, 3), "num_points": 128, "shifts": 5, "penalty": 20,
+                       "max_order": math.inf},
+     {"support": (0.0, 3.0), "n": 3, "n_dropped": 0, "num_points": 128, "penalty": 20.0,
+      "max_order": 2**31 - 1, "shifts": 5, "shift_cells": (0, 3, 6, 9, 12)},
+     "given options; inf is the largest order; m_k = (k * 16) // 5"),
+])
+def test_full_output_adds_what_the_estimate_used(x, options, expected, why):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", pwpolydensity.PwPolyDensityWarning)
+        f, xi, info = pwpolydensity.density(x, full_output=True, **options)
+        plain = pwpolydensity.density(x, **options)
+    assert info == expected, why
+    assert len(plain) == 2 and bits(plain[0]) == bits(f) and bits(plain[1]) == bits(xi), why
