@@ -2,7 +2,7 @@
 # prefix; every destination can be changed with the usual CMAKE_INSTALL_*DIR
 # variables):
 #   lib/libpwpolydensity.so.0 (SONAME), .so.0.1.0 and the .so link
-#   include/pwpolydensity.h
+#   include/pwpolydensity.h, include/pwpolydensity_model.h
 #   bin/pwpoly-density
 #   lib/cmake/pwpolydensity/   find_package(pwpolydensity CONFIG), target pwpolydensity::pwpolydensity
 #   lib/pkgconfig/pwpolydensity.pc
@@ -23,7 +23,7 @@ install(TARGETS pwpolydensity EXPORT pwpolydensityTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
-install(FILES ${PROJECT_SOURCE_DIR}/include/pwpolydensity.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/pwpolydensity.h ${PROJECT_SOURCE_DIR}/include/pwpolydensity_model.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 if(TARGET pwpoly-density)
   install(TARGETS pwpoly-density RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)

@@ -137,7 +137,8 @@ typedef struct pwpolyGenerator {
 
 PWPOLY_API void pwpolyGeneratorSeed(pwpolyGenerator *generator, uint64_t seed);
 
-/* The next n uniform values in (0, 1): ((next >> 11) + 0.5) / 2^53. */
+/* The next n uniform values in (0, 1): ((next >> 12) + 0.5) / 2^52, where
+ * next is the generator's next 64-bit output. */
 PWPOLY_API void pwpolyGeneratorUniform(pwpolyGenerator *generator, size_t n, double *out);
 
 /* n draws from the model by inverse transform: out[i] is the PWPOLY_PPF of

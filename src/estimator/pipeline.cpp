@@ -44,6 +44,24 @@ void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, i
     treeToEst(node->rightChild, out, nPoints - h, offset + h, depth + 1, level);
 }
 
+namespace {
+
+// Grows, fits and prunes the tree for one estimate; the caller releases it.
+IntervalNode *prunedTree(const double *data, int nData, int nBins, double penalty, int maxPolyOrder,
+                         KernelLevel level, FitCoverage coverage) {
+    IntervalNode *root = new IntervalNode();
+    try {
+        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, {coverage, level, penalty});
+        DensityEstPruneTree(root, data, nData, penalty, 0);
+    } catch (...) {
+        freeTree(root);
+        throw;
+    }
+    return root;
+}
+
+}  // namespace
+
 void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
                            int maxPolyOrder, const EstimateOptions &options) {
     const KernelLevel level = options.level;
@@ -51,10 +69,8 @@ void computeDensityOrThrow(const double *data, int nData, double *out, int nBins
     const FitCoverage coverage = inspector && inspector->needsEveryOrder
                                      ? FitCoverage::EveryOrder
                                      : coverageForPenalty(penalty, nData, maxPolyOrder);
-    IntervalNode *root = new IntervalNode();
+    IntervalNode *root = prunedTree(data, nData, nBins, penalty, maxPolyOrder, level, coverage);
     try {
-        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, {coverage, level, penalty});
-        DensityEstPruneTree(root, data, nData, penalty, 0);
         treeToEst(root, out, nBins, 0, 0, level);
         if (inspector) inspector->inspect(root, inspector->context);
     } catch (...) {
@@ -63,6 +79,21 @@ void computeDensityOrThrow(const double *data, int nData, double *out, int nBins
     }
     const double factor = 1.0 / root->nObs;
     for (int i = 0; i < nBins; ++i) out[i] = factor * out[i];
+    freeTree(root);
+}
+
+void inspectPrunedTree(const double *data, int nData, int nBins, double penalty, int maxPolyOrder,
+                       const TreeInspector &inspector, KernelLevel level) {
+    const FitCoverage coverage = inspector.needsEveryOrder
+                                     ? FitCoverage::EveryOrder
+                                     : coverageForPenalty(penalty, nData, maxPolyOrder);
+    IntervalNode *root = prunedTree(data, nData, nBins, penalty, maxPolyOrder, level, coverage);
+    try {
+        inspector.inspect(root, inspector.context);
+    } catch (...) {
+        freeTree(root);
+        throw;
+    }
     freeTree(root);
 }
 

@@ -50,6 +50,13 @@ struct EstimateOptions {
 void computeDensityOrThrow(const double *data, int nData, double *out, int nBins, double penalty,
                            int maxPolyOrder, const EstimateOptions &options = {});
 
+// The tree computeDensityOrThrow would evaluate, grown, fitted and pruned
+// the same way, shown to the inspector without writing any output point (a
+// fitted model keeps the pieces instead of a grid). Throws std::bad_alloc,
+// or what the inspector throws, after releasing the tree.
+void inspectPrunedTree(const double *data, int nData, int nBins, double penalty, int maxPolyOrder,
+                       const TreeInspector &inspector, KernelLevel level = bestKernelLevel());
+
 }  // namespace pwpoly
 
 #endif

@@ -1,7 +1,7 @@
-# cmake -P exported_symbols_test.cmake -DNM=... -DLIBRARY=...: the shared
-# library defines exactly the two functions of its header in its dynamic
-# symbol table, nothing of the C++ standard library or of the estimator's
-# internals.
+# cmake -P exported_symbols_test.cmake -DNM=... -DLIBRARY=... -DHEADERS=a.h;b.h:
+# the shared library defines exactly the functions its headers declare
+# PWPOLY_API in its dynamic symbol table, nothing of the C++ standard library
+# or of the estimator's internals.
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
@@ -16,7 +16,16 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(SORT exported)
-set(expected computeDensity computeDensityChecked)
+set(expected "")
+foreach(header IN LISTS HEADERS)
+  file(READ ${header} declarations)
+  string(REGEX MATCHALL "PWPOLY_API [^;(]*[ *]([A-Za-z0-9_]+)\\(" found "${declarations}")
+  foreach(declaration IN LISTS found)
+    string(REGEX REPLACE ".*[ *]([A-Za-z0-9_]+)\\($" "\\1" name "${declaration}")
+    list(APPEND expected ${name})
+  endforeach()
+endforeach()
+list(SORT expected)
 if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "${LIBRARY} exports\n  ${exported}\ninstead of\n  ${expected}\n\n${listing}")
 endif()

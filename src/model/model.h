@@ -1,0 +1,59 @@
+// A fitted density kept as its pieces: the pruned tree's chosen series, with
+// what the integrals need derived once from them.
+#ifndef PWPOLY_MODEL_MODEL_H
+#define PWPOLY_MODEL_MODEL_H
+
+#include <vector>
+
+#include "pwpolydensity_model.h"
+
+namespace pwpoly {
+namespace model {
+
+struct Piece {
+    double left, right;  // in the component's unit coordinates
+    // The number of the estimate's output points this piece wrote (its slice
+    // in treeToEst); at those positions the density is read on the piece's
+    // own grid, so that it has the estimate's bits whatever nBins is.
+    int gridPoints;
+    int order;
+    int first;  // index of coefficient 0 in Component::coefficients
+};
+
+struct Component {
+    double shift;  // m_k / nBins: the component is read at u + shift, wrapped
+    double scale;  // 1 / nData
+    std::vector<Piece> pieces;
+    std::vector<double> coefficients;  // every piece's series, one after another
+    // Derived (finishComponent): per piece the antiderivative's coefficients
+    // e_1 .. e_order at the same index as the series' (see piece_integral.h),
+    // the piece's mass, and the masses summed from each end: before[i] is the
+    // mass of pieces 0 .. i-1 summed left to right, after[i] that of pieces
+    // i+1 .. last summed right to left.
+    std::vector<double> antiderivative;
+    std::vector<double> mass, before, after;
+};
+
+struct Model {
+    pwpolyModelInfo info;
+    std::vector<Component> components;
+};
+
+// Fills the derived fields of c from its pieces and coefficients.
+void finishComponent(Component &c);
+
+// m_k of component k: (k * (nBins / 8)) / nShifts, in integer arithmetic.
+long long shiftCells(int k, int nBins, int nShifts);
+
+// The largest shift count a fit with nBins output points takes.
+int maxShifts(int nBins);
+
+}  // namespace model
+}  // namespace pwpoly
+
+// The C handle is the model itself.
+struct pwpolyModel {
+    pwpoly::model::Model model;
+};
+
+#endif

@@ -1,0 +1,202 @@
+// The C boundary of the model: arguments checked, exceptions stopped here.
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "generator.h"
+#include "model.h"
+#include "model_fit.h"
+#include "model_functions.h"
+#include "model_text.h"
+#include "pwpolydensity_model.h"
+
+namespace {
+
+void setMessage(char *message, size_t size, const std::string &text) {
+    if (!message || size == 0) return;
+    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(message, text.data(), n);
+    message[n] = '\0';
+}
+
+const pwpoly::model::Component *componentOf(const pwpolyModel *model, int k) {
+    if (!model || k < 0 || static_cast<size_t>(k) >= model->model.components.size()) return nullptr;
+    return &model->model.components[static_cast<size_t>(k)];
+}
+
+}  // namespace
+
+extern "C" {
+
+int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty,
+                   int maxPolyOrder, int nShifts, double lo, double hi, pwpolyModel **model,
+                   char *message, size_t messageSize) {
+    setMessage(message, messageSize, "");
+    if (!model) {
+        setMessage(message, messageSize, "model must not be null");
+        return PWPOLY_INVALID_ARGUMENT;
+    }
+    *model = nullptr;
+    try {
+        std::string reason;
+        if (!pwpoly::model::checkFitArguments(unitData, nData, nBins, penalty, maxPolyOrder,
+                                              nShifts, lo, hi, reason)) {
+            setMessage(message, messageSize, reason);
+            return PWPOLY_INVALID_ARGUMENT;
+        }
+        pwpolyModel *fitted = new pwpolyModel();
+        try {
+            pwpoly::model::fitModel(unitData, nData, nBins, penalty, maxPolyOrder, nShifts, lo,
+                                    hi, fitted->model);
+        } catch (...) {
+            delete fitted;
+            throw;
+        }
+        *model = fitted;
+        return PWPOLY_OK;
+    } catch (const std::bad_alloc &) {
+        setMessage(message, messageSize, "out of memory");
+        return PWPOLY_OUT_OF_MEMORY;
+    } catch (...) {
+        setMessage(message, messageSize, "internal error");
+        return PWPOLY_INTERNAL_ERROR;
+    }
+}
+
+void pwpolyModelFree(pwpolyModel *model) { delete model; }
+
+pwpolyModelInfo pwpolyModelGetInfo(const pwpolyModel *model) {
+    if (!model) return pwpolyModelInfo{NAN, NAN, 0, 0, NAN, 0, 0};
+    return model->model.info;
+}
+
+double pwpolyModelShift(const pwpolyModel *model, int component) {
+    const pwpoly::model::Component *c = componentOf(model, component);
+    return c ? c->shift : NAN;
+}
+
+int pwpolyModelPieceCount(const pwpolyModel *model, int component) {
+    const pwpoly::model::Component *c = componentOf(model, component);
+    return c ? static_cast<int>(c->pieces.size()) : 0;
+}
+
+int pwpolyModelGetPiece(const pwpolyModel *model, int component, int index,
+                        pwpolyPiece *piece) {
+    const pwpoly::model::Component *c = componentOf(model, component);
+    if (!c || !piece || index < 0 || static_cast<size_t>(index) >= c->pieces.size())
+        return PWPOLY_INVALID_ARGUMENT;
+    const pwpoly::model::Piece &p = c->pieces[static_cast<size_t>(index)];
+    piece->left = p.left;
+    piece->right = p.right;
+    piece->order = p.order;
+    piece->coefficients = c->coefficients.data() + p.first;
+    piece->scale = c->scale;
+    return PWPOLY_OK;
+}
+
+int pwpolyModelEvaluate(const pwpolyModel *model, int which, const double *points, size_t n,
+                        double *out) {
+    namespace pm = pwpoly::model;
+    if (!model || which < PWPOLY_PDF || which > PWPOLY_ISF || (n > 0 && (!points || !out)))
+        return PWPOLY_INVALID_ARGUMENT;
+    const pm::Model &m = model->model;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = points[i];
+        double y = 0;
+        switch (which) {
+            case PWPOLY_PDF: y = pm::density(m, x); break;
+            case PWPOLY_LOGPDF: {
+                const double f = pm::density(m, x);
+                y = f > 0 ? std::log(f) : (f != f ? f : -INFINITY);
+                break;
+            }
+            case PWPOLY_CDF: y = pm::cdf(m, x); break;
+            case PWPOLY_SF: y = pm::survival(m, x); break;
+            case PWPOLY_CUMHAZARD: {
+                const double s = pm::survival(m, x);
+                y = s > 0 ? -std::log(s) : (s != s ? s : INFINITY);
+                break;
+            }
+            case PWPOLY_PPF: y = pm::quantile(m, x); break;
+            default: y = pm::upperQuantile(m, x); break;
+        }
+        out[i] = y;
+    }
+    return PWPOLY_OK;
+}
+
+void pwpolyModelIntegrate(const pwpolyModel *model, const double *a, const double *b, size_t n,
+                          double *out) {
+    if (!model || (n > 0 && (!a || !b || !out))) return;
+    for (size_t i = 0; i < n; ++i) out[i] = pwpoly::model::integral(model->model, a[i], b[i]);
+}
+
+void pwpolyGeneratorSeed(pwpolyGenerator *generator, uint64_t seed) {
+    if (generator) pwpoly::model::seedGenerator(*generator, seed);
+}
+
+void pwpolyGeneratorUniform(pwpolyGenerator *generator, size_t n, double *out) {
+    if (!generator || (n > 0 && !out)) return;
+    for (size_t i = 0; i < n; ++i) out[i] = pwpoly::model::nextUniform(*generator);
+}
+
+void pwpolyModelDraw(const pwpolyModel *model, pwpolyGenerator *generator, size_t n,
+                     double *out) {
+    if (!model || !generator || (n > 0 && !out)) return;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = pwpoly::model::quantile(model->model, pwpoly::model::nextUniform(*generator));
+}
+
+size_t pwpolyModelSaveText(const pwpolyModel *model, char *buffer, size_t size) {
+    if (!model) return 0;
+    try {
+        const std::string text = pwpoly::model::modelText(model->model);
+        if (buffer && size > text.size()) std::memcpy(buffer, text.c_str(), text.size() + 1);
+        return text.size();
+    } catch (...) {
+        // Only memory can run out here; the length 0 tells the caller.
+        if (buffer && size > 0) buffer[0] = '\0';
+        return 0;
+    }
+}
+
+int pwpolyModelLoadText(const char *text, size_t length, pwpolyModel **model, char *message,
+                        size_t messageSize) {
+    setMessage(message, messageSize, "");
+    if (!model) {
+        setMessage(message, messageSize, "model must not be null");
+        return PWPOLY_INVALID_ARGUMENT;
+    }
+    *model = nullptr;
+    if (!text && length > 0) {
+        setMessage(message, messageSize, "text must not be null");
+        return PWPOLY_INVALID_ARGUMENT;
+    }
+    try {
+        pwpolyModel *loaded = new pwpolyModel();
+        std::string reason;
+        bool ok = false;
+        try {
+            ok = pwpoly::model::readModelText(text ? text : "", length, loaded->model, reason);
+        } catch (...) {
+            delete loaded;
+            throw;
+        }
+        if (!ok) {
+            delete loaded;
+            setMessage(message, messageSize, reason);
+            return PWPOLY_MALFORMED_MODEL;
+        }
+        *model = loaded;
+        return PWPOLY_OK;
+    } catch (const std::bad_alloc &) {
+        setMessage(message, messageSize, "out of memory");
+        return PWPOLY_OUT_OF_MEMORY;
+    } catch (...) {
+        setMessage(message, messageSize, "internal error");
+        return PWPOLY_INTERNAL_ERROR;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,25 @@
+// Fitting a model: the estimate's pruned tree, kept as pieces.
+#ifndef PWPOLY_MODEL_MODEL_FIT_H
+#define PWPOLY_MODEL_MODEL_FIT_H
+
+#include <string>
+
+#include "model.h"
+
+namespace pwpoly {
+namespace model {
+
+// Checks the arguments as pwpolyModelFit takes them; false with a one-line
+// reason when one is unusable.
+bool checkFitArguments(const double *unitData, int nData, int nBins, double penalty,
+                       int maxPolyOrder, int nShifts, double lo, double hi, std::string &reason);
+
+// Fits the model of checked arguments. Throws std::bad_alloc when memory
+// runs out, after releasing what it allocated.
+void fitModel(const double *unitData, int nData, int nBins, double penalty, int maxPolyOrder,
+              int nShifts, double lo, double hi, Model &model);
+
+}  // namespace model
+}  // namespace pwpoly
+
+#endif

@@ -1,0 +1,26 @@
+// The model's functions at one point, in the data's units.
+#ifndef PWPOLY_MODEL_MODEL_FUNCTIONS_H
+#define PWPOLY_MODEL_MODEL_FUNCTIONS_H
+
+#include "model.h"
+
+namespace pwpoly {
+namespace model {
+
+double density(const Model &m, double x);
+// The integral of the density from lo to x and from x to hi; x is clamped
+// to [lo, hi].
+double cdf(const Model &m, double x);
+double survival(const Model &m, double x);
+// The integral over [a, b], negative for b < a; the ends are clamped.
+double integral(const Model &m, double a, double b);
+// The smallest x in [lo, hi] with cdf(x) >= p; lo for p <= cdf(lo), hi when
+// cdf(hi) < p; NaN for p outside [0, 1].
+double quantile(const Model &m, double p);
+// The smallest x in [lo, hi] with survival(x) <= q.
+double upperQuantile(const Model &m, double q);
+
+}  // namespace model
+}  // namespace pwpoly
+
+#endif

@@ -1,0 +1,558 @@
+// The model against the estimate it keeps, against its own arithmetic
+// carried out another way, and against broken input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hex_float.h"
+#include "model_samples.h"
+#include "pipeline.h"
+#include "pwpolydensity.h"
+#include "pwpolydensity_model.h"
+#include "tree/output_positions.h"
+
+namespace {
+
+using pwpoly::testing::modelSamples;
+using pwpoly::testing::ModelSample;
+
+struct ModelFree {
+    void operator()(pwpolyModel *m) const { pwpolyModelFree(m); }
+};
+using ModelPtr = std::unique_ptr<pwpolyModel, ModelFree>;
+
+ModelPtr fit(const std::vector<double> &u, int nBins, double penalty, int maxOrder,
+             int nShifts = 1, double lo = 0, double hi = 1) {
+    pwpolyModel *m = nullptr;
+    char message[200];
+    const int code = pwpolyModelFit(u.data(), static_cast<int>(u.size()), nBins, penalty, maxOrder,
+                                    nShifts, lo, hi, &m, message, sizeof message);
+    EXPECT_EQ(code, PWPOLY_OK) << message;
+    return ModelPtr(m);
+}
+
+ModelPtr fitDefaults(const std::vector<double> &u, int nBins, int nShifts = 1, double lo = 0,
+                     double hi = 1) {
+    const int n = static_cast<int>(u.size());
+    return fit(u, nBins, 0.5 * std::log(static_cast<double>(n)), n, nShifts, lo, hi);
+}
+
+std::vector<double> evaluate(const pwpolyModel *m, int which, const std::vector<double> &at) {
+    std::vector<double> out(at.size());
+    EXPECT_EQ(pwpolyModelEvaluate(m, which, at.data(), at.size(), out.data()), PWPOLY_OK);
+    return out;
+}
+
+double evaluate(const pwpolyModel *m, int which, double at) {
+    return evaluate(m, which, std::vector<double>{at})[0];
+}
+
+std::uint64_t bitsOf(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+std::string text(const pwpolyModel *m) {
+    std::string t(pwpolyModelSaveText(m, nullptr, 0) + 1, '\0');
+    t.resize(pwpolyModelSaveText(m, &t[0], t.size()));
+    return t;
+}
+
+// The positions computeDensity writes, taken from the pruned tree itself.
+std::vector<double> outputPositionsOf(const std::vector<double> &u, int nBins, double penalty,
+                                      int maxOrder) {
+    struct Context {
+        std::vector<double> positions;
+        int nBins;
+    } context{std::vector<double>(static_cast<std::size_t>(nBins)), nBins};
+    pwpoly::TreeInspector inspector{
+        [](const pwpoly::IntervalNode *root, void *c) {
+            Context *ctx = static_cast<Context *>(c);
+            pwpoly::outputPositions(root, ctx->positions.data(), ctx->nBins, 0);
+        },
+        &context};
+    pwpoly::inspectPrunedTree(u.data(), static_cast<int>(u.size()), nBins, penalty, maxOrder,
+                              inspector);
+    return context.positions;
+}
+
+struct GridCase {
+    int nBins;
+    const char *why;
+};
+
+TEST(ModelDensity, EqualsTheEstimateBitForBitAtItsOutputPositions) {
+    const GridCase cases[] = {
+        {512, "the front ends' default: exact binary positions"},
+        {8, "pieces narrower than a cell: slices of one point and of none"},
+        {1000, "not a power of two: positions rounded, read on the pieces' grids"},
+        {37, "odd slices all the way down"},
+        {1, "a single point"},
+    };
+    for (const ModelSample &sample : modelSamples()) {
+        const std::vector<double> &u = sample.data;
+        const int n = static_cast<int>(u.size());
+        const double penalty = 0.5 * std::log(static_cast<double>(n));
+        for (const GridCase &c : cases) {
+            for (int maxOrder : {n, 3}) {
+                SCOPED_TRACE(sample.name + " nBins=" + std::to_string(c.nBins) +
+                             " maxOrder=" + std::to_string(maxOrder) + " (" + c.why + ")");
+                std::vector<double> grid(static_cast<std::size_t>(c.nBins));
+                computeDensity(u.data(), n, grid.data(), c.nBins, penalty, maxOrder);
+                const std::vector<double> at = outputPositionsOf(u, c.nBins, penalty, maxOrder);
+                ModelPtr m = fit(u, c.nBins, penalty, maxOrder);
+                const std::vector<double> f = evaluate(m.get(), PWPOLY_PDF, at);
+                int differing = 0;
+                for (int i = 0; i < c.nBins; ++i) differing += bitsOf(f[i]) != bitsOf(grid[i]);
+                EXPECT_EQ(differing, 0);
+            }
+        }
+    }
+}
+
+TEST(ModelDensity, OfShiftedEstimatesIsTheMeanOfTheRotatedGrids) {
+    // The front ends' shifted estimate, step for step: component k fitted to
+    // the data moved by m_k cells and wrapped, read back m_k cells on.
+    const ModelSample sample = modelSamples()[2];
+    const std::vector<double> &u = sample.data;
+    const int n = static_cast<int>(u.size()), N = 256, S = 5;
+    const double penalty = 0.5 * std::log(static_cast<double>(n));
+    std::vector<double> acc(N, 0.0);
+    for (int k = 0; k < S; ++k) {
+        const long long m = (static_cast<long long>(k) * (N / 8)) / S;
+        std::vector<double> v;
+        for (double x : u)
+            if (x + static_cast<double>(m) / N > 1) v.push_back(x + static_cast<double>(m) / N - 1);
+        for (double x : u)
+            if (!(x + static_cast<double>(m) / N > 1)) v.push_back(x + static_cast<double>(m) / N);
+        std::vector<double> out(N);
+        computeDensity(v.data(), n, out.data(), N, penalty, n);
+        for (int i = 0; i < N; ++i) acc[i] = k == 0 ? out[i] : acc[i] + out[(i + m) % N];
+    }
+    const double lo = -2.5, hi = 1.5;  // a width of 4: the division by it is exact
+    ModelPtr model = fit(u, N, penalty, n, S, lo, hi);
+    for (int i = 0; i < N; ++i) {
+        const double x = lo + (hi - lo) * (static_cast<double>(i) / N);
+        EXPECT_EQ(bitsOf(evaluate(model.get(), PWPOLY_PDF, x)), bitsOf((acc[i] / S) / (hi - lo)))
+            << "i=" << i;
+    }
+}
+
+// The CDF, the survival function and the integrals of every sample, plain
+// and shifted, in units other than [0, 1].
+TEST(ModelIntegrals, ReachOneAtTheEndAndAgreeWithEachOther) {
+    for (const ModelSample &sample : modelSamples()) {
+        for (int shifts : {1, 4}) {
+            SCOPED_TRACE(sample.name + " shifts=" + std::to_string(shifts));
+            const double lo = -3, hi = 7;
+            ModelPtr m = fitDefaults(sample.data, 512, shifts, lo, hi);
+            EXPECT_EQ(evaluate(m.get(), PWPOLY_CDF, lo), 0.0);
+            EXPECT_EQ(evaluate(m.get(), PWPOLY_SF, hi), 0.0);
+            EXPECT_NEAR(evaluate(m.get(), PWPOLY_CDF, hi), 1.0, 1e-13);
+            EXPECT_NEAR(evaluate(m.get(), PWPOLY_SF, lo), 1.0, 1e-13);
+            for (int i = 0; i <= 40; ++i) {
+                const double x = lo + (hi - lo) * (i / 40.0) + 0.0123;
+                const double F = evaluate(m.get(), PWPOLY_CDF, x);
+                const double S = evaluate(m.get(), PWPOLY_SF, x);
+                EXPECT_NEAR(F + S, 1.0, 1e-13) << x;
+                double integral;
+                const double a = lo + 0.3, b = x;
+                pwpolyModelIntegrate(m.get(), &a, &b, 1, &integral);
+                const double expected = evaluate(m.get(), PWPOLY_CDF, b) -
+                                        evaluate(m.get(), PWPOLY_CDF, a);
+                EXPECT_NEAR(integral, expected, 1e-13) << x;
+                double back;
+                pwpolyModelIntegrate(m.get(), &b, &a, 1, &back);
+                EXPECT_EQ(back, -integral);
+            }
+        }
+    }
+}
+
+// Midpoint sums of the density over a fine grid: an integral formed
+// without the antiderivative at all.
+TEST(ModelIntegrals, MatchTheDensitySummedOnAFineGrid) {
+    ModelPtr m = fitDefaults(modelSamples()[0].data, 64);
+    const int cells = 1 << 16;
+    double sum = 0;
+    for (int i = 0; i < cells; ++i) {
+        sum += evaluate(m.get(), PWPOLY_PDF, (i + 0.5) / cells) / cells;
+        if (i % 4096 == 4095) {
+            const double F = evaluate(m.get(), PWPOLY_CDF, static_cast<double>(i + 1) / cells);
+            EXPECT_NEAR(F, sum, 1e-7) << i;
+        }
+    }
+}
+
+TEST(ModelSurvival, KeepsItsRelativeAccuracyNextToTheUpperEnd) {
+    // Near the end the survival is about (hi - x) f(hi): a difference 1 - CDF
+    // would leave nothing of it; the model's must keep its digits.
+    const std::vector<double> u = modelSamples()[1].data;  // the density is low but not 0 at 1
+    ModelPtr m = fitDefaults(u, 512);
+    const double f1 = evaluate(m.get(), PWPOLY_PDF, 1.0);
+    ASSERT_GT(f1, 0);
+    for (int e = 20; e <= 50; e += 10) {
+        const double gap = std::ldexp(1.0, -e);
+        const double s = evaluate(m.get(), PWPOLY_SF, 1.0 - gap);
+        EXPECT_NEAR(s / (gap * f1), 1.0, 1e-12 + 64 * gap) << "gap 2^-" << e;
+        EXPECT_NEAR(evaluate(m.get(), PWPOLY_CUMHAZARD, 1.0 - gap), -std::log(s), 1e-15);
+    }
+    // And near the lower end the CDF likewise.
+    const double f0 = evaluate(m.get(), PWPOLY_PDF, 0.0);
+    const double gap = std::ldexp(1.0, -40);
+    EXPECT_NEAR(evaluate(m.get(), PWPOLY_CDF, gap) / (gap * f0), 1.0, 1e-9);
+}
+
+TEST(ModelQuantiles, AreTheSmallestPointsWhereTheCdfReachesP) {
+    for (const ModelSample &sample : modelSamples()) {
+        for (int shifts : {1, 3}) {
+            SCOPED_TRACE(sample.name + " shifts=" + std::to_string(shifts));
+            ModelPtr m = fitDefaults(sample.data, 256, shifts, 10, 20);
+            for (double p : {1e-12, 0.001, 0.1, 0.25, 0.5, 0.75, 0.9, 0.999, 1 - 1e-12}) {
+                const double q = evaluate(m.get(), PWPOLY_PPF, p);
+                ASSERT_GE(q, 10.0);
+                ASSERT_LE(q, 20.0);
+                EXPECT_GE(evaluate(m.get(), PWPOLY_CDF, q), p) << p;
+                EXPECT_LT(evaluate(m.get(), PWPOLY_CDF, std::nextafter(q, 0.0)), p) << p;
+                const double r = evaluate(m.get(), PWPOLY_ISF, p);
+                EXPECT_LE(evaluate(m.get(), PWPOLY_SF, r), p) << p;
+                EXPECT_GT(evaluate(m.get(), PWPOLY_SF, std::nextafter(r, 0.0)), p) << p;
+            }
+        }
+    }
+}
+
+struct ProbabilityCase {
+    double p;
+    double ppf;
+    const char *why;
+};
+
+TEST(ModelQuantiles, TakeTheEndsAtZeroAndOneAndRefuseOtherProbabilities) {
+    ModelPtr m = fitDefaults(modelSamples()[0].data, 64, 1, -1, 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const ProbabilityCase cases[] = {
+        {0.0, -1.0, "nothing lies below lo"},
+        {-0.0, -1.0, "the same for -0"},
+        {-1e-300, nan, "below 0"},
+        {1.0 + 1e-15, nan, "above 1"},
+        {nan, nan, "NaN"},
+        {std::numeric_limits<double>::infinity(), nan, "inf"},
+    };
+    for (const ProbabilityCase &c : cases) {
+        const double q = evaluate(m.get(), PWPOLY_PPF, c.p);
+        if (std::isnan(c.ppf))
+            EXPECT_TRUE(std::isnan(q)) << c.why;
+        else
+            EXPECT_EQ(q, c.ppf) << c.why;
+    }
+    const double top = evaluate(m.get(), PWPOLY_PPF, 1.0);
+    EXPECT_LE(top, 1.0);
+    EXPECT_TRUE(evaluate(m.get(), PWPOLY_CDF, top) >= 1.0 || top == 1.0);
+}
+
+TEST(ModelFunctions, OutsideTheSupportAndAtNaN) {
+    ModelPtr m = fitDefaults(modelSamples()[0].data, 64, 1, 2, 3);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(evaluate(m.get(), PWPOLY_PDF, 1.5), 0.0);
+    EXPECT_EQ(evaluate(m.get(), PWPOLY_PDF, inf), 0.0);
+    EXPECT_EQ(evaluate(m.get(), PWPOLY_LOGPDF, -inf), -inf);
+    EXPECT_EQ(evaluate(m.get(), PWPOLY_CDF, -inf), 0.0);
+    EXPECT_EQ(evaluate(m.get(), PWPOLY_CDF, inf), evaluate(m.get(), PWPOLY_CDF, 3.0));
+    EXPECT_EQ(evaluate(m.get(), PWPOLY_SF, inf), 0.0);
+    EXPECT_EQ(evaluate(m.get(), PWPOLY_CUMHAZARD, inf), inf);
+    for (int which = PWPOLY_PDF; which <= PWPOLY_ISF; ++which)
+        EXPECT_TRUE(std::isnan(evaluate(m.get(), which, std::nan("")))) << which;
+    double out = 0;
+    const double x = 2.5;
+    EXPECT_EQ(pwpolyModelEvaluate(m.get(), 7, &x, 1, &out), PWPOLY_INVALID_ARGUMENT);
+    EXPECT_EQ(pwpolyModelEvaluate(m.get(), -1, &x, 1, &out), PWPOLY_INVALID_ARGUMENT);
+    EXPECT_EQ(out, 0.0);
+    const double logf = evaluate(m.get(), PWPOLY_LOGPDF, x);
+    EXPECT_EQ(logf, std::log(evaluate(m.get(), PWPOLY_PDF, x)));
+}
+
+TEST(ModelDraws, AreTheQuantilesOfTheGeneratorsUniformValues) {
+    ModelPtr m = fitDefaults(modelSamples()[2].data, 256);
+    pwpolyGenerator g1, g2;
+    pwpolyGeneratorSeed(&g1, 42);
+    pwpolyGeneratorSeed(&g2, 42);
+    std::vector<double> draws(1000), uniforms(1000);
+    pwpolyModelDraw(m.get(), &g1, draws.size(), draws.data());
+    pwpolyGeneratorUniform(&g2, uniforms.size(), uniforms.data());
+    EXPECT_EQ(draws, evaluate(m.get(), PWPOLY_PPF, uniforms));
+    // The stream goes on where it stopped, and another seed gives another one.
+    std::vector<double> next(3), fresh(3);
+    pwpolyModelDraw(m.get(), &g1, 3, next.data());
+    pwpolyGeneratorSeed(&g2, 43);
+    pwpolyModelDraw(m.get(), &g2, 3, fresh.data());
+    EXPECT_NE(next, std::vector<double>(draws.begin(), draws.begin() + 3));
+    EXPECT_NE(fresh, std::vector<double>(draws.begin(), draws.begin() + 3));
+    // The sample mean of the draws is near the model's mean.
+    double mean = 0, modelMean = 0;
+    for (double d : draws) mean += d / draws.size();
+    for (int i = 0; i < 4096; ++i) {
+        const double x = (i + 0.5) / 4096;
+        modelMean += x * evaluate(m.get(), PWPOLY_PDF, x) / 4096;
+    }
+    EXPECT_NEAR(mean, modelMean, 0.01);
+}
+
+TEST(ModelGenerator, GivesTheKeptFirstValuesOfSeedZero) {
+    // xoshiro256** seeded by SplitMix64 from 0: the first output is
+    // rotl(s1 * 5, 7) * 9 of the seeded state; kept here so that a change
+    // of the stream cannot pass unseen.
+    pwpolyGenerator g;
+    pwpolyGeneratorSeed(&g, 0);
+    EXPECT_EQ(g.state[0], 0xe220a8397b1dcdafULL);
+    EXPECT_EQ(g.state[1], 0x6e789e6aa1b965f4ULL);
+    double u[2];
+    pwpolyGeneratorUniform(&g, 2, u);
+    const std::uint64_t s1 = 0x6e789e6aa1b965f4ULL * 5;
+    const std::uint64_t first = ((s1 << 7) | (s1 >> 57)) * 9;
+    EXPECT_EQ(u[0], (static_cast<double>(first >> 12) + 0.5) * 0x1p-52);
+    EXPECT_GT(u[1], 0.0);
+    EXPECT_LT(u[1], 1.0);
+}
+
+TEST(ModelText, ReloadsToTheSameBitsAndTheSameText) {
+    for (const ModelSample &sample : modelSamples()) {
+        SCOPED_TRACE(sample.name);
+        ModelPtr m = fitDefaults(sample.data, 128, 3, -0.1, 1.1);
+        const std::string t = text(m.get());
+        pwpolyModel *loaded = nullptr;
+        char message[200];
+        ASSERT_EQ(pwpolyModelLoadText(t.data(), t.size(), &loaded, message, sizeof message),
+                  PWPOLY_OK)
+            << message;
+        ModelPtr again(loaded);
+        EXPECT_EQ(text(again.get()), t);
+        std::vector<double> at;
+        for (int i = 0; i <= 100; ++i) at.push_back(-0.1 + 1.2 * i / 100);
+        std::vector<double> ps;
+        for (int i = 1; i < 100; ++i) ps.push_back(i / 100.0);
+        for (int which : {PWPOLY_PDF, PWPOLY_CDF, PWPOLY_SF, PWPOLY_LOGPDF})
+            EXPECT_EQ(evaluate(m.get(), which, at), evaluate(again.get(), which, at)) << which;
+        EXPECT_EQ(evaluate(m.get(), PWPOLY_PPF, ps), evaluate(again.get(), PWPOLY_PPF, ps));
+        const pwpolyModelInfo a = pwpolyModelGetInfo(m.get()), b = pwpolyModelGetInfo(again.get());
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    }
+}
+
+TEST(ModelPieces, PartitionTheUnitIntervalAndEvaluateAsDocumented) {
+    ModelPtr m = fitDefaults(modelSamples()[3].data, 512, 2);
+    const pwpolyModelInfo info = pwpolyModelGetInfo(m.get());
+    ASSERT_EQ(info.nShifts, 2);
+    EXPECT_EQ(pwpolyModelShift(m.get(), 0), 0.0);
+    EXPECT_EQ(pwpolyModelShift(m.get(), 1), 32.0 / 512);  // (1 * 64) / 2 cells
+    for (int k = 0; k < 2; ++k) {
+        const int count = pwpolyModelPieceCount(m.get(), k);
+        ASSERT_GT(count, 1);
+        double end = 0;
+        for (int i = 0; i < count; ++i) {
+            pwpolyPiece p;
+            ASSERT_EQ(pwpolyModelGetPiece(m.get(), k, i, &p), PWPOLY_OK);
+            EXPECT_EQ(p.left, end);
+            EXPECT_GT(p.right, p.left);
+            EXPECT_EQ(p.scale, 1.0 / info.nData);
+            end = p.right;
+        }
+        EXPECT_EQ(end, 1.0);
+        pwpolyPiece p;
+        EXPECT_EQ(pwpolyModelGetPiece(m.get(), k, count, &p), PWPOLY_INVALID_ARGUMENT);
+    }
+    EXPECT_EQ(pwpolyModelPieceCount(m.get(), 2), 0);
+    // The plain model's density from its pieces, as the header describes it.
+    ModelPtr plain = fitDefaults(modelSamples()[3].data, 512);
+    pwpolyPiece p;
+    ASSERT_EQ(pwpolyModelGetPiece(plain.get(), 0, 1, &p), PWPOLY_OK);
+    const double u = p.left + (p.right - p.left) / 3;
+    const double s = ((u - p.left) / (p.right - p.left)) * 2 - 1;
+    double sum = 0, t = 1, tPrev = 0;
+    for (int k = 0; k < p.order; ++k) {
+        sum = t * p.coefficients[k] + sum;
+        const double next = k == 0 ? s : (s + s) * t - tPrev;
+        tPrev = t;
+        t = next;
+    }
+    EXPECT_EQ(evaluate(plain.get(), PWPOLY_PDF, u), p.scale * sum);
+}
+
+struct FitArgumentCase {
+    std::vector<double> data;
+    int nBins;
+    double penalty;
+    int maxOrder, shifts;
+    double lo, hi;
+    const char *message;
+};
+
+TEST(ModelFit, RefusesUnusableArgumentsWithAReason) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> ok{0.1, 0.2, 0.7};
+    const FitArgumentCase cases[] = {
+        {{}, 8, 1, 3, 1, 0, 1, "nData must be at least 1"},
+        {{0.1, nan}, 8, 1, 3, 1, 0, 1, "unitData[1] is not inside [0, 1]"},
+        {{-0.1, 0.2}, 8, 1, 3, 1, 0, 1, "unitData[0] is not inside [0, 1]"},
+        {{0.1, 1.5}, 8, 1, 3, 1, 0, 1, "unitData[1] is not inside [0, 1]"},
+        {{0.5, 0.2}, 8, 1, 3, 1, 0, 1, "unitData must be ascending (unitData[1] is below the value before it)"},
+        {ok, 0, 1, 3, 1, 0, 1, "nBins must be at least 1"},
+        {ok, 8, -1, 3, 1, 0, 1, "penalty must be >= 0"},
+        {ok, 8, nan, 3, 1, 0, 1, "penalty must be >= 0"},
+        {ok, 8, 1, 0, 1, 0, 1, "maxPolyOrder must be at least 1"},
+        {ok, 64, 1, 3, 9, 0, 1, "nShifts must be from 1 to 8 for nBins = 64"},
+        {ok, 8, 1, 3, 0, 0, 1, "nShifts must be from 1 to 1 for nBins = 8"},
+        {ok, 8, 1, 3, 1, 1, 1, "the support [lo, hi] must be finite with lo < hi and a finite width"},
+        {ok, 8, 1, 3, 1, -inf, 1, "the support [lo, hi] must be finite with lo < hi and a finite width"},
+        {ok, 8, 1, 3, 1, -1e308, 1e308, "the support [lo, hi] must be finite with lo < hi and a finite width"},
+    };
+    for (const FitArgumentCase &c : cases) {
+        pwpolyModel *m = reinterpret_cast<pwpolyModel *>(&m);  // must be set to null
+        char message[200];
+        EXPECT_EQ(pwpolyModelFit(c.data.data(), static_cast<int>(c.data.size()), c.nBins,
+                                 c.penalty, c.maxOrder, c.shifts, c.lo, c.hi, &m, message,
+                                 sizeof message),
+                  PWPOLY_INVALID_ARGUMENT);
+        EXPECT_STREQ(message, c.message);
+        EXPECT_EQ(m, nullptr);
+    }
+    // A short message buffer gets a cut, terminated reason.
+    pwpolyModel *m = nullptr;
+    char shortMessage[6];
+    EXPECT_EQ(pwpolyModelFit(ok.data(), 3, 0, 1, 3, 1, 0, 1, &m, shortMessage, sizeof shortMessage),
+              PWPOLY_INVALID_ARGUMENT);
+    EXPECT_STREQ(shortMessage, "nBins");
+}
+
+struct BrokenTextCase {
+    std::string from, to;  // the first `from` in a good model's text becomes `to`
+    const char *message;
+};
+
+TEST(ModelText, RefusesBrokenTextWithItsLineAndReason) {
+    ModelPtr m = fitDefaults(modelSamples()[4].data, 64, 2);
+    const std::string good = text(m.get());
+    const BrokenTextCase cases[] = {
+        {"pwpolydensity-model 1", "pwpolydensity-model 2",
+         "line 1: unsupported model format version (this library reads 1)"},
+        {"pwpolydensity-model", "density",
+         "line 1: not a pwpolydensity model (the first line must be \"pwpolydensity-model 1\")"},
+        {"support 0x0p+0", "support 0x1p+0", "line 2: the support must be two hexadecimal floats lo < hi with a finite width"},
+        {"support 0x0p+0", "support 0.0", "line 2: the support must be two hexadecimal floats lo < hi with a finite width"},
+        {"fit 800", "fit 0", "line 3: nData must be from 1 to 2^31 - 1"},
+        {" 2\ncomponent 0", " 9\ncomponent 0", "line 3: nShifts must be from 1 to 8"},
+        {"component 1", "component 2", "expected component 1"},
+        {"\nend\n", "\n", "expected \"end\" after the last component"},
+        {"\nend\n", "\nend\nextra\n", "text after \"end\""},
+        {"piece 0x0p+0", "piece 0x1p-9", "the piece must start where the one before ends (at 0 first) and end above its start, at most at 1"},
+    };
+    for (const BrokenTextCase &c : cases) {
+        std::string t = good;
+        const std::size_t at = t.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        t.replace(at, c.from.size(), c.to);
+        pwpolyModel *loaded = nullptr;
+        char message[300];
+        EXPECT_EQ(pwpolyModelLoadText(t.data(), t.size(), &loaded, message, sizeof message),
+                  PWPOLY_MALFORMED_MODEL)
+            << c.to;
+        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
+        EXPECT_EQ(loaded, nullptr);
+    }
+    // Fields of the first piece line: its grid count, its order.
+    struct FieldCase {
+        int field;
+        const char *value;
+        const char *message;
+    } fieldCases[] = {
+        {3, "-1", "line 5: gridPoints must be an integer >= 0"},
+        {4, "0", "line 5: the order must be >= 1"},
+        {4, "99", "line 5: expected 99 coefficients, found "},
+        {5, "0x1p+1024", "line 5: coefficient 0 is not a finite hexadecimal float"},
+    };
+    for (const FieldCase &c : fieldCases) {
+        std::string t = good;
+        std::size_t at = t.find("\npiece ") + 1;
+        for (int f = 0; f < c.field; ++f) at = t.find(' ', at) + 1;
+        t.replace(at, t.find_first_of(" \n", at) - at, c.value);
+        pwpolyModel *loaded = nullptr;
+        char message[300];
+        EXPECT_EQ(pwpolyModelLoadText(t.data(), t.size(), &loaded, message, sizeof message),
+                  PWPOLY_MALFORMED_MODEL);
+        EXPECT_EQ(std::string(message).rfind(c.message, 0), 0u) << message;
+        EXPECT_EQ(loaded, nullptr);
+    }
+}
+
+TEST(ModelText, RefusesEveryTruncationAndNeverReadsPastTheEnd) {
+    ModelPtr m = fitDefaults(modelSamples()[5].data, 8);
+    const std::string good = text(m.get());
+    for (std::size_t length = 0; length < good.size() - 1; ++length) {
+        // A copy of exactly `length` bytes, so that a read past it is a
+        // sanitizer's error.
+        std::vector<char> cut(good.begin(), good.begin() + static_cast<long>(length));
+        pwpolyModel *loaded = nullptr;
+        char message[300];
+        EXPECT_EQ(pwpolyModelLoadText(cut.data(), cut.size(), &loaded, message, sizeof message),
+                  PWPOLY_MALFORMED_MODEL)
+            << length;
+        EXPECT_EQ(std::string(message).rfind("line ", 0), 0u) << message;
+        EXPECT_EQ(loaded, nullptr);
+    }
+    // Without the final newline it is still whole.
+    pwpolyModel *loaded = nullptr;
+    EXPECT_EQ(pwpolyModelLoadText(good.data(), good.size() - 1, &loaded, nullptr, 0), PWPOLY_OK);
+    pwpolyModelFree(loaded);
+}
+
+TEST(HexFloat, WritesAndReadsEveryKindOfDouble) {
+    struct Case {
+        double x;
+        const char *text;
+    } cases[] = {
+        {0.0, "0x0p+0"},
+        {-0.0, "-0x0p+0"},
+        {1.0, "0x1p+0"},
+        {-1.5, "-0x1.8p+0"},
+        {0.1, "0x1.999999999999ap-4"},
+        {std::numeric_limits<double>::max(), "0x1.fffffffffffffp+1023"},
+        {std::numeric_limits<double>::min(), "0x1p-1022"},
+        {std::numeric_limits<double>::denorm_min(), "0x0.0000000000001p-1022"},
+        {0x0.8p-1022, "0x0.8p-1022"},
+    };
+    for (const Case &c : cases) {
+        std::string t;
+        pwpoly::model::appendHexFloat(t, c.x);
+        EXPECT_EQ(t, c.text);
+        double back = 1;
+        ASSERT_TRUE(pwpoly::model::parseHexFloat(t.data(), t.data() + t.size(), back)) << t;
+        EXPECT_EQ(bitsOf(back), bitsOf(c.x)) << t;
+    }
+    pwpoly::testing::SampleBits bits{99};
+    for (int i = 0; i < 10000; ++i) {
+        std::uint64_t b = bits.next();
+        if (((b >> 52) & 0x7ff) == 0x7ff) continue;
+        double x;
+        std::memcpy(&x, &b, sizeof x);
+        std::string t;
+        pwpoly::model::appendHexFloat(t, x);
+        double back;
+        ASSERT_TRUE(pwpoly::model::parseHexFloat(t.data(), t.data() + t.size(), back)) << t;
+        ASSERT_EQ(bitsOf(back), b) << t;
+    }
+    for (const char *bad : {"", "0x", "0x1p", "0x2p+0", "0x1.p+0", "0x1.00000000000000p+0",
+                            "0x1p+1024", "0x1p-1023", "0x0.8p-1000", "1.0", "inf", "nan", "0x1p+0 "}) {
+        double x;
+        EXPECT_FALSE(pwpoly::model::parseHexFloat(bad, bad + std::strlen(bad), x)) << bad;
+    }
+}
+
+}  // namespace
