@@ -52,7 +52,7 @@ bool failStatus(Failure &failure, int status, const char *message) {
         case PWPOLY_OUT_OF_MEMORY:
             return failOutOfMemory(failure);
         case PWPOLY_INVALID_ARGUMENT:
-            return fail(failure, pwpoly::modelInvalidFitId, "%s", message);
+            return fail(failure, pwpoly::modelInvalidFitId, "'fit': %s", message);
         case PWPOLY_MALFORMED_MODEL:
             return fail(failure, pwpoly::modelMalformedId, "Input 2 (text) is not a model: %s",
                         message);
