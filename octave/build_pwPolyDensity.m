@@ -12,8 +12,9 @@ function moduleFile = build_pwPolyDensity(outDir)
 %   .<mexext> in MATLAB), their help files pwPolyDensity.m and
 %   pwPolyDensityModel.m, pwPolyDensityFit.m, the model's functions
 %   pwPolyDensityEval.m, pwPolyDensityDraw.m, pwPolyDensitySave.m,
-%   pwPolyDensityLoad.m and pwPolyDensityToPP.m, Contents.m, the self-tests
-%   pwPolyDensity_tests.m and demo_pwPolyDensityFit.m.
+%   pwPolyDensityLoad.m and pwPolyDensityToPP.m with their folder private/,
+%   Contents.m, the self-tests pwPolyDensity_tests.m and
+%   demo_pwPolyDensityFit.m.
 %   Put OUTDIR on the path with addpath(OUTDIR). The object files are made
 %   in a temporary folder, which is removed.
 %
@@ -87,6 +88,21 @@ function moduleFile = build_pwPolyDensity(outDir)
       [ok, message] = copyfile(from, to);
       if ~ok
         error('build_pwPolyDensity:copyFailed', 'cannot copy %s: %s', from, message);
+      end
+    end
+  end
+  % The front end's private functions, in the folder private/ beside it.
+  privateFrom = fullfile(here, 'private');
+  privateTo = fullfile(outDir, 'private');
+  if ~strcmp(privateFrom, privateTo)
+    if ~exist(privateTo, 'dir')
+      mkdir(privateTo);
+    end
+    listing = dir(fullfile(privateFrom, '*.m'));
+    for i = 1:numel(listing)
+      [ok, message] = copyfile(fullfile(privateFrom, listing(i).name), privateTo);
+      if ~ok
+        error('build_pwPolyDensity:copyFailed', 'cannot copy %s: %s', listing(i).name, message);
       end
     end
   end

@@ -16,8 +16,8 @@ function f = pwPolyDensityEval(model, pts, varargin)
 %     'survivor'   the integral from PTS to HI, summed from the upper end
 %                  (more accurate than 1 - cdf in the upper tail)
 %     'icdf'       the quantile: the smallest x with cdf(x) >= PTS; PTS are
-%                  probabilities, outside [0, 1] they give NaN, and 0 and 1
-%                  give LO and HI
+%                  probabilities, outside [0, 1] they give NaN; 0 gives LO
+%                  and 1 the point where the cdf reaches 1 (at most HI)
 %     'cumhazard'  -log(survivor)
 %     'logpdf'     log of the density (-Inf where it is 0)
 %     'isf'        the upper quantile: the smallest x with survivor(x) <= PTS

@@ -44,6 +44,12 @@
 %   arguments), :malformedModel (TEXT is not a model), :outOfMemory and
 %   :internalError. Inputs are never changed.
 %
+%   Example:
+%
+%     u = sort(rand(1000, 1) .^ 2);
+%     text = pwPolyDensityModel('fit', u, 512, 0.5 * log(1000), 1000, 1, 0, 1);
+%     f = pwPolyDensityModel('eval', text, 'pdf', [0.1; 0.5; 0.9]);
+%
 %   The function is a compiled module: pwPolyDensityModel.mex in GNU Octave,
 %   pwPolyDensityModel.mexa64 in MATLAB on Linux. This file holds its help
 %   text.

@@ -14,42 +14,45 @@ function pp = pwPolyDensityToPP(model)
 %   (each component's ends, moved by its shift and wrapped around [LO, HI])
 %   and on each interval the mean of the S polynomials there.
 %
-%   Accuracy. The conversion is exact arithmetic in theory but not in
-%   doubles: powers of X - BREAK need ever larger coefficients that cancel,
+%   Accuracy. The conversion is exact in theory but not in doubles: the
+%   powers of X - BREAK of a high order need large coefficients that cancel,
 %   so rounding grows with the order. Measured against the model's own
-%   density (pwPolyDensityEval) on fitted models, the largest error,
-%   relative to the density's peak, stays below 1e-12 up to order 12 and
-%   below 1e-10 up to order 16 (the order here is the number of
-%   coefficients); above that it passes 1e-10. A piece above order 16 gives
-%   the warning pwPolyDensityToPP:inaccurate; use pwPolyDensityEval for
-%   those models (it evaluates the series themselves).
+%   density (pwPolyDensityEval) inside the pieces of 600 fitted models, the
+%   largest error relative to the density's peak is below 1e-13 up to order
+%   7 and below 1e-11 up to order 10 (the order is the number of
+%   coefficients, the degree plus 1); from order 11 it passes 1e-10 (1e-10
+%   at 11, 1e-8 at 14, 1e-6 at 17). A model with a piece above order 10
+%   gives the warning pwPolyDensityToPP:inaccurate; fit with 'MaxPolyOrder',
+%   10 for a PP of full accuracy, or evaluate with pwPolyDensityEval, which
+%   sums the series themselves.
 %
 %   ppval extrapolates the end pieces outside [LO, HI], where the model's
-%   density is 0; ppval at a break takes the piece to its right, the model
-%   reads the piece that holds the point by the same rule.
+%   density is 0. At a break ppval takes the piece to its right, as the
+%   model does; a point that rounds to a break in one of the two units (X,
+%   or the unit position (X - LO) / (HI - LO) the model reads) can get the
+%   piece on the other side.
 %
 %   Errors, by identifier: pwPolyDensityToPP:badModel, and the module's
 %   pwPolyDensityModel:malformedModel for a text that is not a model.
 %
 %   Example:
 %
-%     [~, ~, ~, model] = pwPolyDensityFit(randn(1000, 1), 'MaxPolyOrder', 12);
+%     [~, ~, ~, model] = pwPolyDensityFit(randn(1000, 1), 'MaxPolyOrder', 10);
 %     pp = pwPolyDensityToPP(model);
 %     xi = linspace(model.support(1), model.support(2), 200);
 %     plot(xi, ppval(pp, xi), xi, pwPolyDensityEval(model, xi), '--')
 %
 %   See also pwPolyDensityFit, pwPolyDensityEval, mkpp, ppval.
 
-  % The highest order whose conversion stays within 1e-10 of the peak
-  % (measured by the test of this function).
-  accurateOrder = 16;
+  % The highest order whose conversion stays within 1e-10 of the peak (as
+  % measured; the test of this function checks it).
+  accurateOrder = 10;
   text = textOfModel(model, 'pwPolyDensityToPP');
-  [pieces, coefficients, info] = pwPolyDensityModel('pieces', text);
+  [pieces, coefficients, info, shifts] = pwPolyDensityModel('pieces', text);
   lo = info(1);
   hi = info(2);
   width = hi - lo;
   S = info(7);
-  [~, ~, ~, shifts] = pwPolyDensityModel('pieces', text);
   if max(pieces(:, 4)) > accurateOrder
     warning('pwPolyDensityToPP:inaccurate', ...
             ['a piece of order %d: ppval is accurate to about 1e-10 of the peak only up to ' ...
@@ -92,7 +95,7 @@ function pp = pwPolyDensityToPP(model)
     end
     coefs(j, :) = sum / S / width;
   end
-  pp = mkpp(lo + width * unitBreaks, coefs);
+  pp = mkpp(unitToData(unitBreaks, lo, hi), coefs);
 end
 
 function m = monomialOf(c)
