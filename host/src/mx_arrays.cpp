@@ -246,7 +246,8 @@ char *mxArrayToString(const mxArray *array) {
 mxArray *mxCreateString(const char *text) {
     const std::size_t length = std::strlen(text);
     if (length > static_cast<std::size_t>(std::numeric_limits<mwSize>::max()))
-        pwpoly::standin::fail("mxCreateString", "the string is longer than the host's mwSize counts");
+        pwpoly::standin::fail("mxCreateString",
+                              "the string is longer than the host's mwSize counts");
     const mwSize dims[2] = {length > 0 ? 1 : 0, static_cast<mwSize>(length)};
     mxArray *array =
         pwpoly::standin::makeArray("mxCreateString", ArrayClass::Char, false, false, 2, dims);

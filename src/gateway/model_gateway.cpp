@@ -111,8 +111,8 @@ bool readRealArray(const mxArray *input, int position, const char *name, Failure
 bool readScalar(const mxArray *input, int position, const char *name, double &value,
                 Failure &failure) {
     if (!isRealDouble(input) || mxGetNumberOfElements(input) != 1)
-        return fail(failure, pwpoly::modelBadInputId,
-                    "Input %d (%s) must be a real double scalar.", position, name);
+        return fail(failure, pwpoly::modelBadInputId, "Input %d (%s) must be a real double scalar.",
+                    position, name);
     value = mxGetPr(input)[0];
     return true;
 }
@@ -123,8 +123,8 @@ bool readCount(const mxArray *input, int position, const char *name, int minimum
     if (!readScalar(input, position, name, value, failure)) return false;
     if (!pwpoly::wholeNumberFrom(value, minimum, INT_MAX, infinityAsMax, count))
         return fail(failure, pwpoly::modelBadInputId,
-                    "Input %d (%s) must be a whole number from %d to 2147483647%s.", position,
-                    name, minimum, infinityAsMax ? ", or Inf" : "");
+                    "Input %d (%s) must be a whole number from %d to 2147483647%s.", position, name,
+                    minimum, infinityAsMax ? ", or Inf" : "");
     return true;
 }
 
@@ -156,8 +156,8 @@ bool runFit(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
     const mxArray *data = inputs[1];
     if (!readRealArray(data, 2, "u", failure)) return false;
     const mwSize *dims = mxGetDimensions(data);
-    if (mxGetNumberOfDimensions(data) > 2 || (dims[0] != 1 && dims[1] != 1 &&
-                                              mxGetNumberOfElements(data) > 0))
+    if (mxGetNumberOfDimensions(data) > 2 ||
+        (dims[0] != 1 && dims[1] != 1 && mxGetNumberOfElements(data) > 0))
         return fail(failure, pwpoly::modelBadInputId, "Input 2 (u) must be a vector.");
     int nBins = 0, maxPolyOrder = 0, nShifts = 0;
     double penalty = 0, lo = 0, hi = 0;
@@ -177,10 +177,9 @@ bool runFit(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
     {
         ModelHandle handle;
         char message[512] = "";
-        const int status =
-            pwpolyModelFit(nData > 0 ? mxGetPr(data) : nullptr, static_cast<int>(nData), nBins,
-                           penalty, maxPolyOrder, nShifts, lo, hi, &handle.model, message,
-                           sizeof message);
+        const int status = pwpolyModelFit(nData > 0 ? mxGetPr(data) : nullptr,
+                                          static_cast<int>(nData), nBins, penalty, maxPolyOrder,
+                                          nShifts, lo, hi, &handle.model, message, sizeof message);
         if (status != PWPOLY_OK) return failStatus(failure, status, message);
         if (!saveModel(handle.model, text, failure)) return false;
     }
@@ -210,8 +209,8 @@ bool runEval(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
     if (!loadModel(text.text, handle, failure)) return false;
     const auto n = static_cast<std::size_t>(mxGetNumberOfElements(inputs[3]));
     if (n == 0) return true;
-    const int status = pwpolyModelEvaluate(handle.model, function, mxGetPr(inputs[3]), n,
-                                           mxGetPr(out));
+    const int status =
+        pwpolyModelEvaluate(handle.model, function, mxGetPr(inputs[3]), n, mxGetPr(out));
     if (status != PWPOLY_OK) return failStatus(failure, status, "evaluate");
     return true;
 }
@@ -250,8 +249,8 @@ bool runIntegrate(mxArray *outputs[], const mxArray *inputs[], Failure &failure)
     } catch (const std::bad_alloc &) {
         return failOutOfMemory(failure);
     }
-    pwpolyModelIntegrate(handle.model, nA == 1 ? repeated.data() : a,
-                         nB == 1 ? repeated.data() : b, n, mxGetPr(out));
+    pwpolyModelIntegrate(handle.model, nA == 1 ? repeated.data() : a, nB == 1 ? repeated.data() : b,
+                         n, mxGetPr(out));
     return true;
 }
 
@@ -313,8 +312,9 @@ bool readPieces(const pwpolyModel *model, PieceTable &table, Failure &failure) {
 mxArray *newMatrix(mwSize rows, mwSize columns, const double *values) {
     mxArray *array = mxCreateDoubleMatrix(rows, columns, mxREAL);
     if (rows > 0 && columns > 0)
-        std::memcpy(mxGetPr(array), values,
-                    sizeof(double) * static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+        std::memcpy(
+            mxGetPr(array), values,
+            sizeof(double) * static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
     return array;
 }
 
@@ -348,8 +348,8 @@ bool runPieces(int nOutputs, mxArray *outputs[], const mxArray *inputs[], Failur
     // As in 'fit', only plain vectors are left when the host is asked for arrays.
     outputs[0] = newMatrix(static_cast<mwSize>(nPieces), 5, columns.data());
     if (nOutputs > 1)
-        outputs[1] = newMatrix(static_cast<mwSize>(table.coefficients.size()), 1,
-                               table.coefficients.data());
+        outputs[1] =
+            newMatrix(static_cast<mwSize>(table.coefficients.size()), 1, table.coefficients.data());
     if (nOutputs > 2) outputs[2] = newMatrix(1, 7, infoRow);
     if (nOutputs > 3)
         outputs[3] = newMatrix(1, static_cast<mwSize>(table.shifts.size()), table.shifts.data());
@@ -367,16 +367,16 @@ bool runCall(int nOutputs, mxArray *outputs[], int nInputs, const mxArray *input
         if (!readText(inputs[0], 1, "command", name, failure)) return false;
         spec = &pwpoly::modelCommandNamed(name.text);
         if (spec->command == ModelCommand::Unknown)
-            return fail(failure, pwpoly::modelBadCommandId, "Input 1 (command) must be %s, not '%s'.",
-                        pwpoly::modelCommandList, name.text);
+            return fail(failure, pwpoly::modelBadCommandId,
+                        "Input 1 (command) must be %s, not '%s'.", pwpoly::modelCommandList,
+                        name.text);
     }
     if (nInputs != spec->nInputs)
         return fail(failure, pwpoly::modelBadCallId, "'%s' takes %d inputs: %s", spec->name,
                     spec->nInputs, spec->synopsis);
     if (nOutputs > spec->maxOutputs)
         return fail(failure, pwpoly::modelBadCallId, "'%s' gives at most %d output%s: %s",
-                    spec->name, spec->maxOutputs, spec->maxOutputs == 1 ? "" : "s",
-                    spec->synopsis);
+                    spec->name, spec->maxOutputs, spec->maxOutputs == 1 ? "" : "s", spec->synopsis);
     switch (spec->command) {
         case ModelCommand::Fit:
             return runFit(outputs, inputs, failure);

@@ -17,8 +17,7 @@ const char *const modelOutOfMemoryId = "pwPolyDensityModel:outOfMemory";
 const char *const modelInternalErrorId = "pwPolyDensityModel:internalError";
 
 const char *const modelCommandList = "'fit', 'eval', 'integrate', 'draw' or 'pieces'";
-const char *const modelFunctionList =
-    "'pdf', 'logpdf', 'cdf', 'sf', 'cumhazard', 'ppf' or 'isf'";
+const char *const modelFunctionList = "'pdf', 'logpdf', 'cdf', 'sf', 'cumhazard', 'ppf' or 'isf'";
 
 namespace {
 
@@ -39,8 +38,9 @@ struct FunctionName {
     int which;
 };
 const FunctionName functions[] = {
-    {"pdf", PWPOLY_PDF}, {"logpdf", PWPOLY_LOGPDF},       {"cdf", PWPOLY_CDF}, {"sf", PWPOLY_SF},
-    {"cumhazard", PWPOLY_CUMHAZARD}, {"ppf", PWPOLY_PPF}, {"isf", PWPOLY_ISF},
+    {"pdf", PWPOLY_PDF}, {"logpdf", PWPOLY_LOGPDF},       {"cdf", PWPOLY_CDF},
+    {"sf", PWPOLY_SF},   {"cumhazard", PWPOLY_CUMHAZARD}, {"ppf", PWPOLY_PPF},
+    {"isf", PWPOLY_ISF},
 };
 
 }  // namespace

@@ -40,14 +40,14 @@ bool seedFrom(double value, std::uint64_t &seed);
 constexpr double maxSeed = 9007199254740992.0;
 
 // Error identifiers, "pwPolyDensityModel:..." for the caller's error handling.
-extern const char *const modelBadCommandId;    // no or an unknown command
-extern const char *const modelBadCallId;       // wrong number of inputs or outputs
-extern const char *const modelBadInputId;      // an input of the wrong class, shape or value
-extern const char *const modelBadFunctionId;   // an unknown function name
-extern const char *const modelInvalidFitId;    // the fit refused its arguments
-extern const char *const modelMalformedId;     // the model's text does not load
-extern const char *const modelOutOfMemoryId;   // the library ran out of memory
-extern const char *const modelInternalErrorId; // the library failed otherwise
+extern const char *const modelBadCommandId;     // no or an unknown command
+extern const char *const modelBadCallId;        // wrong number of inputs or outputs
+extern const char *const modelBadInputId;       // an input of the wrong class, shape or value
+extern const char *const modelBadFunctionId;    // an unknown function name
+extern const char *const modelInvalidFitId;     // the fit refused its arguments
+extern const char *const modelMalformedId;      // the model's text does not load
+extern const char *const modelOutOfMemoryId;    // the library ran out of memory
+extern const char *const modelInternalErrorId;  // the library failed otherwise
 
 // The list of commands for the message of an unknown one.
 extern const char *const modelCommandList;

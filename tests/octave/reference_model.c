@@ -47,7 +47,8 @@ static void printBits(const double *values, size_t n) {
 
 int main(int argc, char **argv) {
     if (argc != 4 && argc != 5) {
-        fprintf(stderr, "usage: reference_model MODELFILE WHICH POINTSFILE | MODELFILE draw N SEED\n");
+        fprintf(stderr,
+                "usage: reference_model MODELFILE WHICH POINTSFILE | MODELFILE draw N SEED\n");
         return 2;
     }
     size_t length = 0;
