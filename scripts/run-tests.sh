@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: the normal build
 # (build/), a bounded differential fuzz run of the fast fits against the
 # straightforward form (build-fuzz/, clang), a bounded fuzz run of the gateway
-# (build-fuzz-gateway/), the Windows build under Wine (build-mingw/), the whole
+# (build-fuzz-gateway/) and of the model's text reader (build-fuzz-model/),
+# the Windows build under Wine (build-mingw/), the whole
 # suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-sanitize/), the 32-bit x86 Linux (build-i686/, run natively) and
 # big-endian PowerPC (build-ppc/, run under qemu-ppc) cross builds with their
@@ -12,7 +13,7 @@
 # failure, which names the stage) a table of the stages and the total.
 # Usage: scripts/run-tests.sh [FUZZ_SECONDS]   (default 60)
 # Environment: JOBS, parallel compile and test jobs (default: the number of
-# cores), also for the two fuzz builds.
+# cores), also for the fuzz builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib.sh
@@ -102,6 +103,8 @@ stage "normal build and suite" normal_suite
 stage "differential fuzz" bash scripts/run-fuzz.sh "$fuzz_seconds"
 # The gateway under fuzz for 45 s (clang, ASan + UBSan; about 2 minutes with its build).
 stage "gateway fuzz" bash scripts/run-gateway-fuzz.sh 45
+# The model's text reader under fuzz for 30 s (clang, ASan + UBSan).
+stage "model text fuzz" bash scripts/run-model-fuzz.sh 30
 stage "Windows build and suite under Wine" windows_suite
 stage "sanitizer build and suite" sanitizer_suite
 stage "i686 build and suite" i686_suite

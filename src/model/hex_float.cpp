@@ -29,7 +29,8 @@ void appendHexFloat(std::string &out, double x) {
             fraction >>= 4;
             --digits;
         }
-        for (int d = digits - 1; d >= 0; --d) out += "0123456789abcdef"[(fraction >> (4 * d)) & 0xf];
+        for (int d = digits - 1; d >= 0; --d)
+            out += "0123456789abcdef"[(fraction >> (4 * d)) & 0xf];
     }
     const int exponent = field == 0 ? -1022 : field - 1023;
     out += 'p';

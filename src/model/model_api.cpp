@@ -29,9 +29,9 @@ const pwpoly::model::Component *componentOf(const pwpolyModel *model, int k) {
 
 extern "C" {
 
-int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty,
-                   int maxPolyOrder, int nShifts, double lo, double hi, pwpolyModel **model,
-                   char *message, size_t messageSize) {
+int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty, int maxPolyOrder,
+                   int nShifts, double lo, double hi, pwpolyModel **model, char *message,
+                   size_t messageSize) {
     setMessage(message, messageSize, "");
     if (!model) {
         setMessage(message, messageSize, "model must not be null");
@@ -47,8 +47,8 @@ int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty,
         }
         pwpolyModel *fitted = new pwpolyModel();
         try {
-            pwpoly::model::fitModel(unitData, nData, nBins, penalty, maxPolyOrder, nShifts, lo,
-                                    hi, fitted->model);
+            pwpoly::model::fitModel(unitData, nData, nBins, penalty, maxPolyOrder, nShifts, lo, hi,
+                                    fitted->model);
         } catch (...) {
             delete fitted;
             throw;
@@ -81,8 +81,7 @@ int pwpolyModelPieceCount(const pwpolyModel *model, int component) {
     return c ? static_cast<int>(c->pieces.size()) : 0;
 }
 
-int pwpolyModelGetPiece(const pwpolyModel *model, int component, int index,
-                        pwpolyPiece *piece) {
+int pwpolyModelGetPiece(const pwpolyModel *model, int component, int index, pwpolyPiece *piece) {
     const pwpoly::model::Component *c = componentOf(model, component);
     if (!c || !piece || index < 0 || static_cast<size_t>(index) >= c->pieces.size())
         return PWPOLY_INVALID_ARGUMENT;
@@ -105,21 +104,31 @@ int pwpolyModelEvaluate(const pwpolyModel *model, int which, const double *point
         const double x = points[i];
         double y = 0;
         switch (which) {
-            case PWPOLY_PDF: y = pm::density(m, x); break;
+            case PWPOLY_PDF:
+                y = pm::density(m, x);
+                break;
             case PWPOLY_LOGPDF: {
                 const double f = pm::density(m, x);
                 y = f > 0 ? std::log(f) : (f != f ? f : -INFINITY);
                 break;
             }
-            case PWPOLY_CDF: y = pm::cdf(m, x); break;
-            case PWPOLY_SF: y = pm::survival(m, x); break;
+            case PWPOLY_CDF:
+                y = pm::cdf(m, x);
+                break;
+            case PWPOLY_SF:
+                y = pm::survival(m, x);
+                break;
             case PWPOLY_CUMHAZARD: {
                 const double s = pm::survival(m, x);
                 y = s > 0 ? -std::log(s) : (s != s ? s : INFINITY);
                 break;
             }
-            case PWPOLY_PPF: y = pm::quantile(m, x); break;
-            default: y = pm::upperQuantile(m, x); break;
+            case PWPOLY_PPF:
+                y = pm::quantile(m, x);
+                break;
+            default:
+                y = pm::upperQuantile(m, x);
+                break;
         }
         out[i] = y;
     }
@@ -141,8 +150,7 @@ void pwpolyGeneratorUniform(pwpolyGenerator *generator, size_t n, double *out) {
     for (size_t i = 0; i < n; ++i) out[i] = pwpoly::model::nextUniform(*generator);
 }
 
-void pwpolyModelDraw(const pwpolyModel *model, pwpolyGenerator *generator, size_t n,
-                     double *out) {
+void pwpolyModelDraw(const pwpolyModel *model, pwpolyGenerator *generator, size_t n, double *out) {
     if (!model || !generator || (n > 0 && !out)) return;
     for (size_t i = 0; i < n; ++i)
         out[i] = pwpoly::model::quantile(model->model, pwpoly::model::nextUniform(*generator));

@@ -88,8 +88,7 @@ double componentIntegral(const Component &c, double va, double vb) {
     } else {
         middle = c.after[ia] - c.after[ib - 1];
     }
-    return inPiece(c, ia, va, c.pieces[ia].right) + middle +
-           inPiece(c, ib, c.pieces[ib].left, vb);
+    return inPiece(c, ia, va, c.pieces[ia].right) + middle + inPiece(c, ib, c.pieces[ib].left, vb);
 }
 
 // Component k read at unit position u: its own position u + shift, less 1
@@ -114,9 +113,7 @@ double rotatedSurvival(const Component &c, double u) {
     return componentIntegral(c, a - 1, c.shift);
 }
 
-double unitPosition(const Model &m, double x) {
-    return (x - m.info.lo) / (m.info.hi - m.info.lo);
-}
+double unitPosition(const Model &m, double x) { return (x - m.info.lo) / (m.info.hi - m.info.lo); }
 
 double clampedUnit(const Model &m, double x) {
     if (x <= m.info.lo) return 0.0;
@@ -201,6 +198,31 @@ double integral(const Model &m, double a, double b) {
     });
 }
 
+// Where in piece i of c the running mass reaches p, in unit positions:
+// Newton's steps on the piece's own integral, kept inside a bracket that
+// bisection takes over where a step leaves it. Only a starting point: the
+// caller settles the last doubles on the model's CDF itself.
+double guessInPiece(const Component &c, std::size_t i, double p) {
+    const Piece &piece = c.pieces[i];
+    const double target = p - c.before[i];
+    double lo = piece.left, hi = piece.right;
+    double v =
+        c.mass[i] > 0 ? piece.left + (piece.right - piece.left) * (target / c.mass[i]) : piece.left;
+    if (!(v > lo && v < hi)) v = lo + (hi - lo) / 2;
+    for (int step = 0; step < 60; ++step) {
+        const double excess = inPiece(c, i, piece.left, v) - target;
+        if (excess >= 0)
+            hi = v;
+        else
+            lo = v;
+        double next = v - excess / seriesAt(c, piece, v);
+        if (!(next > lo && next < hi)) next = lo + (hi - lo) / 2;
+        if (next == v || !(hi > lo)) break;
+        v = next;
+    }
+    return v;
+}
+
 double quantile(const Model &m, double p) {
     if (!(p >= 0 && p <= 1)) return kNaN;
     const double lo = m.info.lo, hi = m.info.hi;
@@ -209,7 +231,7 @@ double quantile(const Model &m, double p) {
     if (!reached(hi)) return hi;
     double a = lo, b = hi;
     if (m.components.size() == 1) {
-        // Start from the piece where the running mass reaches p.
+        // The piece where the running mass reaches p, and a close guess in it.
         const Component &c = m.components[0];
         std::size_t first = 0, last = c.pieces.size() - 1;
         while (first < last) {
@@ -224,6 +246,24 @@ double quantile(const Model &m, double p) {
         const double pieceHi = lo + width * c.pieces[first].right;
         if (pieceLo > a && !reached(pieceLo)) a = pieceLo;
         if (pieceHi < b && reached(pieceHi)) b = pieceHi;
+        double guess = lo + width * guessInPiece(c, first, p);
+        guess = guess < a ? a : (guess > b ? b : guess);
+        // Close the bracket around the guess in steps that grow fourfold.
+        const bool above = reached(guess);
+        const int64_t start = orderKey(guess);
+        for (uint64_t step = 1; step < (uint64_t{1} << 62); step *= 4) {
+            const int64_t k =
+                above ? start - static_cast<int64_t>(step) : start + static_cast<int64_t>(step);
+            if (above ? k <= orderKey(a) : k >= orderKey(b)) break;
+            const double x = fromOrderKey(k);
+            if (reached(x) != above) {
+                (above ? a : b) = x;
+                break;
+            }
+            (above ? b : a) = x;
+        }
+        if (above && guess < b) b = guess;
+        if (!above && guess > a) a = guess;
     }
     return firstReached(a, b, reached);
 }

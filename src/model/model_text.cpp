@@ -44,7 +44,7 @@ namespace {
 
 // Splits the text into lines and each line into fields, and reads them.
 class Reader {
-  public:
+public:
     Reader(const char *text, std::size_t length) : p_(text), end_(text + length) {}
 
     // Moves to the next line; false at the end of the text.
@@ -93,7 +93,7 @@ class Reader {
     }
     std::string where() const { return "line " + std::to_string(line_) + ": "; }
 
-  private:
+private:
     struct Field {
         const char *begin, *end;
     };
@@ -112,9 +112,11 @@ bool fail(const Reader &r, const std::string &what, std::string &reason) {
 bool readModelText(const char *text, std::size_t length, Model &m, std::string &reason) {
     Reader r(text, length);
     if (!r.nextLine() || r.count() != 2 || !r.is(0, "pwpolydensity-model"))
-        return fail(r, "not a pwpolydensity model (the first line must be \"pwpolydensity-model 1\")",
+        return fail(r,
+                    "not a pwpolydensity model (the first line must be \"pwpolydensity-model 1\")",
                     reason);
-    if (!r.is(1, "1")) return fail(r, "unsupported model format version (this library reads 1)", reason);
+    if (!r.is(1, "1"))
+        return fail(r, "unsupported model format version (this library reads 1)", reason);
 
     if (!r.nextLine() || r.count() != 3 || !r.is(0, "support"))
         return fail(r, "expected \"support <lo> <hi>\"", reason);
@@ -128,8 +130,10 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
                     reason);
     long long nData, nBins, maxOrder, nShifts;
     double penalty;
-    if (!r.integer(1, 1, INT32_MAX, nData)) return fail(r, "nData must be from 1 to 2^31 - 1", reason);
-    if (!r.integer(2, 1, INT32_MAX, nBins)) return fail(r, "nBins must be from 1 to 2^31 - 1", reason);
+    if (!r.integer(1, 1, INT32_MAX, nData))
+        return fail(r, "nData must be from 1 to 2^31 - 1", reason);
+    if (!r.integer(2, 1, INT32_MAX, nBins))
+        return fail(r, "nBins must be from 1 to 2^31 - 1", reason);
     if (!r.real(3, penalty) || !(penalty >= 0))
         return fail(r, "the penalty must be a hexadecimal float >= 0", reason);
     if (!r.integer(4, 1, INT32_MAX, maxOrder))
@@ -148,7 +152,8 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
 
     for (long long k = 0; k < nShifts; ++k) {
         Component &c = m.components[static_cast<std::size_t>(k)];
-        if (!r.nextLine()) return fail(r, "the text ends before component " + std::to_string(k), reason);
+        if (!r.nextLine())
+            return fail(r, "the text ends before component " + std::to_string(k), reason);
         long long index, count;
         if (r.count() != 4 || !r.is(0, "component"))
             return fail(r, "expected \"component " + std::to_string(k) + " <shift> <pieceCount>\"",
@@ -165,25 +170,30 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
         double expectedLeft = 0.0;
         for (long long i = 0; i < count; ++i) {
             if (!r.nextLine())
-                return fail(r, "the text ends inside component " + std::to_string(k) + " (" +
-                                   std::to_string(i) + " of " + std::to_string(count) + " pieces)",
+                return fail(r,
+                            "the text ends inside component " + std::to_string(k) + " (" +
+                                std::to_string(i) + " of " + std::to_string(count) + " pieces)",
                             reason);
             Piece p{};
             long long gridPoints, order;
             if (r.count() < 6 || !r.is(0, "piece"))
-                return fail(r, "expected \"piece <left> <right> <gridPoints> <order> <coefficients>\"",
+                return fail(r,
+                            "expected \"piece <left> <right> <gridPoints> <order> <coefficients>\"",
                             reason);
             if (!r.real(1, p.left) || !r.real(2, p.right) || p.left != expectedLeft ||
                 !(p.right > p.left) || p.right > 1)
-                return fail(r, "the piece must start where the one before ends (at 0 first) "
-                               "and end above its start, at most at 1",
+                return fail(r,
+                            "the piece must start where the one before ends (at 0 first) "
+                            "and end above its start, at most at 1",
                             reason);
             if (!r.integer(3, 0, INT32_MAX, gridPoints))
                 return fail(r, "gridPoints must be an integer >= 0", reason);
-            if (!r.integer(4, 1, INT32_MAX, order)) return fail(r, "the order must be >= 1", reason);
+            if (!r.integer(4, 1, INT32_MAX, order))
+                return fail(r, "the order must be >= 1", reason);
             if (static_cast<long long>(r.count()) != 5 + order)
-                return fail(r, "expected " + std::to_string(order) + " coefficients, found " +
-                                   std::to_string(r.count() - 5),
+                return fail(r,
+                            "expected " + std::to_string(order) + " coefficients, found " +
+                                std::to_string(r.count() - 5),
                             reason);
             p.gridPoints = static_cast<int>(gridPoints);
             p.order = static_cast<int>(order);
@@ -191,15 +201,17 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
             for (long long j = 0; j < order; ++j) {
                 double a;
                 if (!r.real(static_cast<std::size_t>(5 + j), a) || !std::isfinite(a))
-                    return fail(r, "coefficient " + std::to_string(j) +
-                                       " is not a finite hexadecimal float",
-                                reason);
+                    return fail(
+                        r,
+                        "coefficient " + std::to_string(j) + " is not a finite hexadecimal float",
+                        reason);
                 c.coefficients.push_back(a);
             }
             c.pieces.push_back(p);
             expectedLeft = p.right;
         }
-        if (expectedLeft != 1.0) return fail(r, "the last piece of a component must end at 1", reason);
+        if (expectedLeft != 1.0)
+            return fail(r, "the last piece of a component must end at 1", reason);
         finishComponent(c);
     }
     if (!r.nextLine() || r.count() != 1 || !r.is(0, "end"))

@@ -18,8 +18,8 @@ double antiderivativeSlope(const double *e, int n, double sa, double sb) {
     // u * sum_k (k^4 / 4 + k) |e_k|, on top of the rounding of sa and sb
     // themselves. docs/model.md has the budget and the measured errors.
     double sum = 0;
-    double dPrev = 0, d = 1;        // D_0, D_1
-    double tPrev = 1, t = sa;       // T_0(sa), T_1(sa)
+    double dPrev = 0, d = 1;   // D_0, D_1
+    double tPrev = 1, t = sa;  // T_0(sa), T_1(sa)
     for (int k = 1; k <= n; ++k) {
         sum = e[k - 1] * d + sum;
         const double dNext = (sb + sb) * d + (t + t) - dPrev;

@@ -19,16 +19,16 @@
 
 namespace {
 
-using pwpoly::testing::modelSamples;
 using pwpoly::testing::ModelSample;
+using pwpoly::testing::modelSamples;
 
 struct ModelFree {
     void operator()(pwpolyModel *m) const { pwpolyModelFree(m); }
 };
 using ModelPtr = std::unique_ptr<pwpolyModel, ModelFree>;
 
-ModelPtr fit(const std::vector<double> &u, int nBins, double penalty, int maxOrder,
-             int nShifts = 1, double lo = 0, double hi = 1) {
+ModelPtr fit(const std::vector<double> &u, int nBins, double penalty, int maxOrder, int nShifts = 1,
+             double lo = 0, double hi = 1) {
     pwpolyModel *m = nullptr;
     char message[200];
     const int code = pwpolyModelFit(u.data(), static_cast<int>(u.size()), nBins, penalty, maxOrder,
@@ -72,12 +72,12 @@ std::vector<double> outputPositionsOf(const std::vector<double> &u, int nBins, d
         std::vector<double> positions;
         int nBins;
     } context{std::vector<double>(static_cast<std::size_t>(nBins)), nBins};
-    pwpoly::TreeInspector inspector{
-        [](const pwpoly::IntervalNode *root, void *c) {
-            Context *ctx = static_cast<Context *>(c);
-            pwpoly::outputPositions(root, ctx->positions.data(), ctx->nBins, 0);
-        },
-        &context};
+    pwpoly::TreeInspector inspector{[](const pwpoly::IntervalNode *root, void *c) {
+                                        Context *ctx = static_cast<Context *>(c);
+                                        pwpoly::outputPositions(root, ctx->positions.data(),
+                                                                ctx->nBins, 0);
+                                    },
+                                    &context};
     pwpoly::inspectPrunedTree(u.data(), static_cast<int>(u.size()), nBins, penalty, maxOrder,
                               inspector);
     return context.positions;
@@ -165,8 +165,8 @@ TEST(ModelIntegrals, ReachOneAtTheEndAndAgreeWithEachOther) {
                 double integral;
                 const double a = lo + 0.3, b = x;
                 pwpolyModelIntegrate(m.get(), &a, &b, 1, &integral);
-                const double expected = evaluate(m.get(), PWPOLY_CDF, b) -
-                                        evaluate(m.get(), PWPOLY_CDF, a);
+                const double expected =
+                    evaluate(m.get(), PWPOLY_CDF, b) - evaluate(m.get(), PWPOLY_CDF, a);
                 EXPECT_NEAR(integral, expected, 1e-13) << x;
                 double back;
                 pwpolyModelIntegrate(m.get(), &b, &a, 1, &back);
@@ -403,23 +403,32 @@ TEST(ModelFit, RefusesUnusableArgumentsWithAReason) {
         {{0.1, nan}, 8, 1, 3, 1, 0, 1, "unitData[1] is not inside [0, 1]"},
         {{-0.1, 0.2}, 8, 1, 3, 1, 0, 1, "unitData[0] is not inside [0, 1]"},
         {{0.1, 1.5}, 8, 1, 3, 1, 0, 1, "unitData[1] is not inside [0, 1]"},
-        {{0.5, 0.2}, 8, 1, 3, 1, 0, 1, "unitData must be ascending (unitData[1] is below the value before it)"},
+        {{0.5, 0.2},
+         8,
+         1,
+         3,
+         1,
+         0,
+         1,
+         "unitData must be ascending (unitData[1] is below the value before it)"},
         {ok, 0, 1, 3, 1, 0, 1, "nBins must be at least 1"},
         {ok, 8, -1, 3, 1, 0, 1, "penalty must be >= 0"},
         {ok, 8, nan, 3, 1, 0, 1, "penalty must be >= 0"},
         {ok, 8, 1, 0, 1, 0, 1, "maxPolyOrder must be at least 1"},
         {ok, 64, 1, 3, 9, 0, 1, "nShifts must be from 1 to 8 for nBins = 64"},
         {ok, 8, 1, 3, 0, 0, 1, "nShifts must be from 1 to 1 for nBins = 8"},
-        {ok, 8, 1, 3, 1, 1, 1, "the support [lo, hi] must be finite with lo < hi and a finite width"},
-        {ok, 8, 1, 3, 1, -inf, 1, "the support [lo, hi] must be finite with lo < hi and a finite width"},
-        {ok, 8, 1, 3, 1, -1e308, 1e308, "the support [lo, hi] must be finite with lo < hi and a finite width"},
+        {ok, 8, 1, 3, 1, 1, 1,
+         "the support [lo, hi] must be finite with lo < hi and a finite width"},
+        {ok, 8, 1, 3, 1, -inf, 1,
+         "the support [lo, hi] must be finite with lo < hi and a finite width"},
+        {ok, 8, 1, 3, 1, -1e308, 1e308,
+         "the support [lo, hi] must be finite with lo < hi and a finite width"},
     };
     for (const FitArgumentCase &c : cases) {
         pwpolyModel *m = reinterpret_cast<pwpolyModel *>(&m);  // must be set to null
         char message[200];
-        EXPECT_EQ(pwpolyModelFit(c.data.data(), static_cast<int>(c.data.size()), c.nBins,
-                                 c.penalty, c.maxOrder, c.shifts, c.lo, c.hi, &m, message,
-                                 sizeof message),
+        EXPECT_EQ(pwpolyModelFit(c.data.data(), static_cast<int>(c.data.size()), c.nBins, c.penalty,
+                                 c.maxOrder, c.shifts, c.lo, c.hi, &m, message, sizeof message),
                   PWPOLY_INVALID_ARGUMENT);
         EXPECT_STREQ(message, c.message);
         EXPECT_EQ(m, nullptr);
@@ -445,14 +454,18 @@ TEST(ModelText, RefusesBrokenTextWithItsLineAndReason) {
          "line 1: unsupported model format version (this library reads 1)"},
         {"pwpolydensity-model", "density",
          "line 1: not a pwpolydensity model (the first line must be \"pwpolydensity-model 1\")"},
-        {"support 0x0p+0", "support 0x1p+0", "line 2: the support must be two hexadecimal floats lo < hi with a finite width"},
-        {"support 0x0p+0", "support 0.0", "line 2: the support must be two hexadecimal floats lo < hi with a finite width"},
+        {"support 0x0p+0", "support 0x1p+0",
+         "line 2: the support must be two hexadecimal floats lo < hi with a finite width"},
+        {"support 0x0p+0", "support 0.0",
+         "line 2: the support must be two hexadecimal floats lo < hi with a finite width"},
         {"fit 800", "fit 0", "line 3: nData must be from 1 to 2^31 - 1"},
         {" 2\ncomponent 0", " 9\ncomponent 0", "line 3: nShifts must be from 1 to 8"},
         {"component 1", "component 2", "expected component 1"},
         {"\nend\n", "\n", "expected \"end\" after the last component"},
         {"\nend\n", "\nend\nextra\n", "text after \"end\""},
-        {"piece 0x0p+0", "piece 0x1p-9", "the piece must start where the one before ends (at 0 first) and end above its start, at most at 1"},
+        {"piece 0x0p+0", "piece 0x1p-9",
+         "the piece must start where the one before ends (at 0 first) and end above its start, at "
+         "most at 1"},
     };
     for (const BrokenTextCase &c : cases) {
         std::string t = good;
@@ -548,8 +561,9 @@ TEST(HexFloat, WritesAndReadsEveryKindOfDouble) {
         ASSERT_TRUE(pwpoly::model::parseHexFloat(t.data(), t.data() + t.size(), back)) << t;
         ASSERT_EQ(bitsOf(back), b) << t;
     }
-    for (const char *bad : {"", "0x", "0x1p", "0x2p+0", "0x1.p+0", "0x1.00000000000000p+0",
-                            "0x1p+1024", "0x1p-1023", "0x0.8p-1000", "1.0", "inf", "nan", "0x1p+0 "}) {
+    for (const char *bad :
+         {"", "0x", "0x1p", "0x2p+0", "0x1.p+0", "0x1.00000000000000p+0", "0x1p+1024", "0x1p-1023",
+          "0x0.8p-1000", "1.0", "inf", "nan", "0x1p+0 "}) {
         double x;
         EXPECT_FALSE(pwpoly::model::parseHexFloat(bad, bad + std::strlen(bad), x)) << bad;
     }
