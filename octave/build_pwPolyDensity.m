@@ -1,15 +1,20 @@
 function moduleFile = build_pwPolyDensity(outDir)
-%BUILD_PWPOLYDENSITY  Build the compiled module pwPolyDensity from the sources.
-%   BUILD_PWPOLYDENSITY builds the module into the folder 'pwPolyDensity' of
+%BUILD_PWPOLYDENSITY  Build the compiled modules pwPolyDensity and pwPolyDensityModel.
+%   BUILD_PWPOLYDENSITY builds the modules into the folder 'pwPolyDensity' of
 %   the current folder.
-%   BUILD_PWPOLYDENSITY(OUTDIR) builds it into OUTDIR (created if missing).
-%   MODULEFILE = BUILD_PWPOLYDENSITY(...) returns the module's file name.
+%   BUILD_PWPOLYDENSITY(OUTDIR) builds them into OUTDIR (created if missing).
+%   MODULEFILE = BUILD_PWPOLYDENSITY(...) returns the file name of the module
+%   pwPolyDensity.
 %
 %   Run it from a checkout of the sources (this file lies in its octave/
 %   folder). OUTDIR then holds a complete toolbox folder and nothing else:
-%   the module (pwPolyDensity.mex in GNU Octave, pwPolyDensity.<mexext> in
-%   MATLAB), its help file pwPolyDensity.m, pwPolyDensityFit.m, Contents.m,
-%   the self-tests pwPolyDensity_tests.m and demo_pwPolyDensityFit.m.
+%   the modules (pwPolyDensity.mex and pwPolyDensityModel.mex in GNU Octave,
+%   .<mexext> in MATLAB), their help files pwPolyDensity.m and
+%   pwPolyDensityModel.m, pwPolyDensityFit.m, the model's functions
+%   pwPolyDensityEval.m, pwPolyDensityDraw.m, pwPolyDensitySave.m,
+%   pwPolyDensityLoad.m and pwPolyDensityToPP.m with their folder private/,
+%   Contents.m, the self-tests pwPolyDensity_tests.m and
+%   demo_pwPolyDensityFit.m.
 %   Put OUTDIR on the path with addpath(OUTDIR). The object files are made
 %   in a temporary folder, which is removed.
 %
@@ -50,9 +55,10 @@ function moduleFile = build_pwPolyDensity(outDir)
 
   here = fileparts(mfilename('fullpath'));
   checkout = fileparts(here);
-  sources = moduleSources(checkout);
+  [sources, modelSources] = moduleSources(checkout);
   includes = {['-I' fullfile(checkout, 'include')], ...
               ['-I' fullfile(checkout, 'src', 'estimator')], ...
+              ['-I' fullfile(checkout, 'src', 'model')], ...
               ['-I' fullfile(checkout, 'src', 'gateway')]};
 
   if ~exist(outDir, 'dir')
@@ -62,15 +68,18 @@ function moduleFile = build_pwPolyDensity(outDir)
     end
   end
 
+  modules = {'pwPolyDensity', sources; 'pwPolyDensityModel', modelSources};
   if exist('OCTAVE_VERSION', 'builtin') ~= 0
-    moduleFile = buildWithMkoctfile(sources, includes, here, outDir);
+    moduleFile = buildWithMkoctfile(modules, includes, here, outDir);
   else
-    moduleFile = buildWithMex(sources, includes, outDir);
+    moduleFile = buildWithMex(modules, includes, outDir);
   end
 
-  % The toolbox's M-files beside the module (the help file must lie in the
+  % The toolbox's M-files beside the modules (a help file must lie in its
   % module's folder for help pwPolyDensity to find it).
-  mfiles = {'pwPolyDensity.m', 'pwPolyDensityFit.m', 'Contents.m', ...
+  mfiles = {'pwPolyDensity.m', 'pwPolyDensityModel.m', 'pwPolyDensityFit.m', ...
+            'pwPolyDensityEval.m', 'pwPolyDensityDraw.m', 'pwPolyDensitySave.m', ...
+            'pwPolyDensityLoad.m', 'pwPolyDensityToPP.m', 'Contents.m', ...
             'pwPolyDensity_tests.m', 'demo_pwPolyDensityFit.m'};
   for i = 1:numel(mfiles)
     from = fullfile(here, mfiles{i});
@@ -82,19 +91,46 @@ function moduleFile = build_pwPolyDensity(outDir)
       end
     end
   end
-  fprintf('build_pwPolyDensity: built %s\n', moduleFile);
+  % The front end's private functions, in the folder private/ beside it.
+  privateFrom = fullfile(here, 'private');
+  privateTo = fullfile(outDir, 'private');
+  if ~strcmp(privateFrom, privateTo)
+    if ~exist(privateTo, 'dir')
+      mkdir(privateTo);
+    end
+    listing = dir(fullfile(privateFrom, '*.m'));
+    for i = 1:numel(listing)
+      [ok, message] = copyfile(fullfile(privateFrom, listing(i).name), privateTo);
+      if ~ok
+        error('build_pwPolyDensity:copyFailed', 'cannot copy %s: %s', listing(i).name, message);
+      end
+    end
+  end
+  fprintf('build_pwPolyDensity: built %s and %s\n', moduleFile, ...
+          strrep(moduleFile, 'pwPolyDensity.', 'pwPolyDensityModel.'));
 end
 
-function sources = moduleSources(checkout)
-  % The gateway's two files and every source of the estimator, whose stages
-  % live in folders of their own.
+function [sources, modelSources] = moduleSources(checkout)
+  % Each module: its gateway's two files and every source of the estimator,
+  % whose stages live in folders of their own; the model module also every
+  % source of the model library.
   gateway = fullfile(checkout, 'src', 'gateway');
-  sources = {fullfile(gateway, 'mex_gateway.cpp'), fullfile(gateway, 'gateway_logic.cpp')};
-  sources = [sources, sourcesBelow(fullfile(checkout, 'src', 'estimator'))];
-  for i = 1:numel(sources)
-    if ~exist(sources{i}, 'file')
+  estimator = sourcesBelow(fullfile(checkout, 'src', 'estimator'));
+  sources = [{fullfile(gateway, 'mex_gateway.cpp'), fullfile(gateway, 'gateway_logic.cpp')}, ...
+             estimator];
+  modelSources = [{fullfile(gateway, 'model_gateway.cpp'), ...
+                   fullfile(gateway, 'model_gateway_logic.cpp')}, ...
+                  sourcesBelow(fullfile(checkout, 'src', 'model')), estimator];
+  every = [sources, modelSources];
+  if numel(modelSources) == 2 + numel(estimator)
+    error('build_pwPolyDensity:noSources', ...
+          'no model sources in %s: run build_pwPolyDensity from a checkout of the sources', ...
+          fullfile(checkout, 'src', 'model'));
+  end
+  for i = 1:numel(every)
+    if ~exist(every{i}, 'file')
       error('build_pwPolyDensity:noSources', ...
-            'missing %s: run build_pwPolyDensity from a checkout of the sources', sources{i});
+            'missing %s: run build_pwPolyDensity from a checkout of the sources', every{i});
     end
   end
 end
@@ -141,7 +177,7 @@ function flags = fileFlags(source, machine)
   end
 end
 
-function moduleFile = buildWithMkoctfile(sources, includes, here, outDir)
+function moduleFile = buildWithMkoctfile(modules, includes, here, outDir)
   machine = computer();
   flags = arithmeticFlags(machine);
   if ~isempty(strfind(mkoctfile('-p', 'CXX'), 'g++'))
@@ -159,20 +195,29 @@ function moduleFile = buildWithMkoctfile(sources, includes, here, outDir)
   mkdir(objDir);
   cleanup = onCleanup(@() restoreAndRemove(saved, objDir));
 
-  objects = cell(1, numel(sources));
+  % Each source is compiled once; the estimator's objects go into both modules.
+  sources = distinctSources(modules);
+  objectOf = containers.Map();
   for i = 1:numel(sources)
     [~, name] = fileparts(sources{i});
-    objects{i} = fullfile(objDir, sprintf('%02d_%s.o', i, name));
+    object = fullfile(objDir, sprintf('%02d_%s.o', i, name));
     extra = fileFlags(sources{i}, machine);
-    runMkoctfile([{'--mex', '-c'}, flags, extra, includes, {'-o', objects{i}, sources{i}}]);
+    runMkoctfile([{'--mex', '-c'}, flags, extra, includes, {'-o', object, sources{i}}]);
+    objectOf(sources{i}) = object;
   end
-  moduleFile = fullfile(outDir, 'pwPolyDensity.mex');
   link = [{'--mex'}, flags];
   if isunix() && ~ismac()
-    % GNU ld: the module exports mexFunction only.
+    % GNU ld: each module exports mexFunction only.
     link{end+1} = ['-Wl,--version-script=' fullfile(here, 'octave_exports.map')];
   end
-  runMkoctfile([link, {'-o', moduleFile}, objects]);
+  for m = 1:size(modules, 1)
+    objects = cellfun(@(source) objectOf(source), modules{m, 2}, 'UniformOutput', false);
+    file = fullfile(outDir, [modules{m, 1} '.mex']);
+    runMkoctfile([link, {'-o', file}, objects]);
+    if m == 1
+      moduleFile = file;
+    end
+  end
   clear cleanup;
 end
 
@@ -192,7 +237,7 @@ function restoreAndRemove(saved, objDir)
   end
 end
 
-function moduleFile = buildWithMex(sources, includes, outDir)
+function moduleFile = buildWithMex(modules, includes, outDir)
   % MATLAB. Not run by the project's tests (MATLAB is not on the build
   % machines); the flags are those of the Octave and CMake builds.
   arch = computer('arch');
@@ -219,7 +264,8 @@ function moduleFile = buildWithMex(sources, includes, outDir)
   objDir = tempname();
   mkdir(objDir);
   cleanup = onCleanup(@() rmdir(objDir, 's'));
-  objects = cell(1, numel(sources));
+  sources = distinctSources(modules);
+  objectOf = containers.Map();
   for i = 1:numel(sources)
     extra = {};
     if perFile
@@ -234,11 +280,26 @@ function moduleFile = buildWithMex(sources, includes, outDir)
     if isempty(found)
       found = dir(fullfile(objDir, [name '.obj']));
     end
-    objects{i} = fullfile(objDir, found(1).name);
+    objectOf(sources{i}) = fullfile(objDir, found(1).name);
   end
   % mex adds MATLAB's own version unit and export list (mexFunction, and
   % mexVersion where the platform has it).
-  mex('-output', 'pwPolyDensity', '-outdir', outDir, variables{:}, objects{:});
+  for m = 1:size(modules, 1)
+    objects = cellfun(@(source) objectOf(source), modules{m, 2}, 'UniformOutput', false);
+    mex('-output', modules{m, 1}, '-outdir', outDir, variables{:}, objects{:});
+  end
   moduleFile = fullfile(outDir, ['pwPolyDensity.' mexext]);
   clear cleanup;
+end
+
+function sources = distinctSources(modules)
+  % Every module's sources, each once, in the order of their first use.
+  sources = {};
+  for m = 1:size(modules, 1)
+    for i = 1:numel(modules{m, 2})
+      if ~any(strcmp(sources, modules{m, 2}{i}))
+        sources{end+1} = modules{m, 2}{i}; %#ok<AGROW>
+      end
+    end
+  end
 end

@@ -1,7 +1,8 @@
-function [f, xi, info] = pwPolyDensityFit(x, varargin)
+function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %PWPOLYDENSITYFIT  Piecewise polynomial density estimate of data in its own units.
 %   [F, XI] = PWPOLYDENSITYFIT(X)
 %   [F, XI, INFO] = PWPOLYDENSITYFIT(X, Name, Value, ...)
+%   [F, XI, INFO, MODEL] = PWPOLYDENSITYFIT(X, PTS, Name, Value, ...)
 %   PWPOLYDENSITYFIT(X, ...) with no output plots the estimate over a rug of
 %   the observations.
 %
@@ -11,19 +12,51 @@ function [f, xi, info] = pwPolyDensityFit(x, varargin)
 %   onto [0, 1]; the estimate is returned in the units of X: F integrates to
 %   1 over [LO, HI].
 %
-%   Outputs (columns of NumPoints rows):
+%   PTS, a numeric second input (any shape), are points at which to
+%   evaluate, as in ksdensity; a name of an option is text, so the two
+%   cannot be confused. Without PTS the estimate is given at a grid.
 %
-%     F     the density at XI.
-%     XI    the positions XI(i) = LO + (HI - LO) * ((i-1) / NumPoints), the
-%           left ends of NumPoints equal cells of [LO, HI].
-%     INFO  a struct: support ([LO HI]), nUsed and nDropped (observations
-%           used, and NaN values dropped), nBins (the NumPoints passed to the
-%           module), penalty and maxPolyOrder (the values the module used:
-%           the given ones, else its defaults log(nUsed)*0.5 and nUsed),
-%           shifts and shiftCells (see 'Shifts').
+%   Outputs (without PTS, columns of NumPoints rows; with PTS, arrays of the
+%   size of PTS):
+%
+%     F      the density (or the 'Function') at XI.
+%     XI     without PTS, the positions XI(i) = LO + (HI - LO) *
+%            ((i-1) / NumPoints), the left ends of NumPoints equal cells of
+%            [LO, HI] (for 'icdf' the probabilities ((1:NumPoints)' - 0.5)
+%            / NumPoints); with PTS, PTS as doubles.
+%     INFO   a struct: support ([LO HI]), nUsed and nDropped (observations
+%            used, and NaN values dropped), nBins (the NumPoints passed to the
+%            module), penalty and maxPolyOrder (the values the module used:
+%            the given ones, else its defaults log(nUsed)*0.5 and nUsed),
+%            shifts and shiftCells (see 'Shifts').
+%     MODEL  the fitted density as a model, for pwPolyDensityEval,
+%            pwPolyDensityDraw, pwPolyDensitySave and pwPolyDensityToPP: a
+%            struct whose field text is the model (the text of
+%            pwPolyDensityModel, which every call reads again and checks),
+%            with read-only fields read from it: support, nData, nBins,
+%            penalty, maxPolyOrder, shifts (S), breaks (the pieces' ends in
+%            the units of X), orders and coefficients (each piece's
+%            Chebyshev coefficients; with S > 1 those of the first of the S
+%            components, whose mean the model is), and components (for each
+%            component its shift, unitBreaks in [0, 1], orders, coefficients
+%            and scale). Changing a field other than text changes nothing.
+%
+%   Without PTS and with 'Function' 'pdf', F is the module pwPolyDensity's
+%   grid, as below. Everything else (PTS, another 'Function', MODEL) comes
+%   from the model, fitted by the module pwPolyDensityModel to the same
+%   mapped data with the same NumPoints, Penalty, MaxPolyOrder and Shifts.
+%   With the support 'unit', Shifts 1 and no PTS, the model's density at XI
+%   has the same bits as F.
 %
 %   Name-value options (names are case-insensitive):
 %
+%     'Function'      what F is: 'pdf' (default), 'cdf', 'survivor'
+%                     (1 - cdf, summed from the upper end), 'icdf' (the
+%                     quantile; PTS are then probabilities, and those outside
+%                     [0, 1] give NaN), 'cumhazard' (-log(survivor)), and
+%                     also 'logpdf' and 'isf' (the upper quantile). Below LO
+%                     the density is 0, the cdf 0 and the survivor 1; above
+%                     HI the density is 0, the cdf 1 and the survivor 0.
 %     'Support'       where the density lives:
 %                     'auto' (default) the data range widened by 5 % of its
 %                            width at each end: LO = min(X) - 0.05*R and
@@ -95,10 +128,13 @@ function [f, xi, info] = pwPolyDensityFit(x, varargin)
 %     outsideSupport    "N observation(s) lie outside the support [LO, HI]"
 %     badSupport        an unknown or invalid 'Support', or one wider than
 %                       the largest double
-%     badNumPoints, badPenalty, badMaxPolyOrder, badShifts, badOption
-%                       an invalid option value, an unknown option name, or
+%     badNumPoints, badPenalty, badMaxPolyOrder, badShifts, badFunction,
+%     badOption         an invalid option value, an unknown option name, or
 %                       names and values not in pairs
-%     noModule          the compiled module pwPolyDensity is not on the path
+%     badPoints         PTS is not a real numeric array
+%     noModule          a compiled module (pwPolyDensity, or
+%                       pwPolyDensityModel when the model is needed) is not
+%                       on the path
 %
 %   Example:
 %
@@ -107,10 +143,20 @@ function [f, xi, info] = pwPolyDensityFit(x, varargin)
 %     plot(xi, f)
 %     [f, xi, info] = pwPolyDensityFit(abs(x), 'Support', 'positive');
 %     pwPolyDensityFit(x, 'Shifts', 8)                 % plots the estimate
+%     p = pwPolyDensityFit(x, [0 1 2], 'Function', 'cdf');   % cdf at 0, 1, 2
+%     [~, ~, ~, model] = pwPolyDensityFit(x);
+%     q = pwPolyDensityEval(model, [0.05 0.5 0.95], 'Function', 'icdf');
 %
-%   See also pwPolyDensity, build_pwPolyDensity, hist.
+%   See also pwPolyDensityEval, pwPolyDensityDraw, pwPolyDensitySave,
+%   pwPolyDensityLoad, pwPolyDensityToPP, pwPolyDensity, build_pwPolyDensity,
+%   ksdensity, hist.
 
   [x, nDropped] = cleanData(x);
+  hasPoints = ~isempty(varargin) && (isnumeric(varargin{1}) || islogical(varargin{1}));
+  if hasPoints
+    pts = pointsOf(varargin{1}, 'pwPolyDensityFit');
+    varargin(1) = [];
+  end
   opts = parseOptions(varargin);
   [lo, hi] = supportOf(x, opts.support);
 
@@ -142,34 +188,60 @@ function [f, xi, info] = pwPolyDensityFit(x, varargin)
     cells = 0;
   end
 
-  if exist('pwPolyDensity') ~= 3 %#ok<EXIST> a compiled module, not its help file
-    error('pwPolyDensityFit:noModule', ...
-          'the compiled module pwPolyDensity is not on the path; build it with build_pwPolyDensity');
+  % The grid of the module pwPolyDensity, as ever, for the density without
+  % points; the model for everything else.
+  onGrid = ~hasPoints && strcmp(opts.which, 'pdf');
+  needModel = ~onGrid || nargout >= 4;
+  if onGrid
+    requireModule('pwPolyDensity');
+    acc = pwPolyDensity(u, N, opts.penalty, opts.maxPolyOrder);
+    for k = 2:S
+      m = cells(k);
+      v = u + m / N;
+      wraps = v > 1;
+      % v - 1 is exact for 1 < v <= 2; the wrapped values are the smallest.
+      shifted = [v(wraps) - 1; v(~wraps)];
+      out = pwPolyDensity(shifted, N, opts.penalty, opts.maxPolyOrder);
+      acc = acc + out(mod((0:N-1)' + m, N) + 1);
+    end
+    density = (acc / S) / width;
   end
-
-  acc = pwPolyDensity(u, N, opts.penalty, opts.maxPolyOrder);
-  for k = 2:S
-    m = cells(k);
-    v = u + m / N;
-    wraps = v > 1;
-    % v - 1 is exact for 1 < v <= 2; the wrapped values are the smallest.
-    shifted = [v(wraps) - 1; v(~wraps)];
-    out = pwPolyDensity(shifted, N, opts.penalty, opts.maxPolyOrder);
-    acc = acc + out(mod((0:N-1)' + m, N) + 1);
+  if needModel
+    requireModule('pwPolyDensityModel');
+    fitted = modelFromText(pwPolyDensityModel('fit', u, N, penalty, maxPolyOrder, S, lo, hi));
   end
-  density = (acc / S) / width;
-  positions = lo + width * ((0:N-1)' / N);
+  if hasPoints
+    positions = pts;
+  elseif strcmp(opts.which, 'ppf')
+    positions = ((1:N)' - 0.5) / N;
+  else
+    positions = lo + width * ((0:N-1)' / N);
+  end
+  if ~onGrid
+    density = reshape(pwPolyDensityModel('eval', fitted.text, opts.which, positions), ...
+                      size(positions));
+  end
 
   details = struct('support', [lo hi], 'nUsed', n, 'nDropped', nDropped, ...
                    'nBins', N, 'penalty', penalty, 'maxPolyOrder', maxPolyOrder, ...
                    'shifts', S, 'shiftCells', cells);
 
   if nargout == 0
-    plotEstimate(positions, density, x, details);
+    plotEstimate(positions, density, x, details, opts.function);
   else
     f = density;
     xi = positions;
     info = details;
+    if needModel
+      model = fitted;
+    end
+  end
+end
+
+function requireModule(name)
+  if exist(name) ~= 3 %#ok<EXIST> a compiled module, not its help file
+    error('pwPolyDensityFit:noModule', ...
+          'the compiled module %s is not on the path; build it with build_pwPolyDensity', name);
   end
 end
 
@@ -196,7 +268,7 @@ end
 
 function opts = parseOptions(args)
   opts = struct('support', 'auto', 'numPoints', 512, 'penalty', [], ...
-                'maxPolyOrder', [], 'shifts', 1);
+                'maxPolyOrder', [], 'shifts', 1, 'function', 'pdf', 'which', 'pdf');
   if mod(numel(args), 2) ~= 0
     error('pwPolyDensityFit:badOption', 'options must come in Name, Value pairs');
   end
@@ -223,6 +295,9 @@ function opts = parseOptions(args)
         opts.maxPolyOrder = double(value);
       case 'shifts'
         opts.shifts = value;
+      case 'function'
+        opts.which = functionNamed(value, 'pwPolyDensityFit');
+        opts.function = lower(value);
       otherwise
         error('pwPolyDensityFit:badOption', 'unknown option ''%s''', name);
     end
@@ -310,10 +385,18 @@ function [lo, hi] = supportOf(x, support)
   end
 end
 
-function plotEstimate(xi, f, x, info)
+function plotEstimate(xi, f, x, info, name)
   ax = newplot();
   wasHeld = ishold(ax);
+  [xi, order] = sort(xi(:));
+  f = f(order);
   hLine = plot(ax, xi, f, '-', 'LineWidth', 1.5);
+  if strcmp(name, 'icdf')
+    % Probabilities along x: no rug of the data, whose units are along y.
+    xlabel(ax, 'probability');
+    ylabel(ax, 'x');
+    return;
+  end
   hold(ax, 'on');
   % The rug: one short tick per observation below the curve, NaN-separated
   % so that all of them are a single line object.
@@ -331,7 +414,11 @@ function plotEstimate(xi, f, x, info)
   xlim(ax, info.support);
   ylim(ax, [-0.08 * top, 1.1 * top]);
   xlabel(ax, 'x');
-  ylabel(ax, 'density');
+  if strcmp(name, 'pdf')
+    ylabel(ax, 'density');
+  else
+    ylabel(ax, name);
+  end
   title(ax, sprintf('pwPolyDensityFit: %d observations, %d points', info.nUsed, info.nBins));
 end
 

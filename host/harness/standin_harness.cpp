@@ -31,6 +31,23 @@ ArrayPtr makeArray(ArrayClass arrayClass, bool complex, bool sparse,
         createArray(arrayClass, complex, sparse, static_cast<int>(dims.size()), dims.data()));
 }
 
+ArrayPtr makeText(const std::string &text) {
+    const mwSize length = static_cast<mwSize>(text.size());
+    ArrayPtr array = makeArray(ArrayClass::Char, false, false, {length > 0 ? 1 : 0, length});
+    std::uint16_t *chars = charStorage(array.get());
+    for (std::size_t i = 0; i < text.size(); ++i) chars[i] = static_cast<unsigned char>(text[i]);
+    return array;
+}
+
+std::string textOf(const mxArray *array) {
+    const std::uint16_t *chars = charStorage(array);
+    std::string text;
+    if (!chars) return text;
+    for (mwSize i = 0; i < mxGetNumberOfElements(array); ++i)
+        text += static_cast<char>(chars[i] & 0xff);
+    return text;
+}
+
 std::vector<mwSize> sizesOf(const mxArray *array) {
     const mwSize *dims = mxGetDimensions(array);
     return std::vector<mwSize>(dims, dims + mxGetNumberOfDimensions(array));

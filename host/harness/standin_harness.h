@@ -29,7 +29,11 @@ ArrayPtr makeScalar(double value);
 ArrayPtr makeArray(ArrayClass arrayClass, bool complex, bool sparse,
                    const std::vector<mwSize> &dims);
 
+// A 1-by-n char array of 8-bit characters (0-by-0 for "").
+ArrayPtr makeText(const std::string &text);
+
 std::vector<mwSize> sizesOf(const mxArray *array);
+std::string textOf(const mxArray *array);            // a char array's characters
 std::vector<double> valuesOf(const mxArray *array);  // a full double array's values
 
 using MexFunction = void (*)(int, mxArray *[], int, const mxArray *[]);

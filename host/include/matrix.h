@@ -9,6 +9,8 @@
 
 #include "host_link_names.h"
 
+#include <stddef.h>
+
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -40,6 +42,21 @@ mxArray *mxCreateDoubleMatrix(mwSize rows, mwSize columns, mxComplexity complexi
 bool mxIsDouble(const mxArray *array);
 bool mxIsComplex(const mxArray *array);
 bool mxIsSparse(const mxArray *array);
+bool mxIsChar(const mxArray *array);
+
+/* Text. mxArrayToString gives the characters of a char array, in storage
+   order, as a new NUL-terminated string of the host's memory (null for an
+   array of another class); mxCreateString a new 1-by-n char array of a
+   NUL-terminated string (0-by-0 for ""). Characters are 8-bit. */
+char *mxArrayToString(const mxArray *array);
+mxArray *mxCreateString(const char *text);
+
+/* The host's memory: what mxMalloc and mxArrayToString give belongs to the
+   call in progress, and the host releases what the module did not release
+   itself with mxFree when the call ends, also when it ends with an error.
+   mxMalloc ends the call with a host error when it cannot allocate. */
+void *mxMalloc(size_t bytes);
+void mxFree(void *block);
 
 #ifdef __cplusplus
 }

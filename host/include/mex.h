@@ -21,6 +21,11 @@ void mexFunction(int nOutputs, mxArray *outputs[], int nInputs, const mxArray *i
    a longjmp). */
 void mexErrMsgTxt(const char *message);
 
+/* As mexErrMsgTxt, with an identifier ("component:mnemonic") for the
+   caller's error handling; the message is the printf-style format with its
+   arguments. */
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);
+
 /* printf-style output to the host's console (standard output). */
 int mexPrintf(const char *format, ...);
 

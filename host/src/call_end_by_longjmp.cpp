@@ -26,21 +26,14 @@ struct CallFrame {
 };
 CallFrame *currentCall = nullptr;
 char lastError[1024] = "";
+char lastIdentifier[256] = "";
 
 void append(const char *text) {
     const std::size_t used = std::strlen(lastError);
     std::strncat(lastError, text, sizeof lastError - 1 - used);
 }
 
-}  // namespace
-
-void endCallWithError(const char *operation, const char *message) {
-    lastError[0] = '\0';
-    if (operation) {
-        append(operation);
-        append(": ");
-    }
-    append(message ? message : "");
+[[noreturn]] void jumpOutOfCall() {
     if (!currentCall) {
         std::fprintf(stderr, "stand-in host: error outside a module call: %s\n", lastError);
         std::abort();
@@ -48,11 +41,33 @@ void endCallWithError(const char *operation, const char *message) {
     std::longjmp(currentCall->jump, 1);
 }
 
+}  // namespace
+
+void endCallWithError(const char *operation, const char *message) {
+    lastError[0] = '\0';
+    lastIdentifier[0] = '\0';
+    if (operation) {
+        append(operation);
+        append(": ");
+    }
+    append(message ? message : "");
+    jumpOutOfCall();
+}
+
+void endCallWithIdentifiedError(const char *identifier, const char *message) {
+    lastError[0] = '\0';
+    append(message ? message : "");
+    lastIdentifier[0] = '\0';
+    std::strncat(lastIdentifier, identifier ? identifier : "", sizeof lastIdentifier - 1);
+    jumpOutOfCall();
+}
+
 bool runModuleEntry(MexEntry entry, int nOutputs, mxArray *outputs[], int nInputs,
                     const mxArray *inputs[]) {
     CallFrame frame;
     frame.outer = currentCall;
     lastError[0] = '\0';
+    lastIdentifier[0] = '\0';
     currentCall = &frame;
     if (setjmp(frame.jump) != 0) {
         currentCall = frame.outer;
@@ -64,6 +79,7 @@ bool runModuleEntry(MexEntry entry, int nOutputs, mxArray *outputs[], int nInput
 }
 
 const char *callErrorMessage() { return lastError; }
+const char *callErrorIdentifier() { return lastIdentifier; }
 
 }  // namespace standin
 }  // namespace pwpoly

@@ -7,6 +7,7 @@
 #define PWPOLY_STANDIN_HOST_API_H
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +45,11 @@ public:
 [[noreturn]] PWPOLY_STANDIN_HOST_API void endCallWithError(const char *operation,
                                                            const char *message);
 
+// As endCallWithError, for mexErrMsgIdAndTxt: the call ends with `message`,
+// and callErrorIdentifier() gives `identifier` until the next call.
+[[noreturn]] PWPOLY_STANDIN_HOST_API void endCallWithIdentifiedError(const char *identifier,
+                                                                     const char *message);
+
 using MexEntry = void (*)(int, mxArray *[], int, const mxArray *[]);
 
 // Calls entry(nOutputs, outputs, nInputs, inputs) as the host calls a
@@ -52,6 +58,8 @@ using MexEntry = void (*)(int, mxArray *[], int, const mxArray *[]);
 PWPOLY_STANDIN_HOST_API bool runModuleEntry(MexEntry entry, int nOutputs, mxArray *outputs[],
                                             int nInputs, const mxArray *inputs[]);
 PWPOLY_STANDIN_HOST_API const char *callErrorMessage();
+// The identifier of that error ("" when it had none).
+PWPOLY_STANDIN_HOST_API const char *callErrorIdentifier();
 
 enum class ArrayClass { Double, Single, Int32, Logical, Char };
 
@@ -67,6 +75,10 @@ PWPOLY_STANDIN_HOST_API void destroyArray(mxArray *array);
 // inputs and reading results without going through the module's operations.
 PWPOLY_STANDIN_HOST_API double *doubleStorage(const mxArray *array);
 
+// The 16-bit character storage of a char array (null when empty or of
+// another class), for writing inputs and reading results.
+PWPOLY_STANDIN_HOST_API std::uint16_t *charStorage(const mxArray *array);
+
 // Largest array, in bytes, that mxCreateDoubleMatrix and createArray accept;
 // like a real host's array size limit it turns a huge request into an error.
 PWPOLY_STANDIN_HOST_API void setArrayByteLimit(std::size_t bytes);
@@ -75,9 +87,14 @@ PWPOLY_STANDIN_HOST_API std::size_t arrayByteLimit();
 // Arrays that the module creates between beginModuleCall and
 // finishModuleCall belong to that call: finishModuleCall destroys all of them
 // except the nKeep arrays in keep (the outputs handed back to the caller) and
-// returns how many were created.
+// returns how many were created. Memory of mxMalloc and mxArrayToString that
+// the module has not released by then is released, as a host does.
 PWPOLY_STANDIN_HOST_API void beginModuleCall();
 PWPOLY_STANDIN_HOST_API std::size_t finishModuleCall(mxArray *const *keep, int nKeep);
+// Blocks of mxMalloc and mxArrayToString that the last finishModuleCall
+// released because the module had not (a module that frees its own memory
+// leaves none; a failed call may).
+PWPOLY_STANDIN_HOST_API std::size_t blocksReleasedAtCallEnd();
 
 }  // namespace standin
 }  // namespace pwpoly

@@ -11,6 +11,16 @@ extern "C" {
 // means of this platform (see endCallWithError).
 void mexErrMsgTxt(const char *message) { pwpoly::standin::endCallWithError(nullptr, message); }
 
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) {
+    // Fixed storage: on Windows the call ends by longjmp, which runs no destructor.
+    char message[1024];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    pwpoly::standin::endCallWithIdentifiedError(identifier, message);
+}
+
 int mexPrintf(const char *format, ...) {
     std::va_list arguments;
     va_start(arguments, format);

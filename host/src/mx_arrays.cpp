@@ -1,5 +1,6 @@
 // libmx.so / libmx.dll of the stand-in host: N-dimensional arrays in column-major
 // storage and the array operations a module calls.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +27,49 @@ namespace standin {
 
 namespace {
 
-// The host's state, as a real host has it: the memory limit and the arrays
-// made during the module call in progress.
+// The host's state, as a real host has it: the memory limit, and the arrays
+// and memory blocks made during the module call in progress.
 std::size_t byteLimit = std::size_t(1) << 30;
 bool inModuleCall = false;
 mxArray *callArrays = nullptr;
+
+// A block of mxMalloc or mxArrayToString: its header, then the module's bytes.
+struct alignas(std::max_align_t) Block {
+    Block *next;
+    Block *previous;
+};
+Block *callBlocks = nullptr;
+std::size_t blocksReleased = 0;
+
+void *newBlock(std::size_t bytes) {
+    if (bytes > byteLimit) return nullptr;
+    auto *block = static_cast<Block *>(std::malloc(sizeof(Block) + bytes));
+    if (!block) return nullptr;
+    block->previous = nullptr;
+    block->next = callBlocks;
+    if (callBlocks) callBlocks->previous = block;
+    callBlocks = block;
+    return block + 1;
+}
+
+void freeBlock(void *memory) {
+    if (!memory) return;
+    Block *block = static_cast<Block *>(memory) - 1;
+    if (block->previous)
+        block->previous->next = block->next;
+    else
+        callBlocks = block->next;
+    if (block->next) block->next->previous = block->previous;
+    std::free(block);
+}
+
+void track(mxArray *array) {
+    if (inModuleCall) {
+        array->ofCall = true;
+        array->nextOfCall = callArrays;
+        callArrays = array;
+    }
+}
 
 std::size_t elementBytes(ArrayClass arrayClass) {
     switch (arrayClass) {
@@ -119,6 +158,11 @@ void destroyArray(mxArray *array) {
     release(array);
 }
 
+std::uint16_t *charStorage(const mxArray *array) {
+    if (array->arrayClass != ArrayClass::Char) return nullptr;
+    return static_cast<std::uint16_t *>(array->real);
+}
+
 double *doubleStorage(const mxArray *array) {
     if (array->arrayClass != ArrayClass::Double) return nullptr;
     return static_cast<double *>(array->real);
@@ -144,9 +188,16 @@ std::size_t finishModuleCall(mxArray *const *keep, int nKeep) {
         for (int i = 0; i < nKeep; ++i) kept = kept || keep[i] == array;
         if (!kept) release(array);
     }
+    blocksReleased = 0;
+    while (callBlocks) {
+        freeBlock(callBlocks + 1);
+        ++blocksReleased;
+    }
     inModuleCall = false;
     return created;
 }
+
+std::size_t blocksReleasedAtCallEnd() { return blocksReleased; }
 
 }  // namespace standin
 }  // namespace pwpoly
@@ -177,16 +228,46 @@ mxArray *mxCreateDoubleMatrix(mwSize rows, mwSize columns, mxComplexity complexi
     const mwSize dims[2] = {rows, columns};
     mxArray *array = pwpoly::standin::makeArray("mxCreateDoubleMatrix", ArrayClass::Double,
                                                 complexity == mxCOMPLEX, false, 2, dims);
-    if (pwpoly::standin::inModuleCall) {
-        array->ofCall = true;
-        array->nextOfCall = pwpoly::standin::callArrays;
-        pwpoly::standin::callArrays = array;
-    }
+    pwpoly::standin::track(array);
     return array;
 }
+
+char *mxArrayToString(const mxArray *array) {
+    if (array->arrayClass != ArrayClass::Char) return nullptr;
+    const auto count = static_cast<std::size_t>(array->nElements);
+    auto *text = static_cast<char *>(pwpoly::standin::newBlock(count + 1));
+    if (!text) return nullptr;
+    const auto *chars = static_cast<const std::uint16_t *>(array->real);
+    for (std::size_t i = 0; i < count; ++i) text[i] = static_cast<char>(chars[i] & 0xff);
+    text[count] = '\0';
+    return text;
+}
+
+mxArray *mxCreateString(const char *text) {
+    const std::size_t length = std::strlen(text);
+    if (length > static_cast<std::size_t>(std::numeric_limits<mwSize>::max()))
+        pwpoly::standin::fail("mxCreateString",
+                              "the string is longer than the host's mwSize counts");
+    const mwSize dims[2] = {length > 0 ? 1 : 0, static_cast<mwSize>(length)};
+    mxArray *array =
+        pwpoly::standin::makeArray("mxCreateString", ArrayClass::Char, false, false, 2, dims);
+    auto *chars = static_cast<std::uint16_t *>(array->real);
+    for (std::size_t i = 0; i < length; ++i) chars[i] = static_cast<unsigned char>(text[i]);
+    pwpoly::standin::track(array);
+    return array;
+}
+
+void *mxMalloc(size_t bytes) {
+    void *block = pwpoly::standin::newBlock(bytes);
+    if (!block) pwpoly::standin::fail("mxMalloc", "out of memory");
+    return block;
+}
+
+void mxFree(void *block) { pwpoly::standin::freeBlock(block); }
 
 bool mxIsDouble(const mxArray *array) { return array->arrayClass == ArrayClass::Double; }
 bool mxIsComplex(const mxArray *array) { return array->complex; }
 bool mxIsSparse(const mxArray *array) { return array->sparse; }
+bool mxIsChar(const mxArray *array) { return array->arrayClass == ArrayClass::Char; }
 
 }  // extern "C"

@@ -7,6 +7,7 @@ x = sort (park_miller_uniform (3000, 777) .^ 0.5);
 assert (! isempty (strfind (which ('pwPolyDensity'), getenv ('PWPOLY_MODULE_DIR'))), ...
         'the reference is not the build tree''s module');
 reference = {pwPolyDensity(x), pwPolyDensity(x, 64, 0.25, 5)};
+modelText = pwPolyDensityModel ('fit', x, 64, 0.25, 5, 2, 0, 1);
 
 expect_error_message (@() build_pwPolyDensity (42), 'OUTDIR must be a folder name', ...
                       'a number as the folder');
@@ -20,8 +21,15 @@ unwind_protect
   listing = dir (outDir);
   names = sort ({listing(! [listing.isdir]).name});
   expected = sort ({'pwPolyDensity.mex', 'pwPolyDensity.m', 'pwPolyDensityFit.m', 'Contents.m', ...
-                    'pwPolyDensity_tests.m', 'demo_pwPolyDensityFit.m'});
+                    'pwPolyDensity_tests.m', 'demo_pwPolyDensityFit.m', ...
+                    'pwPolyDensityModel.mex', 'pwPolyDensityModel.m', 'pwPolyDensityEval.m', ...
+                    'pwPolyDensityDraw.m', 'pwPolyDensitySave.m', 'pwPolyDensityLoad.m', ...
+                    'pwPolyDensityToPP.m'});
   assert (isequal (names, expected), ['the folder holds: ' strjoin(names, ', ')]);
+  privateListing = dir (fullfile (outDir, 'private', '*.m'));
+  sourceListing = dir (fullfile (fileparts (which ('build_pwPolyDensity')), 'private', '*.m'));
+  assert (isequal (sort ({privateListing.name}), sort ({sourceListing.name})), ...
+          'the folder private/ is not the front end''s');
 
   addpath (outDir);
   clear pwPolyDensity;
@@ -30,6 +38,11 @@ unwind_protect
           'the module built by build_pwPolyDensity differs from the build tree''s (defaults)');
   assert (isequal (num2hex (pwPolyDensity (x, 64, 0.25, 5)), num2hex (reference{2})), ...
           'the module built by build_pwPolyDensity differs from the build tree''s (given inputs)');
+  clear pwPolyDensityModel;
+  assert (strcmp (which ('pwPolyDensityModel'), fullfile (outDir, 'pwPolyDensityModel.mex')), ...
+          'the new model module is not the one called');
+  assert (strcmp (pwPolyDensityModel ('fit', x, 64, 0.25, 5, 2, 0, 1), modelText), ...
+          'the model module built by build_pwPolyDensity differs from the build tree''s');
   text = help ('pwPolyDensity');
   assert (! isempty (strfind (text, 'PWPOLYDENSITY')), 'help pwPolyDensity finds no help beside the module');
   rmpath (outDir);

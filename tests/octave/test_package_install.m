@@ -21,6 +21,7 @@ assert (! isempty (strfind (which ('pwPolyDensity'), getenv ('PWPOLY_MODULE_DIR'
         'the reference is not the build tree''s module');
 reference = pwPolyDensity (x, 1024);
 referenceSmall = pwPolyDensity (x(1:300), [], 1.5, 7);
+referenceModel = pwPolyDensityModel ('fit', x, 256, 1.5, 7, 4, 0, 1);
 
 root = tempname ();
 mkdir (root);
@@ -35,13 +36,20 @@ unwind_protect
           'pkg list does not show the installed package');
 
   pkg ('load', 'pwpolydensity');
-  clear pwPolyDensity;
-  for name = {'pwPolyDensity', 'pwPolyDensityFit', 'pwPolyDensity_tests', 'demo_pwPolyDensityFit'}
+  clear pwPolyDensity pwPolyDensityModel;
+  for name = {'pwPolyDensity', 'pwPolyDensityFit', 'pwPolyDensity_tests', 'demo_pwPolyDensityFit', ...
+              'pwPolyDensityModel', 'pwPolyDensityEval', 'pwPolyDensityDraw', 'pwPolyDensitySave', ...
+              'pwPolyDensityLoad', 'pwPolyDensityToPP'}
     where = which (name{1});
     assert (strncmp (where, root, numel (root)), ...
             sprintf ('%s comes from %s, not from the installed package', name{1}, where));
   end
   assert (exist ('pwPolyDensity') == 3, 'the installed pwPolyDensity is not the compiled module');
+  assert (exist ('pwPolyDensityModel') == 3, 'the installed pwPolyDensityModel is not the compiled module');
+  assert (strcmp (pwPolyDensityModel ('fit', x, 256, 1.5, 7, 4, 0, 1), referenceModel), ...
+          'the package''s model module differs from the build tree''s');
+  [~, ~, ~, model] = pwPolyDensityFit (x, 'NumPoints', 64);
+  assert (numel (pwPolyDensityEval (model, [0.2 0.4])) == 2, 'the package''s front end cannot use its model');
 
   % The package's Makefile uses the same fixed flags: the same bits.
   assert (isequal (num2hex (pwPolyDensity (x, 1024)), num2hex (reference)), ...
@@ -49,7 +57,7 @@ unwind_protect
   assert (isequal (num2hex (pwPolyDensity (x(1:300), [], 1.5, 7)), num2hex (referenceSmall)), ...
           'the package''s module differs from the build tree''s (given penalty and order)');
 
-  for name = {'pwPolyDensity', 'pwPolyDensityFit'}
+  for name = {'pwPolyDensity', 'pwPolyDensityFit', 'pwPolyDensityModel', 'pwPolyDensityEval'}
     text = help (name{1});
     assert (! isempty (regexp (text, ['^\s*' upper(name{1}) '\s'], 'once')), ...
             sprintf ('help %s does not show its help text', name{1}));

@@ -1,0 +1,404 @@
+// mexFunction of the module pwPolyDensityModel: the fitted density as a model
+// whose only state is its text (pwpolyModelSaveText). Every call that takes a
+// model reloads it from that text, which validates it, so nothing lives in
+// the module between calls. Compiles unchanged against the stand-in host's
+// mex.h and against GNU Octave's (mkoctfile --mex).
+//
+//   text = pwPolyDensityModel('fit', u, nBins, penalty, maxPolyOrder, shifts, lo, hi)
+//   out  = pwPolyDensityModel('eval', text, which, points)
+//   out  = pwPolyDensityModel('integrate', text, a, b)
+//   x    = pwPolyDensityModel('draw', text, n, seed)
+//   [pieces, coefficients, info, shifts] = pwPolyDensityModel('pieces', text)
+#include "mex.h"
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "model_gateway_logic.h"
+#include "pwpolydensity_model.h"
+
+namespace {
+
+using pwpoly::ModelCommand;
+using pwpoly::ModelCommandSpec;
+
+// Why a call failed, in fixed storage: the host's error operation is called
+// from mexFunction only, when nothing of the module's is left to release.
+struct Failure {
+    const char *id = nullptr;
+    char message[1024] = "";
+};
+
+bool fail(Failure &failure, const char *id, const char *format, ...) {
+    failure.id = id;
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(failure.message, sizeof failure.message, format, arguments);
+    va_end(arguments);
+    return false;
+}
+
+bool failOutOfMemory(Failure &failure) {
+    return fail(failure, pwpoly::modelOutOfMemoryId, "Out of memory in pwPolyDensityModel.");
+}
+
+bool failStatus(Failure &failure, int status, const char *message) {
+    switch (status) {
+        case PWPOLY_OUT_OF_MEMORY:
+            return failOutOfMemory(failure);
+        case PWPOLY_INVALID_ARGUMENT:
+            return fail(failure, pwpoly::modelInvalidFitId, "'fit': %s", message);
+        case PWPOLY_MALFORMED_MODEL:
+            return fail(failure, pwpoly::modelMalformedId, "Input 2 (text) is not a model: %s",
+                        message);
+        default:
+            return fail(failure, pwpoly::modelInternalErrorId,
+                        "Internal error in the density model (%s).", message);
+    }
+}
+
+// Host memory of mxArrayToString, released with mxFree. (A host error that
+// ends the call is no leak either: the host releases the call's memory.)
+struct HostText {
+    char *text = nullptr;
+    HostText() = default;
+    HostText(const HostText &) = delete;
+    HostText &operator=(const HostText &) = delete;
+    ~HostText() { mxFree(text); }
+};
+
+struct ModelHandle {
+    pwpolyModel *model = nullptr;
+    ModelHandle() = default;
+    ModelHandle(const ModelHandle &) = delete;
+    ModelHandle &operator=(const ModelHandle &) = delete;
+    ~ModelHandle() { pwpolyModelFree(model); }
+};
+
+bool isRealDouble(const mxArray *input) {
+    return mxIsDouble(input) && !mxIsComplex(input) && !mxIsSparse(input);
+}
+
+// The input's first size and the product of the others, as 2-D output sizes.
+void sizesOf(const mxArray *input, mwSize &rows, mwSize &columns) {
+    rows = mxGetDimensions(input)[0];
+    columns = static_cast<mwSize>(mxGetN(input));
+}
+
+bool readText(const mxArray *input, int position, const char *name, HostText &out,
+              Failure &failure) {
+    if (!mxIsChar(input))
+        return fail(failure, pwpoly::modelBadInputId, "Input %d (%s) must be a character array.",
+                    position, name);
+    out.text = mxArrayToString(input);
+    if (!out.text) return failOutOfMemory(failure);
+    return true;
+}
+
+bool readRealArray(const mxArray *input, int position, const char *name, Failure &failure) {
+    if (!isRealDouble(input))
+        return fail(failure, pwpoly::modelBadInputId,
+                    "Input %d (%s) must be a real, full (not sparse) double array.", position,
+                    name);
+    return true;
+}
+
+bool readScalar(const mxArray *input, int position, const char *name, double &value,
+                Failure &failure) {
+    if (!isRealDouble(input) || mxGetNumberOfElements(input) != 1)
+        return fail(failure, pwpoly::modelBadInputId, "Input %d (%s) must be a real double scalar.",
+                    position, name);
+    value = mxGetPr(input)[0];
+    return true;
+}
+
+bool readCount(const mxArray *input, int position, const char *name, int minimum,
+               bool infinityAsMax, int &count, Failure &failure) {
+    double value = 0;
+    if (!readScalar(input, position, name, value, failure)) return false;
+    if (!pwpoly::wholeNumberFrom(value, minimum, INT_MAX, infinityAsMax, count))
+        return fail(failure, pwpoly::modelBadInputId,
+                    "Input %d (%s) must be a whole number from %d to 2147483647%s.", position, name,
+                    minimum, infinityAsMax ? ", or Inf" : "");
+    return true;
+}
+
+bool loadModel(const char *text, ModelHandle &handle, Failure &failure) {
+    char message[512] = "";
+    const int status =
+        pwpolyModelLoadText(text, std::strlen(text), &handle.model, message, sizeof message);
+    if (status != PWPOLY_OK) return failStatus(failure, status, message);
+    return true;
+}
+
+// The model's text in a string, which the caller turns into a char array
+// once the model is released.
+bool saveModel(const pwpolyModel *model, std::string &text, Failure &failure) {
+    const std::size_t length = pwpolyModelSaveText(model, nullptr, 0);
+    try {
+        text.assign(length + 1, '\0');
+    } catch (const std::bad_alloc &) {
+        return failOutOfMemory(failure);
+    }
+    if (pwpolyModelSaveText(model, &text[0], text.size()) != length)
+        return fail(failure, pwpoly::modelInternalErrorId,
+                    "Internal error in the density model (its text changed length).");
+    text.resize(length);
+    return true;
+}
+
+bool runFit(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
+    const mxArray *data = inputs[1];
+    if (!readRealArray(data, 2, "u", failure)) return false;
+    const mwSize *dims = mxGetDimensions(data);
+    if (mxGetNumberOfDimensions(data) > 2 ||
+        (dims[0] != 1 && dims[1] != 1 && mxGetNumberOfElements(data) > 0))
+        return fail(failure, pwpoly::modelBadInputId, "Input 2 (u) must be a vector.");
+    int nBins = 0, maxPolyOrder = 0, nShifts = 0;
+    double penalty = 0, lo = 0, hi = 0;
+    if (!readCount(inputs[2], 3, "nBins", 1, false, nBins, failure) ||
+        !readScalar(inputs[3], 4, "penalty", penalty, failure) ||
+        !readCount(inputs[4], 5, "maxPolyOrder", 1, true, maxPolyOrder, failure) ||
+        !readCount(inputs[5], 6, "shifts", 1, false, nShifts, failure) ||
+        !readScalar(inputs[6], 7, "lo", lo, failure) ||
+        !readScalar(inputs[7], 8, "hi", hi, failure))
+        return false;
+    const auto nData = static_cast<std::size_t>(mxGetNumberOfElements(data));
+    if (nData > static_cast<std::size_t>(INT_MAX))
+        return fail(failure, pwpoly::modelBadInputId,
+                    "Input 2 (u) must have at most 2147483647 elements.");
+
+    std::string text;
+    {
+        ModelHandle handle;
+        char message[512] = "";
+        const int status = pwpolyModelFit(nData > 0 ? mxGetPr(data) : nullptr,
+                                          static_cast<int>(nData), nBins, penalty, maxPolyOrder,
+                                          nShifts, lo, hi, &handle.model, message, sizeof message);
+        if (status != PWPOLY_OK) return failStatus(failure, status, message);
+        if (!saveModel(handle.model, text, failure)) return false;
+    }
+    // Only the text is left to the module now; a host that refuses the array
+    // ends the call here (the Windows stand-in by longjmp, which leaves the
+    // string's memory behind: a call that fails for want of memory).
+    outputs[0] = mxCreateString(text.c_str());
+    return true;
+}
+
+bool runEval(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
+    HostText text, which;
+    if (!readText(inputs[1], 2, "text", text, failure) ||
+        !readText(inputs[2], 3, "which", which, failure) ||
+        !readRealArray(inputs[3], 4, "points", failure))
+        return false;
+    const int function = pwpoly::modelFunctionNamed(which.text);
+    if (function < 0)
+        return fail(failure, pwpoly::modelBadFunctionId, "Input 3 (which) must be %s, not '%s'.",
+                    pwpoly::modelFunctionList, which.text);
+    mwSize rows = 0, columns = 0;
+    sizesOf(inputs[3], rows, columns);
+    mxArray *out = mxCreateDoubleMatrix(rows, columns, mxREAL);
+    outputs[0] = out;
+
+    ModelHandle handle;
+    if (!loadModel(text.text, handle, failure)) return false;
+    const auto n = static_cast<std::size_t>(mxGetNumberOfElements(inputs[3]));
+    if (n == 0) return true;
+    const int status =
+        pwpolyModelEvaluate(handle.model, function, mxGetPr(inputs[3]), n, mxGetPr(out));
+    if (status != PWPOLY_OK) return failStatus(failure, status, "evaluate");
+    return true;
+}
+
+bool runIntegrate(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
+    HostText text;
+    if (!readText(inputs[1], 2, "text", text, failure) ||
+        !readRealArray(inputs[2], 3, "a", failure) || !readRealArray(inputs[3], 4, "b", failure))
+        return false;
+    const auto nA = static_cast<std::size_t>(mxGetNumberOfElements(inputs[2]));
+    const auto nB = static_cast<std::size_t>(mxGetNumberOfElements(inputs[3]));
+    if (nA != nB && nA != 1 && nB != 1)
+        return fail(failure, pwpoly::modelBadInputId,
+                    "Inputs 3 (a) and 4 (b) must have the same number of elements, or one of "
+                    "them one element.");
+    // The shape of the longer one; a scalar end is repeated.
+    const mxArray *shape = (nA == 1 && nB != 1) ? inputs[3] : inputs[2];
+    mwSize rows = 0, columns = 0;
+    sizesOf(shape, rows, columns);
+    mxArray *out = mxCreateDoubleMatrix(rows, columns, mxREAL);
+    outputs[0] = out;
+
+    ModelHandle handle;
+    if (!loadModel(text.text, handle, failure)) return false;
+    const std::size_t n = nA == 1 ? nB : nA;
+    if (n == 0) return true;
+    const double *a = mxGetPr(inputs[2]);
+    const double *b = mxGetPr(inputs[3]);
+    if (nA == nB) {
+        pwpolyModelIntegrate(handle.model, a, b, n, mxGetPr(out));
+        return true;
+    }
+    std::vector<double> repeated;
+    try {
+        repeated.assign(n, nA == 1 ? a[0] : b[0]);
+    } catch (const std::bad_alloc &) {
+        return failOutOfMemory(failure);
+    }
+    pwpolyModelIntegrate(handle.model, nA == 1 ? repeated.data() : a, nB == 1 ? repeated.data() : b,
+                         n, mxGetPr(out));
+    return true;
+}
+
+bool runDraw(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
+    HostText text;
+    int n = 0;
+    double seedValue = 0;
+    std::uint64_t seed = 0;
+    if (!readText(inputs[1], 2, "text", text, failure) ||
+        !readCount(inputs[2], 3, "n", 0, false, n, failure) ||
+        !readScalar(inputs[3], 4, "seed", seedValue, failure))
+        return false;
+    if (!pwpoly::seedFrom(seedValue, seed))
+        return fail(failure, pwpoly::modelBadInputId,
+                    "Input 4 (seed) must be a whole number from 0 to 2^53.");
+    mxArray *out = mxCreateDoubleMatrix(static_cast<mwSize>(n), 1, mxREAL);
+    outputs[0] = out;
+
+    ModelHandle handle;
+    if (!loadModel(text.text, handle, failure)) return false;
+    pwpolyGenerator generator;
+    pwpolyGeneratorSeed(&generator, seed);
+    if (n > 0) pwpolyModelDraw(handle.model, &generator, static_cast<std::size_t>(n), mxGetPr(out));
+    return true;
+}
+
+// The model's pieces in plain arrays, copied out before the model is released.
+struct PieceTable {
+    std::vector<double> rows;          // component, left, right, order, scale per piece
+    std::vector<double> coefficients;  // every piece's, one after the other
+    std::vector<double> shifts;
+    pwpolyModelInfo info{};
+};
+
+bool readPieces(const pwpolyModel *model, PieceTable &table, Failure &failure) {
+    table.info = pwpolyModelGetInfo(model);
+    try {
+        for (int k = 0; k < table.info.nShifts; ++k) {
+            table.shifts.push_back(pwpolyModelShift(model, k));
+            const int count = pwpolyModelPieceCount(model, k);
+            for (int i = 0; i < count; ++i) {
+                pwpolyPiece piece{};
+                if (pwpolyModelGetPiece(model, k, i, &piece) != PWPOLY_OK)
+                    return fail(failure, pwpoly::modelInternalErrorId,
+                                "Internal error in the density model (piece %d of %d).", i, k);
+                const double row[5] = {static_cast<double>(k + 1), piece.left, piece.right,
+                                       static_cast<double>(piece.order), piece.scale};
+                table.rows.insert(table.rows.end(), row, row + 5);
+                table.coefficients.insert(table.coefficients.end(), piece.coefficients,
+                                          piece.coefficients + piece.order);
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        return failOutOfMemory(failure);
+    }
+    return true;
+}
+
+mxArray *newMatrix(mwSize rows, mwSize columns, const double *values) {
+    mxArray *array = mxCreateDoubleMatrix(rows, columns, mxREAL);
+    if (rows > 0 && columns > 0)
+        std::memcpy(
+            mxGetPr(array), values,
+            sizeof(double) * static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+    return array;
+}
+
+bool runPieces(int nOutputs, mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
+    HostText text;
+    if (!readText(inputs[1], 2, "text", text, failure)) return false;
+    PieceTable table;
+    {
+        ModelHandle handle;
+        if (!loadModel(text.text, handle, failure)) return false;
+        if (!readPieces(handle.model, table, failure)) return false;
+    }
+    // The pieces' rows, transposed into column-major storage.
+    const std::size_t nPieces = table.rows.size() / 5;
+    std::vector<double> columns;
+    try {
+        columns.resize(table.rows.size());
+    } catch (const std::bad_alloc &) {
+        return failOutOfMemory(failure);
+    }
+    for (std::size_t i = 0; i < nPieces; ++i)
+        for (std::size_t j = 0; j < 5; ++j) columns[j * nPieces + i] = table.rows[i * 5 + j];
+    const pwpolyModelInfo &info = table.info;
+    const double infoRow[7] = {info.lo,
+                               info.hi,
+                               static_cast<double>(info.nData),
+                               static_cast<double>(info.nBins),
+                               info.penalty,
+                               static_cast<double>(info.maxPolyOrder),
+                               static_cast<double>(info.nShifts)};
+    // As in 'fit', only plain vectors are left when the host is asked for arrays.
+    outputs[0] = newMatrix(static_cast<mwSize>(nPieces), 5, columns.data());
+    if (nOutputs > 1)
+        outputs[1] =
+            newMatrix(static_cast<mwSize>(table.coefficients.size()), 1, table.coefficients.data());
+    if (nOutputs > 2) outputs[2] = newMatrix(1, 7, infoRow);
+    if (nOutputs > 3)
+        outputs[3] = newMatrix(1, static_cast<mwSize>(table.shifts.size()), table.shifts.data());
+    return true;
+}
+
+bool runCall(int nOutputs, mxArray *outputs[], int nInputs, const mxArray *inputs[],
+             Failure &failure) {
+    if (nInputs < 1 || !mxIsChar(inputs[0]))
+        return fail(failure, pwpoly::modelBadCommandId, "Input 1 (command) must be %s.",
+                    pwpoly::modelCommandList);
+    const ModelCommandSpec *spec = nullptr;
+    {
+        HostText name;
+        if (!readText(inputs[0], 1, "command", name, failure)) return false;
+        spec = &pwpoly::modelCommandNamed(name.text);
+        if (spec->command == ModelCommand::Unknown)
+            return fail(failure, pwpoly::modelBadCommandId,
+                        "Input 1 (command) must be %s, not '%s'.", pwpoly::modelCommandList,
+                        name.text);
+    }
+    if (nInputs != spec->nInputs)
+        return fail(failure, pwpoly::modelBadCallId, "'%s' takes %d inputs: %s", spec->name,
+                    spec->nInputs, spec->synopsis);
+    if (nOutputs > spec->maxOutputs)
+        return fail(failure, pwpoly::modelBadCallId, "'%s' gives at most %d output%s: %s",
+                    spec->name, spec->maxOutputs, spec->maxOutputs == 1 ? "" : "s", spec->synopsis);
+    switch (spec->command) {
+        case ModelCommand::Fit:
+            return runFit(outputs, inputs, failure);
+        case ModelCommand::Eval:
+            return runEval(outputs, inputs, failure);
+        case ModelCommand::Integrate:
+            return runIntegrate(outputs, inputs, failure);
+        case ModelCommand::Draw:
+            return runDraw(outputs, inputs, failure);
+        case ModelCommand::Pieces:
+            return runPieces(nOutputs, outputs, inputs, failure);
+        case ModelCommand::Unknown:
+            break;
+    }
+    return fail(failure, pwpoly::modelInternalErrorId, "Internal error: no such command.");
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nOutputs, mxArray *outputs[], int nInputs,
+                            const mxArray *inputs[]) {
+    Failure failure;
+    if (!runCall(nOutputs, outputs, nInputs, inputs, failure))
+        mexErrMsgIdAndTxt(failure.id, "%s", failure.message);
+}
