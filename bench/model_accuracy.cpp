@@ -31,7 +31,8 @@ struct Reference {
         const int n = p.order;
         std::vector<quad> c(n + 2, 0), e(n + 1, 0);
         for (int j = 0; j < n; ++j) c[j] = p.coefficients[j];
-        for (int k = 1; k <= n; ++k) e[k] = k == 1 ? c[0] - c[2] / 2 : (c[k - 1] - c[k + 1]) / (2 * k);
+        for (int k = 1; k <= n; ++k)
+            e[k] = k == 1 ? c[0] - c[2] / 2 : (c[k - 1] - c[k + 1]) / (2 * k);
         const quad w = static_cast<quad>(p.right) - p.left;
         const quad s = ((static_cast<quad>(u) - p.left) / w) * 2 - 1;
         auto P = [&](quad x) {
@@ -106,8 +107,9 @@ double eval(const pwpolyModel *m, int which, double x) {
 }  // namespace
 
 int main() {
-    std::printf("| sample | n | pieces | max order | CDF, bulk | SF, bulk | SF at 1 - 2^-k, k = 10..50 "
-                "| 1 - CDF there | CDF at 2^-k | CDF(ppf(p)) - p | CDF(hi) - 1 |\n");
+    std::printf(
+        "| sample | n | pieces | max order | CDF, bulk | SF, bulk | SF at 1 - 2^-k, k = 10..50 "
+        "| 1 - CDF there | CDF at 2^-k | CDF(ppf(p)) - p | CDF(hi) - 1 |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto &sample : pwpoly::testing::modelSamples()) {
         const std::vector<double> &u = sample.data;

@@ -73,7 +73,8 @@ void BM_ModelFit(benchmark::State &state) {
 void BM_ComputeDensitySameSample(benchmark::State &state) {
     const std::vector<double> u = sample(static_cast<int>(state.range(0)), 100000);
     std::vector<double> out(512);
-    for (auto _ : state) computeDensity(u.data(), 100000, out.data(), 512, 0.5 * std::log(1e5), 100000);
+    for (auto _ : state)
+        computeDensity(u.data(), 100000, out.data(), 512, 0.5 * std::log(1e5), 100000);
 }
 
 }  // namespace
@@ -85,5 +86,9 @@ BENCHMARK(BM_ModelFunction)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModelDraws)->ArgName("sample")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModelFit)->ArgName("sample")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComputeDensitySameSample)->ArgName("sample")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeDensitySameSample)
+    ->ArgName("sample")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -115,10 +115,13 @@ PWPOLY_API int pwpolyModelGetPiece(const pwpolyModel *model, int component, int 
 
 /*
  * out[i] = the function `which` (PWPOLY_PDF .. PWPOLY_ISF) at points[i],
- * i = 0 .. n-1. A NaN point gives NaN; a point below lo gives density 0,
- * CDF 0, SF 1; above hi density 0, CDF 1, SF 0. For PWPOLY_PPF and
- * PWPOLY_ISF the points are probabilities: outside [0, 1] give NaN, 0 and 1
- * give the ends of the support. out may be points.
+ * i = 0 .. n-1. A NaN point gives NaN; outside [lo, hi] the density is 0,
+ * and the CDF and SF are their values at the nearer end: CDF(lo) = 0 and
+ * SF(hi) = 0 exactly, CDF(hi) and SF(lo) the total mass, 1 within rounding
+ * (docs/model.md). For PWPOLY_PPF and PWPOLY_ISF the points are
+ * probabilities: outside [0, 1] give NaN; PPF(0) = lo, ISF(1) = lo, and where
+ * no x reaches p (PPF(1) when the total is a rounding below 1) the result is
+ * hi. out may be points.
  * Returns PWPOLY_OK or PWPOLY_INVALID_ARGUMENT (an unknown `which`).
  */
 PWPOLY_API int pwpolyModelEvaluate(const pwpolyModel *model, int which, const double *points,

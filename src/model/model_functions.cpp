@@ -54,15 +54,20 @@ double seriesAt(const Component &c, const Piece &p, double v) {
     return c.scale * sum;
 }
 
-// Integral of piece i over [va, vb], left <= va <= vb <= right.
-double inPiece(const Component &c, std::size_t i, double va, double vb) {
+// Integral of piece i over [va, vb], left <= va <= vb <= right, where
+// length is vb - va (the caller may know it more exactly than va and vb).
+double inPiece(const Component &c, std::size_t i, double va, double vb, double length) {
     const Piece &p = c.pieces[i];
-    if (!(vb > va)) return 0.0;
+    if (!(vb > va) || !(length > 0)) return 0.0;
     const double width = p.right - p.left;
     const double sa = ((va - p.left) / width) * 2 - 1;
     const double sb = ((vb - p.left) / width) * 2 - 1;
     const double *e = c.antiderivative.data() + p.first;
-    return (vb - va) * antiderivativeSlope(e, p.order, sa, sb) * c.scale;
+    return length * antiderivativeSlope(e, p.order, sa, sb) * c.scale;
+}
+
+double inPiece(const Component &c, std::size_t i, double va, double vb) {
+    return inPiece(c, i, va, vb, vb - va);
 }
 
 // The component's own CDF and survival at v in [0, 1].
@@ -181,6 +186,18 @@ double cdf(const Model &m, double x) {
 
 double survival(const Model &m, double x) {
     if (x != x) return x;
+    if (m.components.size() == 1 && x > m.info.lo && x < m.info.hi) {
+        // In the last piece the length to the end is (hi - x) / (hi - lo),
+        // exact in its difference near hi: 1 - u would carry u's rounding,
+        // a relative error of u / (1 - u), into the tail.
+        const Component &c = m.components[0];
+        const double u = unitPosition(m, x);
+        const std::size_t i = pieceOf(c, u);
+        if (i + 1 == c.pieces.size()) {
+            const double toEnd = (m.info.hi - x) / (m.info.hi - m.info.lo);
+            return inPiece(c, i, u, 1.0, toEnd) + c.after[i];
+        }
+    }
     return meanOfComponents(m, clampedUnit(m, x), rotatedSurvival);
 }
 

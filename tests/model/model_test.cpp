@@ -204,6 +204,15 @@ TEST(ModelSurvival, KeepsItsRelativeAccuracyNextToTheUpperEnd) {
         EXPECT_NEAR(s / (gap * f1), 1.0, 1e-12 + 64 * gap) << "gap 2^-" << e;
         EXPECT_NEAR(evaluate(m.get(), PWPOLY_CUMHAZARD, 1.0 - gap), -std::log(s), 1e-15);
     }
+    // In other units too: on [100, 101.5] the distance to the end comes from
+    // hi - x, not from 1 - u, whose rounding would leave some 6 digits here.
+    ModelPtr scaled = fitDefaults(u, 512, 1, 100, 101.5);
+    const double fHi = evaluate(scaled.get(), PWPOLY_PDF, 101.5);
+    for (double delta : {1e-6, 1e-9, 1e-11}) {
+        const double x = 101.5 - delta;
+        const double s = evaluate(scaled.get(), PWPOLY_SF, x);
+        EXPECT_NEAR(s / ((101.5 - x) * fHi), 1.0, 1e-9 + 300 * delta) << delta;
+    }
     // And near the lower end the CDF likewise.
     const double f0 = evaluate(m.get(), PWPOLY_PDF, 0.0);
     const double gap = std::ldexp(1.0, -40);
