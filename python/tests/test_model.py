@@ -210,7 +210,8 @@ def exact_sf_at_unit(model, u):
 # unit position u = (x - lo) / (hi - lo) and the shifted u + t_k are
 # rounded, which moves the distance to the end, 1 - u for sf and u for
 # cdf, by up to about 2^-52 * (1 + t_k): relative 2^-51 / (1 - u) resp.
-# 2^-51 * max t_k / u. A survival function formed as 1 - cdf would keep no
+# 2^-51 * max t_k / u (a single component's survival in its last piece takes
+# the distance from hi - x instead, and loses nothing there). A survival function formed as 1 - cdf would keep no
 # digit below 1e-16.
 TAIL_CASES = [
     # model, function, probability, why
@@ -247,8 +248,13 @@ def test_the_tails_keep_their_relative_accuracy_against_exact_arithmetic(models,
     assert exact > 0 and value > 0, why
     assert abs(value - exact) <= (1e-12 + mapping) * exact, why
     if len(model.pieces.components) == 1:
-        # With one component the mapping of x is the only loss beyond 1e-12.
-        assert abs(value - at_u) <= 1e-12 * at_u, why
+        if function == "sf":
+            # One component, in the last piece: the distance to the end comes
+            # from hi - x, exact near hi, so the mapping loses nothing.
+            assert abs(value - exact) <= 1e-12 * exact, why
+        else:
+            # The mapping of x is the only loss beyond 1e-12.
+            assert abs(value - at_u) <= 1e-12 * at_u, why
 
 
 @pytest.mark.parametrize("name", MODEL_NAMES)
