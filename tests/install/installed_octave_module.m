@@ -8,3 +8,8 @@ t = ((0:299)' + 0.5) / 300;
 out = pwPolyDensity (t, 16, 2, 8);   % evenly spread: a density near 1
 assert (size (out), [16 1]);
 assert (all (isfinite (out)) && abs (mean (out) - 1) < 0.05);
+% The model's module and functions are installed beside it.
+[f, xi, info, model] = pwPolyDensityFit (t, [0.25 0.5], 'Support', 'unit');
+assert (strcmp (which ('pwPolyDensityModel'), fullfile (dir, 'pwPolyDensityModel.mex')));
+assert (isequal (pwPolyDensityEval (model, [0.25 0.5]), f));
+assert (abs (pwPolyDensityEval (model, 1, 'Function', 'cdf') - 1) < 1e-13);
