@@ -97,3 +97,48 @@ pw_fuzz() {
     exit "$status"
   fi
 }
+
+# pw_sanitized_fuzz SCRIPT WHAT TARGET BUILD REGRESSIONS SECONDS MAX_LEN DONE:
+# configures BUILD with clang, AddressSanitizer and UBSan and the libFuzzer
+# targets, builds TARGET, replays every file of fuzz/REGRESSIONS, fuzzes for
+# SECONDS with inputs of at most MAX_LEN bytes (the corpus in BUILD) and says
+# DONE. The fuzzer's reports start with "=== WHAT:"; the failing input is
+# left in BUILD/fuzz-artifacts/. Parallel build jobs: PWPOLY_JOBS, else JOBS.
+pw_sanitized_fuzz() {
+  local script=$1 what=$2 target=$3 build=$4 regressions=$5 seconds=$6 max_len=$7 done=$8
+  local root build_jobs fuzzer corpus artifacts
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  if ! pw_positive "$seconds"; then
+    echo "$script: the fuzzing time must be a positive number of seconds, not '$seconds'" >&2
+    exit 2
+  fi
+  build_jobs="$(pw_jobs "$script" PWPOLY_JOBS JOBS)"
+  if ! command -v clang++ >/dev/null 2>&1; then
+    echo "$script: clang++ is missing (apt-get install clang libclang-rt-14-dev)" >&2
+    exit 1
+  fi
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DPWPOLY_SANITIZE=ON \
+    -DPWPOLY_BUILD_FUZZERS=ON -DPWPOLY_BUILD_FUZZ_REPLAY=OFF -DPWPOLY_BUILD_TESTS=OFF \
+    -DPWPOLY_BUILD_BENCHMARKS=OFF -DPWPOLY_BUILD_OCTAVE=OFF >"$build.configure.log" 2>&1 || {
+    cat "$build.configure.log" >&2
+    exit 1
+  }
+  cmake --build "$build" --target "$target" -j"$build_jobs"
+
+  fuzzer="$build/$target"
+  corpus="$build/fuzz-corpus"
+  artifacts="$build/fuzz-artifacts"
+  mkdir -p "$corpus" "$artifacts"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+
+  echo "$script: replaying fuzz/$regressions"
+  pw_fuzz_replay "$script" "=== $what" fails "$fuzzer" "$root/fuzz/$regressions"/*
+
+  echo "$script: fuzzing for ${seconds} s"
+  pw_fuzz "$script" "=== $what" "fuzz/$regressions" \
+    '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb|INFO: fuzzed for)' \
+    "$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    "$corpus" "$root/fuzz/$regressions"
+  echo "$script: $done"
+}

@@ -20,6 +20,21 @@ void setMessage(char *message, size_t size, const std::string &text) {
     message[n] = '\0';
 }
 
+// Runs body, which returns a result code; memory that runs out, or anything
+// else thrown, ends here as a code and a message.
+template <typename Body>
+int guarded(char *message, size_t messageSize, Body body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        setMessage(message, messageSize, "out of memory");
+        return PWPOLY_OUT_OF_MEMORY;
+    } catch (...) {
+        setMessage(message, messageSize, "internal error");
+        return PWPOLY_INTERNAL_ERROR;
+    }
+}
+
 const pwpoly::model::Component *componentOf(const pwpolyModel *model, int k) {
     if (!model || k < 0 || static_cast<size_t>(k) >= model->model.components.size()) return nullptr;
     return &model->model.components[static_cast<size_t>(k)];
@@ -38,7 +53,7 @@ int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty,
         return PWPOLY_INVALID_ARGUMENT;
     }
     *model = nullptr;
-    try {
+    return guarded(message, messageSize, [&] {
         std::string reason;
         if (!pwpoly::model::checkFitArguments(unitData, nData, nBins, penalty, maxPolyOrder,
                                               nShifts, lo, hi, reason)) {
@@ -55,13 +70,7 @@ int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty,
         }
         *model = fitted;
         return PWPOLY_OK;
-    } catch (const std::bad_alloc &) {
-        setMessage(message, messageSize, "out of memory");
-        return PWPOLY_OUT_OF_MEMORY;
-    } catch (...) {
-        setMessage(message, messageSize, "internal error");
-        return PWPOLY_INTERNAL_ERROR;
-    }
+    });
 }
 
 void pwpolyModelFree(pwpolyModel *model) { delete model; }
@@ -181,7 +190,7 @@ int pwpolyModelLoadText(const char *text, size_t length, pwpolyModel **model, ch
         setMessage(message, messageSize, "text must not be null");
         return PWPOLY_INVALID_ARGUMENT;
     }
-    try {
+    return guarded(message, messageSize, [&] {
         pwpolyModel *loaded = new pwpolyModel();
         std::string reason;
         bool ok = false;
@@ -198,13 +207,7 @@ int pwpolyModelLoadText(const char *text, size_t length, pwpolyModel **model, ch
         }
         *model = loaded;
         return PWPOLY_OK;
-    } catch (const std::bad_alloc &) {
-        setMessage(message, messageSize, "out of memory");
-        return PWPOLY_OUT_OF_MEMORY;
-    } catch (...) {
-        setMessage(message, messageSize, "internal error");
-        return PWPOLY_INTERNAL_ERROR;
-    }
+    });
 }
 
 }  // extern "C"
