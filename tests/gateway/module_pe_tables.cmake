@@ -3,8 +3,10 @@
 # the host's libmx.dll the three operations under their _700 names and the
 # rest plainly, from libmex.dll the error operation; no MAT-file library, and
 # no DLL of the C or C++ runtime, which is linked in.
-# With KIND=library, the same for libpwpolydensity.dll: the C interface only.
-# Arguments: OBJDUMP, MODULE (the DLL to read), KIND (module or library).
+# With KIND=library, the same for libpwpolydensity.dll: the C interface only,
+# the functions the headers HEADERS declare.
+# Arguments: OBJDUMP, MODULE (the DLL to read), KIND (module or library),
+# HEADERS (for library).
 cmake_policy(VERSION 3.16)
 execute_process(COMMAND "${OBJDUMP}" -p "${MODULE}"
   RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE err)
@@ -52,7 +54,9 @@ endmacro()
 
 if(KIND STREQUAL "library")
   # libpwpolydensity.dll: the C interface, and Windows' own DLLs only.
-  expect_set("exported names" "${exports}" "computeDensity;computeDensityChecked")
+  include(${CMAKE_CURRENT_LIST_DIR}/../header_functions.cmake)
+  pwpoly_header_functions(documented ${HEADERS})
+  expect_set("exported names" "${exports}" "${documented}")
   expect_set("DLLs imported from" "${libraries}" "kernel32.dll;msvcrt.dll")
 else()
   expect_set("exported names" "${exports}" "_mexFunction")

@@ -1,0 +1,15 @@
+# pwpoly_header_functions(<out> <header>...): the names of the functions the
+# headers declare PWPOLY_API, sorted: what the library must export.
+function(pwpoly_header_functions out)
+  set(names "")
+  foreach(header IN LISTS ARGN)
+    file(READ ${header} declarations)
+    string(REGEX MATCHALL "PWPOLY_API [^;(]*[ *]([A-Za-z0-9_]+)\\(" found "${declarations}")
+    foreach(declaration IN LISTS found)
+      string(REGEX REPLACE ".*[ *]([A-Za-z0-9_]+)\\($" "\\1" name "${declaration}")
+      list(APPEND names ${name})
+    endforeach()
+  endforeach()
+  list(SORT names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
