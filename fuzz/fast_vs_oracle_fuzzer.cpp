@@ -4,7 +4,8 @@
 //
 // The input bytes decode into a call (see decodeCall): up to 400 observations
 // built from raw doubles, coarse-grid and dyadic values, duplicates, clusters,
-// smooth runs, ends of [0, 1], NaN and values outside [0, 1], sorted or not,
+// smooth runs, ends of [0, 1] and values a hair from them, poles at either
+// end, NaN and values outside [0, 1], sorted or not,
 // and every corner of nBins, penalty and maxPolyOrder. Each call runs
 //   1. the C computeDensity (fast) against oracle::computeDensity: every output
 //      value's bits, and no write past out[nBins - 1];
@@ -161,6 +162,20 @@ void appendChunk(ByteReader &in, std::vector<double> &d, size_t target) {
             const double power = 1 + in.byte() % 12;
             const int count = 1 + in.byte() % 150;
             for (int i = 0; i < count; ++i) d.push_back(std::pow(u(rng), power));
+            break;
+        }
+        case 22: {  // a pole at 1: 1 - u^p
+            std::mt19937_64 rng(in.u16());
+            std::uniform_real_distribution<double> u(0.0, 1.0);
+            const double power = 2 + in.byte() % 6;
+            const int count = 1 + in.byte() % 150;
+            for (int i = 0; i < count; ++i) d.push_back(1 - std::pow(u(rng), power));
+            break;
+        }
+        case 23: {  // one value 1e-11 to 1e-17 from an end: a weight far above the others'
+            const double offsets[] = {1e-11, 1e-12, 1e-13, 1e-15, 1e-17};
+            const double v = offsets[in.byte() % 5];
+            d.push_back((in.byte() & 1) ? 1 - v : v);
             break;
         }
         default:  // a value near a node edge: k / 2^j nudged by an ulp

@@ -113,6 +113,28 @@ inline std::vector<double> heavyTies(int n, std::mt19937_64 &rng) {
     return sorted(v);
 }
 
+// Uniform values with one next to an end: its weight at the top nodes,
+// about 1 / sqrt(4e-12), is some 5e5 times the others', and every high
+// order's fit has a spike there.
+inline std::vector<double> nextToZero(int n, std::mt19937_64 &rng) {
+    std::vector<double> v = uniformSample(n, rng);
+    v.front() = 1e-12;
+    return sorted(v);
+}
+
+inline std::vector<double> nextToOne(int n, std::mt19937_64 &rng) {
+    std::vector<double> v = uniformSample(n, rng);
+    v.back() = 1 - 1e-12;
+    return sorted(v);
+}
+
+// u^2 for uniform u: a density with a pole at 0, many heavy weights there.
+inline std::vector<double> poleAtZero(int n, std::mt19937_64 &rng) {
+    std::vector<double> v = uniformSample(n, rng);
+    for (double &x : v) x *= x;
+    return sorted(v);
+}
+
 inline std::vector<double> unsortedSample(int n, std::mt19937_64 &rng) {
     std::vector<double> v = smoothMixture(n, rng);
     std::shuffle(v.begin(), v.end(), rng);
@@ -155,6 +177,9 @@ inline const std::vector<SampleKind> &sampleKinds() {
         {"only 0, 1/4, 1/2 and 1", endsAndDuplicates},
         {"degree-30 polynomial density", degreeThirtyDensity},
         {"seven heavily tied values", heavyTies},
+        {"a value 1e-12 from 0", nextToZero},
+        {"a value 1e-12 from 1", nextToOne},
+        {"a pole at 0", poleAtZero},
         {"unsorted", unsortedSample},
         {"a NaN", withNaN},
         {"outside [0, 1]", outOfRange},

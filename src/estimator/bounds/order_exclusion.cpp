@@ -264,8 +264,9 @@ struct ReferenceTerms {
 // for v below -q_j c_j, c_j = log(q_j / realmin) - 1, the floor beats the
 // tangent line. cLow_j <= c_j.
 ReferenceTerms referenceTerms(const ReferenceSums &sums, const double *q, int n,
-                              const NodeScale &scale) {
-    const double count = scale.count, sumRounding = scale.sumRounding;
+                              const NodeScale &scale, const std::vector<char> &apart = {},
+                              double apartCount = 0) {
+    const double count = scale.count - apartCount, sumRounding = scale.sumRounding;
     const double firstInverse = sums.firstInverse;
     const std::vector<double> &inverse = sums.inverse;
     ReferenceTerms terms;
@@ -287,16 +288,17 @@ ReferenceTerms referenceTerms(const ReferenceSums &sums, const double *q, int n,
         terms.constantCLow = cLow;
         cSize = count * std::fabs(cLow);
     } else {
-        thresholds.resize(n);
-        cLowOf.resize(n);
+        thresholds.reserve(n);
+        cLowOf.assign(n, 0.0);
         for (int j = 0; j < n; ++j) {
+            if (!apart.empty() && apart[j]) continue;
             const double logQ = -std::log(inverse[j]);  // log of the reference 1 / inverse_j
             c0 += 1 - logQ;
             c0Size += 1 + std::fabs(logQ);
             const double c = (logQ - logFloor) - 1;
             const double cLow =
                 c - floorThresholdSlack * (std::fabs(logQ) + std::fabs(logFloor) + 1);
-            thresholds[j] = {q[j] * cLow, inverse[j], cLow};
+            thresholds.push_back({q[j] * cLow, inverse[j], cLow});
             cLowOf[j] = cLow;
             cSize += std::fabs(cLow);
         }
@@ -461,9 +463,10 @@ double likelihoodRounding(const ValueError &value, double count) {
 // the floor's charge of every order from the first pass's largest factors.
 double negativePartCharge(const std::vector<double> &negativePart, double scaleStar,
                           double offsetStar, const ReferenceSums &sums, const ReferenceTerms &terms,
-                          int n, double sumRounding) {
+                          int n, double sumRounding, const std::vector<char> &apart) {
     double sum = 0;
     for (int j = 0; j < n; ++j) {
+        if (!apart.empty() && apart[j]) continue;
         const double V = (scaleStar * negativePart[j] + offsetStar) * (1 + boundArithmetic);
         const double inverseJ = sums.constantReference ? sums.firstInverse : sums.inverse[j];
         const double cLowJ = sums.constantReference ? terms.constantCLow : terms.cLowOf[j];
@@ -495,6 +498,168 @@ std::vector<double> coefficientDistances(const NodeSample &sample,
     return realDistance;
 }
 
+// (i) Observations set apart from the line: where one observation carries a
+// weight far above the others (next to an end of the node), every high
+// order's fit has a spike there, of height about its weight times the order
+// over n, and the tangent line charges that spike linearly, where the
+// likelihood takes only its logarithm. An observation set apart is charged
+// -log of an upper bound on its computed value instead, from the order's
+// incremental series at its position, and the line's sums leave it out.
+struct ApartGroup {
+    double x;        // its position
+    double count;    // observations at it (equal positions, equal reference)
+    double W;        // >= 1 / sqrt(1 - x^2), +inf where that is not bounded
+    double inverse;  // 1 / q there, as the line's sums take it
+};
+
+struct ApartSet {
+    std::vector<ApartGroup> groups;
+    std::vector<char> member;  // per observation
+    double count = 0;
+};
+
+// The observations of weight above step 6's cut, at most mostApart of the
+// heaviest, grouped by equal position and reference.
+ApartSet chooseApart(const NodeSample &sample, const ReferenceSums &sums) {
+    constexpr int mostApart = 64;
+    const double *x = sample.x, *w = sample.w;
+    const int n = sample.n;
+    ApartSet apart;
+    const double cut = weightCutBase + weightCutPerRoot * std::sqrt(double(n));
+    std::vector<int> heavy;
+    for (int j = 0; j < n; ++j)
+        if (w[j] > cut && std::isfinite(w[j])) heavy.push_back(j);
+    if (heavy.empty()) return apart;
+    if (heavy.size() > static_cast<std::size_t>(mostApart)) {
+        std::nth_element(heavy.begin(), heavy.begin() + mostApart, heavy.end(),
+                         [&](int l, int r) { return w[l] > w[r]; });
+        heavy.resize(mostApart);
+    }
+    std::sort(heavy.begin(), heavy.end());
+    apart.member.assign(n, 0);
+    for (int j : heavy) {
+        const double inverse = sums.constantReference ? sums.firstInverse : sums.inverse[j];
+        apart.member[j] = 1;
+        apart.count += 1;
+        if (!apart.groups.empty() && apart.groups.back().x == x[j] &&
+            apart.groups.back().inverse == inverse) {
+            apart.groups.back().count += 1;
+            continue;
+        }
+        // W from below-rounded d <= 1 - x^2 (step 1b).
+        const double d = (1 - x[j] * x[j]) * (1 - 2 * u) - 2 * u;
+        const double W =
+            d > 0 ? 1 / std::sqrt(d) * (1 + 4 * u) : std::numeric_limits<double>::infinity();
+        apart.groups.push_back({x[j], 1, W, inverse});
+    }
+    return apart;
+}
+
+// The line's sums without the observations set apart: b'_m = b_m - sum over
+// the groups of fl(count / q) T_m(x), T_m by the recurrence (within step 1b's
+// recurrenceGrowth u min(m^2, m W) of the real one), the subtractions within
+// (groups + 1) u of the magnitudes.
+ReferenceSums sumsWithoutApart(const ReferenceSums &sums, const ApartSet &apart, int K,
+                               const NodeScale &scale) {
+    ReferenceSums out = sums;
+    std::vector<double> &b = out.b, &bError = out.bError;
+    const double groups = double(apart.groups.size());
+    std::vector<double> removed(K, 0.0), removedSize(K, 0.0), removedError(K, 0.0);
+    for (const ApartGroup &group : apart.groups) {
+        const double c = group.count * group.inverse;
+        const double x2 = group.x + group.x;
+        double previous = 1, current = group.x;
+        for (int m = 0; m < K; ++m) {
+            const double t = m == 0 ? 1.0 : current;
+            const double term = c * t;
+            removed[m] = removed[m] + term;
+            removedSize[m] += std::fabs(term);
+            const double spread = std::min(double(m) * m, double(m) * group.W);
+            // T_m's recurrence error, c's own rounding (|T_m| <= 1.01), the product's.
+            removedError[m] +=
+                c * (1 + u) * recurrenceGrowth * u * spread + 1.01 * u * c + u * std::fabs(term);
+            if (m >= 1) {
+                const double next = x2 * current - previous;
+                previous = current;
+                current = next;
+            }
+        }
+    }
+    for (int m = 0; m < K; ++m) {
+        const double before = b[m];
+        b[m] = before - removed[m];
+        bError[m] =
+            (bError[m] + removedError[m] +
+             (groups + 2) * u * (std::fabs(before) + removedSize[m]) * (1 + stepRounding * u)) *
+            (1 + boundArithmetic);
+    }
+    out.inverseSum = std::max(0.0, (b[0] + bError[0]) * (1 + scale.sumRounding));
+    return out;
+}
+
+// Each group's incremental series p_k(x) = p_(k-1)(x) + a_(k-1) T_(k-1)(x),
+// advanced one order at a time with the line's running sums, and its
+// growth sum G_k at its W (step 5).
+struct ApartSeries {
+    std::vector<double> previous, current, value, growth;
+};
+
+ApartSeries startApartSeries(const ApartSet &apart) {
+    const std::size_t groups = apart.groups.size();
+    ApartSeries series{std::vector<double>(groups, 0.0), std::vector<double>(groups, 1.0),
+                       std::vector<double>(groups, 0.0), std::vector<double>(groups, 0.0)};
+    return series;
+}
+
+void advanceApartSeries(ApartSeries &series, const ApartSet &apart, int m,
+                        const NodeProjections &projections) {
+    const double size = std::fabs(projections.a[m]) + projections.aError[m];
+    for (std::size_t g = 0; g < apart.groups.size(); ++g) {
+        const double x = apart.groups[g].x;
+        // T_m at x: 1, x, then the recurrence.
+        double t;
+        if (m == 0) {
+            t = 1;
+        } else if (m == 1) {
+            t = x;
+            series.previous[g] = 1;
+            series.current[g] = x;
+        } else {
+            t = (x + x) * series.current[g] - series.previous[g];
+            series.previous[g] = series.current[g];
+            series.current[g] = t;
+        }
+        series.value[g] = series.value[g] + projections.a[m] * t;
+        series.growth[g] += size * std::min(0.5 * m * (m + 1.0), m * apart.groups[g].W);
+    }
+}
+
+// (i) sum over the groups of count (-log max(vUp, realmin)), from below, where
+// vUp >= every computed value of the order at the group's position: the fit
+// s (g p + (1 - g) / 2), linear over linear in g, at most its larger end value,
+// with p within the incremental series' error and the drift of the value
+// formed, then the computed value's own error.
+double apartCharge(const ApartSeries &series, const ApartSet &apart, int k, double gHigh,
+                   const CoefficientSums &running, const Normalisation &d, double valueError,
+                   double perWidth) {
+    double sum = 0, size = 0;
+    for (std::size_t g = 0; g < apart.groups.size(); ++g) {
+        const double seriesBound =
+            secondOrderMargin * u *
+            (incrementalGrowth * series.growth[g] + (k + incrementalSizeOffset) * running.absSum);
+        const double pHigh =
+            series.value[g] + (seriesBound + running.drift) * (1 + boundArithmetic);
+        const double atTop = (gHigh * pHigh + (1 - gHigh) * 0.5) / d.dAtTop;
+        const double atZero = 0.5 / d.dAtZero;
+        const double vUp = (perWidth * std::max(atTop, atZero) * d.grow + valueError) * (1 + 8 * u);
+        const double term = -std::log(std::max(vUp, realmin));
+        const double low = term - (productLogRounding * std::fabs(term) + logAbsoluteError);
+        sum = sum + apart.groups[g].count * low;
+        size += apart.groups[g].count * (std::fabs(low) + 1);
+    }
+    return sum - (double(apart.groups.size()) + 2) * 2 * u * size * (1 + boundArithmetic);
+}
+
 // What every order's bound reads besides the floor's thresholds: the
 // projections, (a)'s sums, (c)'s probe minima and grid growth sums, and the
 // orders to bound.
@@ -512,9 +677,14 @@ struct OrderBoundsInput {
 // part, with both: then in two passes, the first taking the largest
 // factors over the orders, so that one sum over the observations (XiStar)
 // bounds the floor's charge for every order; the second makes the bounds.
+// With apart given, the sums and terms are those without its observations,
+// which (i) charges by themselves.
 void boundEveryOrder(const OrderBoundsInput &in, ReferenceTerms &terms,
                      const std::vector<double> &negativePart,
-                     const std::vector<double> &realDistance, std::vector<double> &lower) {
+                     const std::vector<double> &realDistance, std::vector<double> &lower,
+                     const ApartSet *apart = nullptr) {
+    const std::vector<char> noMembers;
+    const std::vector<char> &members = apart ? apart->member : noMembers;
     const NodeProjections &projections = *in.projections;
     const ReferenceSums &sums = *in.sums;
     const double perWidth = in.scale.perWidth;
@@ -524,10 +694,13 @@ void boundEveryOrder(const OrderBoundsInput &in, ReferenceTerms &terms,
         const bool collecting = pass + 1 < passes;
         if (pass == 1)
             xiStar = negativePartCharge(negativePart, scaleStar, offsetStar, sums, terms, in.n,
-                                        in.scale.sumRounding);
+                                        in.scale.sumRounding, members);
         CoefficientSums running;
+        ApartSeries series;
+        if (apart && !collecting) series = startApartSeries(*apart);
         for (int k = 1; k <= projections.K; ++k) {
             addCoefficient(running, k - 1, projections, sums, realDistance);
+            if (apart && !collecting) advanceApartSeries(series, *apart, k - 1, projections);
             if (k < in.fromOrder) continue;
             if (4 * u * double(k) * k > maxOrderSquaredU) break;  // steps 4 and 5 need k^2 u small
 
@@ -554,7 +727,10 @@ void boundEveryOrder(const OrderBoundsInput &in, ReferenceTerms &terms,
             const double loss =
                 std::min(floorLoss(terms, V, sums.inverseSum, in.scale.sumRounding), xiStar);
             const double slop = likelihoodRounding(value, in.scale.count);
-            const double bound = terms.c0Low - lineSum - loss - slop;
+            const double apartLow = apart ? apartCharge(series, *apart, k, gHigh, running,
+                                                        normalisation, value.error, perWidth)
+                                          : 0.0;
+            const double bound = terms.c0Low - lineSum - loss - slop + apartLow;
             if (std::isfinite(bound)) lower[k] = bound - boundArithmetic * std::fabs(bound);
         }
     }
@@ -636,6 +812,23 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const NodeSample &s
         negativePart.empty() ? std::vector<double>{}
                              : coefficientDistances(sample, projections, scale.sumRounding);
     boundEveryOrder(input, terms, negativePart, realDistance, lower);
+    // (i) Still orders left high: again with the heaviest observations set
+    // apart, where some weigh more than step 6's cut. Each order keeps the
+    // larger bound.
+    leftHigh = false;
+    for (int k = fromOrder + tuning::negativePartAbove + 1; k <= K && !leftHigh; ++k)
+        leftHigh = !(orderCost(k, target.penalty, lower[k]) > target.referenceCost);
+    if (!leftHigh) return lower;
+    const ApartSet apart = chooseApart(sample, sums);
+    if (apart.groups.empty()) return lower;
+    const ReferenceSums without = sumsWithoutApart(sums, apart, K, scale);
+    ReferenceTerms withoutTerms =
+        referenceTerms(without, reference.q, n, scale, apart.member, apart.count);
+    OrderBoundsInput apartInput = input;
+    apartInput.sums = &without;
+    std::vector<double> withApart(K + 1, -inf);
+    boundEveryOrder(apartInput, withoutTerms, negativePart, realDistance, withApart, &apart);
+    for (int k = fromOrder; k <= K; ++k) lower[k] = std::max(lower[k], withApart[k]);
     return lower;
 }
 
