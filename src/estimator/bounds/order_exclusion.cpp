@@ -15,7 +15,7 @@
 #include "tree/pruning.h"
 
 // Step 15 of screening_bounds.md: negativePartBounds for its (g'), then the bound in the
-// order of its sub-steps (a) to (h).
+// order of its sub-steps (a) to (h), and (i) where those leave high orders.
 namespace pwpoly {
 
 using namespace bounds;

@@ -25,6 +25,11 @@ constexpr int upperBoundsFirst = 256;
 // more than the screening it saves).
 constexpr int ordersBeforeExclusion = 16;
 constexpr int exclusionAbove = 64;
+// Where the cheapest of those orders is in the window's top quarter, the
+// window doubles, up to this many orders: a reference near the best order
+// lets the bound settle the orders between them. (The claw-like sample's
+// root is best at order 91.)
+constexpr int widestFirstWindow = 4096;
 // Nodes of at most this many observations (and at most exclusionAbove orders)
 // go to the concavity bound with order 1 as the reference, before any
 // screening. So do larger ones whose parent's cheapest fit was order 1: they

@@ -509,9 +509,20 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
     // Screen and fit the first orders, take the cheapest fitted one as the
     // reference, and settle every higher order whose likelihood bound
     // already costs more than that order; screen only up to the highest left.
-    const int firstOrders = start.firstOrders;
+    int firstOrders = start.firstOrders;
     if (firstOrders > 1) screenAndFit(fit, sample, projections, firstOrders);
-    const Cheapest reference = cheapestFitted(node, fit.penalty, firstOrders);
+    Cheapest reference = cheapestFitted(node, fit.penalty, firstOrders);
+    // A reference at the top of its window is a poor one where the best order
+    // is far above it: the bound then leaves every order up to about where
+    // that best one lies. Widen the window while its cheapest order sits in
+    // its top quarter (any fitted order is a valid reference).
+    if (start.bound == FirstBound::ConcavityAfterFirstOrders)
+        while (4 * reference.order > 3 * firstOrders && firstOrders < finiteOrders &&
+               firstOrders < tuning::widestFirstWindow) {
+            firstOrders = std::min(2 * firstOrders, finiteOrders);
+            screenAndFit(fit, sample, projections, firstOrders);
+            reference = cheapestFitted(node, fit.penalty, firstOrders);
+        }
     const HighOrderBounds high =
         start.bound == FirstBound::BlockBound
             ? boundByBlocks(fit, sample, projections, firstOrders, reference.cost)
