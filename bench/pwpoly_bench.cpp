@@ -160,6 +160,32 @@ void BM_Straightforward(benchmark::State &state) {
     setPairCounters(state, c);
 }
 
+// Ordinary data that once left the bounds far behind: n = 60 000, 512 output
+// points, the default penalty and orders (what the front ends pass).
+struct HardSample {
+    const char *name;
+    std::vector<double> (*make)(int, std::mt19937_64 &);
+};
+const HardSample hardSamples[] = {
+    {"uniform, one value 1e-12 from 0", pwpoly::testing::nextToZero},
+    {"uniform, one value 1e-12 from 1", pwpoly::testing::nextToOne},
+};
+
+void BM_HardSample(benchmark::State &state) {
+    const HardSample &h = hardSamples[state.range(0)];
+    const int n = 60000, bins = 512;
+    std::mt19937_64 rng(20260 + state.range(0));
+    const std::vector<double> data = h.make(n, rng);
+    std::vector<double> out(bins);
+    for (auto _ : state) {
+        computeDensity(data.data(), n, out.data(), bins, pwpoly::defaultPenalty(n),
+                       pwpoly::defaultMaxPolyOrder(n));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(h.name);
+}
+
 long statusKiB(const char *field) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -385,6 +411,13 @@ BENCHMARK(BM_FastOwnProcess)
     ->Iterations(1)
     ->Repetitions(1)
     ->UseManualTime();
+BENCHMARK(BM_HardSample)
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 BENCHMARK(BM_ProjectionSumsDirect)
     ->Arg(10000)
     ->Arg(100000)
