@@ -32,8 +32,8 @@ struct ObservationAngles {
 };
 ObservationAngles observationAngles(const double *x, int n);
 
-// Orders up to 2^21: transforms of up to 2^23 points (about 200 MB of work space).
-constexpr int maxFastSumOrders = 1 << 21;
+// Orders up to 2^22: transforms of up to 2^24 points (about 400 MB of work space).
+constexpr int maxFastSumOrders = 1 << 22;
 
 // How close the sums are to be. Fine: the Taylor truncation a small share of
 // the angles' term, which then dominates the bound. Coarse: the truncation
