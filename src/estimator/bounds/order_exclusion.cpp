@@ -15,7 +15,7 @@
 #include "tree/pruning.h"
 
 // Step 15 of screening_bounds.md: negativePartBounds for its (g'), then the bound in the
-// order of its sub-steps (a) to (h), and (i) where those leave high orders.
+// order of its sub-steps (a) to (h), (i) where those leave high orders, and (j).
 namespace pwpoly {
 
 using namespace bounds;
@@ -730,7 +730,23 @@ void boundEveryOrder(const OrderBoundsInput &in, ReferenceTerms &terms,
             const double apartLow = apart ? apartCharge(series, *apart, k, gHigh, running,
                                                         normalisation, value.error, perWidth)
                                           : 0.0;
-            const double bound = terms.c0Low - lineSum - loss - slop + apartLow;
+            // (j) The tangent at lambda q_j for lambda >= 1 (any positive
+            // reference will do): C0 - m log(lambda) - line / lambda, m the
+            // observations on the line, with the floor's charges made at
+            // lambda = 1 (they only fall as lambda grows). lambda = line / m
+            // takes a line far above m (spikes of a high order at the
+            // observations) at its logarithm.
+            const double lineCount = in.scale.count - (apart ? apart->count : 0.0);
+            const double lambda = lineCount > 0 ? std::max(1.0, lineSum / lineCount) : 1.0;
+            double lineCharge = lineSum;
+            if (lambda > 1) {
+                const double logLambda = std::log(lambda);
+                lineCharge = lineCount * (logLambda * (1 + productLogRounding) + logAbsoluteError) *
+                                 (1 + 2 * u) +
+                             lineSum / lambda * (1 + 2 * u);
+                lineCharge = std::min(lineCharge, lineSum);
+            }
+            const double bound = terms.c0Low - lineCharge - loss - slop + apartLow;
             if (std::isfinite(bound)) lower[k] = bound - boundArithmetic * std::fabs(bound);
         }
     }
