@@ -25,7 +25,7 @@
 namespace {
 
 using pwpoly::ModelCommand;
-using pwpoly::ModelCommandSpec;
+using pwpoly::ModelCommandEntry;
 
 // Why a call failed, in fixed storage: the host's error operation is called
 // from mexFunction only, when nothing of the module's is left to release.
@@ -361,23 +361,24 @@ bool runCall(int nOutputs, mxArray *outputs[], int nInputs, const mxArray *input
     if (nInputs < 1 || !mxIsChar(inputs[0]))
         return fail(failure, pwpoly::modelBadCommandId, "Input 1 (command) must be %s.",
                     pwpoly::modelCommandList);
-    const ModelCommandSpec *spec = nullptr;
+    const ModelCommandEntry *entry = nullptr;
     {
         HostText name;
         if (!readText(inputs[0], 1, "command", name, failure)) return false;
-        spec = &pwpoly::modelCommandNamed(name.text);
-        if (spec->command == ModelCommand::Unknown)
+        entry = &pwpoly::modelCommandNamed(name.text);
+        if (entry->command == ModelCommand::Unknown)
             return fail(failure, pwpoly::modelBadCommandId,
                         "Input 1 (command) must be %s, not '%s'.", pwpoly::modelCommandList,
                         name.text);
     }
-    if (nInputs != spec->nInputs)
-        return fail(failure, pwpoly::modelBadCallId, "'%s' takes %d inputs: %s", spec->name,
-                    spec->nInputs, spec->synopsis);
-    if (nOutputs > spec->maxOutputs)
+    if (nInputs != entry->nInputs)
+        return fail(failure, pwpoly::modelBadCallId, "'%s' takes %d inputs: %s", entry->name,
+                    entry->nInputs, entry->synopsis);
+    if (nOutputs > entry->maxOutputs)
         return fail(failure, pwpoly::modelBadCallId, "'%s' gives at most %d output%s: %s",
-                    spec->name, spec->maxOutputs, spec->maxOutputs == 1 ? "" : "s", spec->synopsis);
-    switch (spec->command) {
+                    entry->name, entry->maxOutputs, entry->maxOutputs == 1 ? "" : "s",
+                    entry->synopsis);
+    switch (entry->command) {
         case ModelCommand::Fit:
             return runFit(outputs, inputs, failure);
         case ModelCommand::Eval:

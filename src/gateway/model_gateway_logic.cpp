@@ -21,7 +21,7 @@ const char *const modelFunctionList = "'pdf', 'logpdf', 'cdf', 'sf', 'cumhazard'
 
 namespace {
 
-const ModelCommandSpec commands[] = {
+const ModelCommandEntry commands[] = {
     {ModelCommand::Fit, "fit", 8, 1,
      "text = pwPolyDensityModel('fit', u, nBins, penalty, maxPolyOrder, shifts, lo, hi)"},
     {ModelCommand::Eval, "eval", 4, 1, "out = pwPolyDensityModel('eval', text, which, points)"},
@@ -31,7 +31,7 @@ const ModelCommandSpec commands[] = {
     {ModelCommand::Pieces, "pieces", 2, 4,
      "[pieces, coefficients, info, shifts] = pwPolyDensityModel('pieces', text)"},
 };
-const ModelCommandSpec unknownCommand = {ModelCommand::Unknown, "", 0, 0, ""};
+const ModelCommandEntry unknownCommand = {ModelCommand::Unknown, "", 0, 0, ""};
 
 struct FunctionName {
     const char *name;
@@ -45,9 +45,9 @@ const FunctionName functions[] = {
 
 }  // namespace
 
-const ModelCommandSpec &modelCommandNamed(const char *name) {
-    for (const ModelCommandSpec &spec : commands)
-        if (std::strcmp(spec.name, name) == 0) return spec;
+const ModelCommandEntry &modelCommandNamed(const char *name) {
+    for (const ModelCommandEntry &entry : commands)
+        if (std::strcmp(entry.name, name) == 0) return entry;
     return unknownCommand;
 }
 

@@ -12,7 +12,7 @@ namespace pwpoly {
 
 enum class ModelCommand { Fit, Eval, Integrate, Draw, Pieces, Unknown };
 
-struct ModelCommandSpec {
+struct ModelCommandEntry {
     ModelCommand command;
     const char *name;      // as the caller writes it, e.g. "eval"
     int nInputs;           // the command's name included
@@ -21,7 +21,7 @@ struct ModelCommandSpec {
 };
 
 // The command called `name` (exact, lower case); Unknown for any other.
-const ModelCommandSpec &modelCommandNamed(const char *name);
+const ModelCommandEntry &modelCommandNamed(const char *name);
 
 // The function of pwpolyModelEvaluate called `name` ("pdf", "logpdf", "cdf",
 // "sf", "cumhazard", "ppf", "isf"), or -1.
