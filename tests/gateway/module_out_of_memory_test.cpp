@@ -12,51 +12,7 @@
 
 #include "pwpolydensity.h"
 #include "standin_harness.h"
-
-namespace {
-
-// Allocations let through before one fails (then the countdown stops); -1: none fails.
-long allowedBeforeFailure = -1;
-long liveAllocations = 0;
-
-void *allocate(std::size_t size) {
-    if (allowedBeforeFailure == 0) {
-        allowedBeforeFailure = -1;
-        throw std::bad_alloc();
-    }
-    if (allowedBeforeFailure > 0) --allowedBeforeFailure;
-    void *block = std::malloc(size ? size : 1);
-    if (!block) throw std::bad_alloc();
-    ++liveAllocations;
-    return block;
-}
-
-void release(void *block) noexcept {
-    if (!block) return;
-    --liveAllocations;
-    std::free(block);
-}
-
-}  // namespace
-
-void *operator new(std::size_t size) { return allocate(size); }
-void *operator new[](std::size_t size) { return allocate(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void *block) noexcept { release(block); }
-void operator delete[](void *block) noexcept { release(block); }
-void operator delete(void *block, std::size_t) noexcept { release(block); }
-void operator delete[](void *block, std::size_t) noexcept { release(block); }
-void operator delete(void *block, const std::nothrow_t &) noexcept { release(block); }
-void operator delete[](void *block, const std::nothrow_t &) noexcept { release(block); }
+#include "failing_allocator.h"
 
 namespace {
 
