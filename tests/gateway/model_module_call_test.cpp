@@ -10,38 +10,19 @@
 
 #include "mex.h"
 #include "pwpolydensity_model.h"
+#include "loaded_module.h"
 #include "standin_harness.h"
 
 namespace {
 
 using namespace pwpoly::standin;
 
-class ModelModuleCall : public ::testing::Test {
+class ModelModuleCall : public LoadedModuleTest<ModelModuleCall> {
 public:
-    static void SetUpTestSuite() {
-        std::string error;
-        ASSERT_TRUE(loadModule(PWPOLY_MODEL_MODULE_FILE, module, error)) << error;
-    }
-    static void TearDownTestSuite() { unloadModule(module); }
-
-    static CallResult call(int nOutputs, const std::vector<const mxArray *> &inputs) {
-        return callModule(module, nOutputs, inputs);
-    }
-
-    static Module module;
+    static const char *moduleFile() { return PWPOLY_MODEL_MODULE_FILE; }
 };
-Module ModelModuleCall::module;
 
-// An ascending sample in [0, 1], denser near 0.3.
-std::vector<double> sample(int n) {
-    std::vector<double> values(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const double u = (i + 0.5) / n;
-        values[static_cast<std::size_t>(i)] = 0.3 + 0.7 * u * u * u - 0.3 * (1 - u) * (1 - u);
-    }
-    for (double &v : values) v = std::fmin(1.0, std::fmax(0.0, v));
-    return values;
-}
+std::vector<double> sample(int n) { return moduleSample(n); }
 
 std::vector<const mxArray *> pointers(const std::vector<ArrayPtr> &arrays) {
     std::vector<const mxArray *> result;

@@ -14,6 +14,7 @@
 #include "call_defaults.h"
 #include "mex.h"
 #include "pwpolydensity.h"
+#include "loaded_module.h"
 #include "standin_harness.h"
 #include "straightforward_fits.h"
 
@@ -23,32 +24,12 @@ using namespace pwpoly::standin;
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
-class ModuleCall : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        ASSERT_TRUE(loadModule(PWPOLY_MODULE_FILE, module, error)) << error;
-    }
-    static void TearDownTestSuite() { unloadModule(module); }
-
-    static CallResult call(int nOutputs, const std::vector<const mxArray *> &inputs) {
-        return callModule(module, nOutputs, inputs);
-    }
-
-    static Module module;
+class ModuleCall : public LoadedModuleTest<ModuleCall> {
+public:
+    static const char *moduleFile() { return PWPOLY_MODULE_FILE; }
 };
-Module ModuleCall::module;
 
-// A deterministic ascending sample in [0, 1], denser near 0.3.
-std::vector<double> sample(int n) {
-    std::vector<double> values(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const double u = (i + 0.5) / n;
-        values[static_cast<std::size_t>(i)] = 0.3 + 0.7 * u * u * u - 0.3 * (1 - u) * (1 - u);
-    }
-    for (double &v : values) v = std::fmin(1.0, std::fmax(0.0, v));
-    return values;
-}
+std::vector<double> sample(int n) { return moduleSample(n); }
 
 // computeDensity called directly, into a buffer the estimator must overwrite.
 std::vector<double> reference(const std::vector<double> &data, int nBins, double penalty,
