@@ -329,6 +329,63 @@ TEST_P(FastFits, ScreeningBoundsBracketEveryOrdersExactLikelihood) {
     }
 }
 
+#if !defined(PWPOLY_EMULATED_COMPARISON_CASES)
+TEST_P(FastFits, NextToAPoleDeepDipsKeepTheNormalisationNarrow) {
+    // Next to a pole the raw series dips far below zero and the fit's factor
+    // g = 1 / (1 - 2 dip) is small; the raw coefficients' drift reaches the
+    // half-integral only through g. Charged without g it made the
+    // normalisation of high orders so uncertain that the screening could not
+    // bound them, and tens of thousands were fitted exactly: minutes on 6e4
+    // values of chi-square(1). Here the drift charged whole would leave
+    // widths near 5e-3.
+    const int n = 30000, K = n;
+    // Chi-square(1) values over 1.05 times their largest: most of them near 0.
+    std::mt19937_64 rng(5);
+    std::normal_distribution<double> normal;
+    std::vector<double> data(n);
+    for (double &v : data) {
+        const double z = normal(rng);
+        v = z * z;
+    }
+    const double top = *std::max_element(data.begin(), data.end()) * 1.05;
+    for (double &v : data) v = v / top;
+    std::sort(data.begin(), data.end());
+    IntervalNode *node = new IntervalNode();
+    addNode(0.0, 1.0, n, 0, inf, data.data(), node);
+    const NodePoints points = prepareNodePoints(node, data.data(), GetParam());
+    std::vector<double> a(K), aError(K, 0.0);
+    const int exactCount = projectionSumsExactBelow(level(), points.x.data(), points.w.data(),
+                                                    points.padded, 2, K, a.data());
+    const double weightSum = a[0];
+    for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
+    a[0] = a[0] * 0.5;
+    // As the all-orders sums carry them: with the exact fit's recurrence error.
+    const std::vector<double> recurrence =
+        weightedRecurrenceErrors(points.x.data(), points.w.data(), n, K);
+    for (int m = exactCount; m < K; ++m)
+        aError[m] = scaledCoefficientError(
+            (2 / PI) / n, looseProjectionSumError(weightSum, points.padded, m) + recurrence[m],
+            a[m]);
+    const std::vector<OrderNormalisation> normalisation =
+        orderNormalisations(level(), {a.data(), aError.data(), K}, n, screeningGrid());
+    double widest = 0;
+    int widestOrder = 0, deepDips = 0;
+    for (int k = 2; k <= K; ++k) {
+        ASSERT_TRUE(normalisation[k].certain) << "order " << k;
+        if (!(normalisation[k].vMinEstimate < -10)) continue;  // g < 1 / 21
+        ++deepDips;
+        const double width = normalisation[k].sgHigh / normalisation[k].sgLow - 1;
+        if (width > widest) {
+            widest = width;
+            widestOrder = k;
+        }
+    }
+    ASSERT_GT(deepDips, 1000) << "the sample no longer dips deeply";
+    EXPECT_LT(widest, 1e-3) << "order " << widestOrder;
+    freeTree(node);
+}
+#endif
+
 TEST_P(FastFits, ScreeningReadsTheInnerRunInPlaceAndGathersOtherwiseToTheSameBits) {
     // Ascending positions with a few near each end (weights above the inner
     // cut) and one at each end (weight 0): the inner points are one run. The

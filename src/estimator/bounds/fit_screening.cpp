@@ -122,10 +122,15 @@ Range correctionFactorRange(const GridMinimum &v) {
 void normalisationRanges(int k, const HalfIntegrals &half, double drift, Range G, double perWidth,
                          OrderNormalisation &o) {
     const double H = half.value[k];
+    // The raw half-integral's distance from the exact fit's reaches h through
+    // the factor g (the fit scales its coefficients by g before it sums):
+    // charged unscaled, a pole's small g (about 1 / (2 |v|)) would leave h
+    // hundreds of times wider than it is.
     const double eH = halfIntegralError(k, half.size[k]) + drift;
-    const double eh = halfIntegralError(k, half.size[k] + 1) + eH;
+    const double eCorrected = halfIntegralError(k, half.size[k] + 1);
     double hLow = inf, hHigh = -inf, sgLow = inf, sgHigh = -inf, bLow = inf, bHigh = -inf;
     for (double g : {G.low, G.high}) {
+        const double eh = (eCorrected + g * eH) * (1 + boundArithmetic);
         for (double e : {-eh, eh}) {
             const double hv = g * (H - 0.5) + 0.5 + e;
             hLow = std::min(hLow, hv);

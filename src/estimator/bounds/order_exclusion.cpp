@@ -400,10 +400,12 @@ struct Normalisation {
 // g in (0, gHigh]: linear in g, so positive at both ends or not used (false).
 bool normalisationFromBelow(int k, double gHigh, const CoefficientSums &s, double perWidth,
                             Normalisation &d) {
+    // The raw half-integral's error reaches h through g (step 8): the lower
+    // line g (H - 1/2 - eH) + 1/2 - eCorrected, positive at both ends.
     const double eH = halfIntegralError(k, s.halfSize) + s.drift;
-    const double eh = (halfIntegralError(k, s.halfSize + 1) + eH) * (1 + boundArithmetic);
-    d.dAtTop = gHigh * (s.half - 0.5) + 0.5 - eh;
-    d.dAtZero = 0.5 - eh;
+    const double eCorrected = halfIntegralError(k, s.halfSize + 1) * (1 + boundArithmetic);
+    d.dAtTop = gHigh * (s.half - 0.5) + 0.5 - (eCorrected + gHigh * eH * (1 + boundArithmetic));
+    d.dAtZero = 0.5 - eCorrected;
     if (!(d.dAtTop > 0) || !(d.dAtZero > 0)) return false;
     d.grow = 1 + normalisationRounding * u;
     // s g and s (1 - g) / 2 at most (s g grows with g; s (1 - g) / 2 is monotone).
