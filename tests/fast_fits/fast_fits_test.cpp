@@ -18,6 +18,7 @@
 #include "call_defaults.h"
 #include "common/constants.h"
 #include "common/tuning.h"
+#include "fit/exact_order_fit.h"
 #include "fit/poly_fits.h"
 #include "kernels/kernel_level.h"
 #include "pipeline.h"
@@ -339,17 +340,8 @@ TEST_P(FastFits, NextToAPoleDeepDipsKeepTheNormalisationNarrow) {
     // values of chi-square(1). Here the drift charged whole would leave
     // widths near 5e-3.
     const int n = 30000, K = n;
-    // Chi-square(1) values over 1.05 times their largest: most of them near 0.
     std::mt19937_64 rng(5);
-    std::normal_distribution<double> normal;
-    std::vector<double> data(n);
-    for (double &v : data) {
-        const double z = normal(rng);
-        v = z * z;
-    }
-    const double top = *std::max_element(data.begin(), data.end()) * 1.05;
-    for (double &v : data) v = v / top;
-    std::sort(data.begin(), data.end());
+    const std::vector<double> data = testing::chiSquareOne(n, rng);
     IntervalNode *node = new IntervalNode();
     addNode(0.0, 1.0, n, 0, inf, data.data(), node);
     const NodePoints points = prepareNodePoints(node, data.data(), GetParam());
@@ -385,6 +377,49 @@ TEST_P(FastFits, NextToAPoleDeepDipsKeepTheNormalisationNarrow) {
     freeTree(node);
 }
 #endif
+
+TEST_P(FastFits, TiedObservationsScoredOncePerValueGiveTheStraightforwardBits) {
+    // The exact fit evaluates a run of equal positions once where runs are
+    // long; its likelihood must keep the loop's bits, subtraction by
+    // subtraction.
+    struct Case {
+        std::vector<double> data;
+        const char *why;
+    };
+    std::vector<double> pairs, mostlyTied;
+    for (int i = 0; i < 60; ++i) pairs.insert(pairs.end(), 2, (i + 0.5) / 60);
+    for (int i = 0; i < 90; ++i) mostlyTied.push_back(i < 80 ? 0.25 * (1 + i % 3) : i / 90.0);
+    std::sort(mostlyTied.begin(), mostlyTied.end());
+    const Case cases[] = {
+        {pairs, "every value twice: exactly half the observations start a run"},
+        {mostlyTied, "three long runs among ten lone values"},
+        {{0.0, 0.0, 0.0, 0.5, 1.0, 1.0, 1.0, 1.0}, "runs at both ends of the node"},
+        {{-0.0, 0.0, 0.0, 0.0, 0.3, 0.3}, "a negative zero beside zeros: separate runs"},
+    };
+    for (const Case &c : cases) {
+        const int n = static_cast<int>(c.data.size()), K = std::min(n, 40);
+        IntervalNode *slow = new IntervalNode(), *fast = new IntervalNode();
+        addNode(0.0, 1.0, n, 0, inf, c.data.data(), slow);
+        addNode(0.0, 1.0, n, 0, inf, c.data.data(), fast);
+        oracle::fitPolysOnTree(slow, K, c.data.data());
+        const NodePoints points = prepareNodePoints(fast, c.data.data(), GetParam());
+        std::vector<double> a(K);
+        projectionSums(level(), points.x.data(), points.w.data(), points.padded, K, a.data());
+        for (int m = 0; m < K; ++m) a[m] = a[m] * ((2 / PI) / n);
+        a[0] = a[0] * 0.5;
+        fast->maxPolyOrder = K;
+        fast->likelihoods = new double[K];
+        fast->coeffs = new double *[K]();
+        for (int k = 1; k <= K; ++k) {
+            fitOrderExactly(level(), fast, c.data.data(), a.data(), k, false, points.x.data());
+            EXPECT_TRUE(sameBits(fast->likelihoods[k - 1], slow->likelihoods[k - 1]))
+                << c.why << ", order " << k << ": " << fast->likelihoods[k - 1] << " against "
+                << slow->likelihoods[k - 1];
+        }
+        freeTree(fast);
+        freeTree(slow);
+    }
+}
 
 TEST_P(FastFits, ScreeningReadsTheInnerRunInPlaceAndGathersOtherwiseToTheSameBits) {
     // Ascending positions with a few near each end (weights above the inner

@@ -1,6 +1,7 @@
 #include "fit/exact_order_fit.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "common/constants.h"
@@ -19,6 +20,40 @@ bool positionsAreFinite(const double *data, const IntervalNode *node, const doub
                                    : mappedPoint(data[node->firstObs + j], node->leftInterval,
                                                  node->rightInterval);
         if (!std::isfinite(x)) return false;
+    }
+    return true;
+}
+
+// Tied observations (rounded data) share their fitted value and its
+// logarithm to the bit: a run of equal positions is evaluated once and its
+// logarithm subtracted once per observation, in the loop's own order. Worth
+// it only where runs are long; returns false (nothing done) where more than
+// half the observations start a run.
+bool likelihoodOverRuns(KernelLevel level, const double *x, int n, const double *c, int k,
+                        double &likelihood) {
+    if (n < 2) return false;
+    const auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    int runs = 1;
+    for (int j = 1; j < n; ++j) runs += !sameBits(x[j], x[j - 1]);
+    if (2 * runs > n) return false;
+    std::unique_ptr<double[]> values(new double[static_cast<size_t>(runs)]);
+    std::unique_ptr<double[]> fitted(new double[static_cast<size_t>(runs)]);
+    std::unique_ptr<int[]> runEnd(new int[static_cast<size_t>(runs)]);
+    int r = 0;
+    values[0] = x[0];
+    for (int j = 1; j < n; ++j) {
+        if (sameBits(x[j], x[j - 1])) continue;
+        runEnd[r++] = j;
+        values[r] = x[j];
+    }
+    runEnd[r] = n;
+    clenshawAtPositions(level, values.get(), runs, c, k, fitted.get());
+    likelihood = 0;
+    for (int i = 0, j = 0; i < runs; ++i) {
+        double v = fitted[i];
+        if (v < realmin) v = realmin;
+        const double term = std::log(v);
+        for (; j < runEnd[i]; ++j) likelihood = likelihood - term;
     }
     return true;
 }
@@ -83,6 +118,8 @@ void fitOrderExactly(KernelLevel level, IntervalNode *node, const double *data,
         } else {
             for (int j = 0; j < n; ++j) likelihood = likelihood - term;
         }
+    } else if (positions && likelihoodOverRuns(level, positions, n, c, k, likelihood)) {
+        // (Tied observations scored once per value.)
     } else {
         std::unique_ptr<double[]> fitted(new double[static_cast<size_t>(n)]);
         if (positions)
