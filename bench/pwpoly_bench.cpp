@@ -169,6 +169,10 @@ struct HardSample {
 const HardSample hardSamples[] = {
     {"uniform, one value 1e-12 from 0", pwpoly::testing::nextToZero},
     {"uniform, one value 1e-12 from 1", pwpoly::testing::nextToOne},
+    {"u^2 (a pole at 0)", pwpoly::testing::poleAtZero},
+    {"1 - u^2 (a pole at 1)", pwpoly::testing::poleAtOne},
+    {"chi-square(1) over 1.05 max", pwpoly::testing::chiSquareOne},
+    {"normal rounded to 0.1, 61 values", pwpoly::testing::roundedNormal},
 };
 
 void BM_HardSample(benchmark::State &state) {
@@ -412,7 +416,7 @@ BENCHMARK(BM_FastOwnProcess)
     ->Repetitions(1)
     ->UseManualTime();
 BENCHMARK(BM_HardSample)
-    ->DenseRange(0, 1)
+    ->DenseRange(0, 5)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)

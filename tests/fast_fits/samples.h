@@ -135,6 +135,39 @@ inline std::vector<double> poleAtZero(int n, std::mt19937_64 &rng) {
     return sorted(v);
 }
 
+// 1 - u^2: the pole at the other end.
+inline std::vector<double> poleAtOne(int n, std::mt19937_64 &rng) {
+    std::vector<double> v = uniformSample(n, rng);
+    for (double &x : v) x = 1 - x * x;
+    return sorted(v);
+}
+
+// Chi-square(1) values over 1.05 times their largest: a pole at 0 with most
+// of the mass within a few hundredths of it.
+inline std::vector<double> chiSquareOne(int n, std::mt19937_64 &rng) {
+    std::normal_distribution<double> normal;
+    std::vector<double> v(n);
+    for (double &x : v) {
+        const double z = normal(rng);
+        x = z * z;
+    }
+    const double top = *std::max_element(v.begin(), v.end()) * 1.05;
+    for (double &x : v) x = x / top;
+    return sorted(v);
+}
+
+// Normal values rounded to 0.1 and clipped to [-3, 3] (61 distinct values),
+// on [0, 1]: rounded measurements.
+inline std::vector<double> roundedNormal(int n, std::mt19937_64 &rng) {
+    std::normal_distribution<double> normal;
+    std::vector<double> v(n);
+    for (double &x : v) {
+        const double z = std::min(3.0, std::max(-3.0, std::round(normal(rng) * 10) / 10));
+        x = (z + 3.5) / 7;
+    }
+    return sorted(v);
+}
+
 inline std::vector<double> unsortedSample(int n, std::mt19937_64 &rng) {
     std::vector<double> v = smoothMixture(n, rng);
     std::shuffle(v.begin(), v.end(), rng);
