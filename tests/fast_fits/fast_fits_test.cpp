@@ -376,6 +376,26 @@ TEST_P(FastFits, NextToAPoleDeepDipsKeepTheNormalisationNarrow) {
     EXPECT_LT(widest, 1e-3) << "order " << widestOrder;
     freeTree(node);
 }
+
+TEST_P(FastFits, APolesTopNodesSettleMostOrdersByBoundNotByScreeningThemAll) {
+    // u^2 has a pole at 0: the top nodes' best order is 1, and against that
+    // constant reference the floor's charges of the observations next to
+    // the pole left every order to the screening (O(n K) per node, seconds
+    // at n = 6e4). The reference raised where the negative part's charge
+    // falls settles most of them.
+    const int n = 60000;
+    std::mt19937_64 rng(20262);
+    const std::vector<double> data = testing::poleAtZero(n, rng);
+    IntervalNode *root = new IntervalNode();
+    addNode(0.0, 1.0, n, 0, 1.0 / 512, data.data(), root);
+    FitCounts counts;
+    fitPolysOnTree(root, n, data.data(),
+                   {FitCoverage::OwnPenalty, level(), defaultPenalty(n), &counts});
+    ASSERT_GE(counts.orders.size(), 3u);
+    for (int depth = 0; depth < 3; ++depth)
+        EXPECT_GT(counts.settledByBound[depth], 0.5 * counts.orders[depth]) << "level " << depth;
+    freeTree(root);
+}
 #endif
 
 TEST_P(FastFits, TiedObservationsScoredOncePerValueGiveTheStraightforwardBits) {

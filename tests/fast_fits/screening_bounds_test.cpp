@@ -427,6 +427,7 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
         {testing::hugeSpike, "one huge spike", 1000, 150, false},
         {testing::tightCluster, "tight cluster", 600, 120, false},
         {testing::dyadicPoints, "observations at the node's ends", 800, 140, false},
+        {testing::poleAtZero, "a pole at 0", 3000, 200, false},
     };
     for (const Case &c : cases) {
         const FittedNode fitted(c.make, c.n, c.K, 41 + c.n);
@@ -486,11 +487,26 @@ TEST(ScreeningBounds, ConcavityBoundStaysBelowEveryOrdersExactLikelihoodAndExclu
                           0)
                     << at << ", call " << call << " with the kept negative part";
             }
+            // Any positive reference will do: the reference raised where the
+            // negative part's charge falls, as the fit makes it for nodes the
+            // other bounds leave high orders in.
+            const std::vector<double> negative = negativePartBounds(x.data(), w.data(), c.n, c.K);
+            ASSERT_EQ(negative.size(), static_cast<size_t>(c.n)) << at;
+            std::vector<double> raised(q);
+            for (int j = 0; j < c.n; ++j)
+                raised[j] = std::max(q[j], tuning::raisedReferenceFactor * c.n * negative[j]);
+            ReferenceFit raisedFit;
+            raisedFit.q = raised.data();
+            const std::vector<double> lowerRaised =
+                likelihoodLowerBounds(level, sample, projections, raisedFit, 2, {penalty, inf});
             int settled = 0;
             for (int k = 2; k <= c.K; ++k) {
                 EXPECT_LE(lower[k], node->likelihoods[k - 1]) << at << ", order " << k;
                 EXPECT_LE(lowerWithNegativePart[k], node->likelihoods[k - 1])
                     << at << ", order " << k << ", with the negative part";
+                EXPECT_LE(lowerRaised[k], node->likelihoods[k - 1])
+                    << at << ", order " << k << ", against the raised reference";
+
                 if (k > 64 && orderCost(k, penalty, lower[k]) > referenceCost) ++settled;
             }
             if (c.mustExclude) {

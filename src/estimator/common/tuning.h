@@ -40,6 +40,13 @@ constexpr int smallNodeObservations = 512;
 // leaves an order more than this far above the first bounded one unsettled
 // (near the reference the orders are candidates anyway).
 constexpr int negativePartAbove = 64;
+// Step 15 (k): where the bounds still leave orders that far up, they are made
+// once more against the reference raised to this factor times n / (R - L)
+// times each observation's negative-part bound. Calibrated on 6e4 values of
+// u^2 and 1 - u^2 (nBins 512, the defaults): 0 (not made) 1.5 s; 0.05
+// 0.67 s; 0.1 and 0.15 within 5 % of that; 0.3 0.80 s; 1 1.14 s; 3 1.44 s.
+// Smooth, claw-like and next-to-an-end samples do not reach it.
+constexpr double raisedReferenceFactor = 0.05;
 
 // The block bound (step 17): nodes of at least blockBoundFrom observations
 // and at most exclusionAbove orders screen and fit their first

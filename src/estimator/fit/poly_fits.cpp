@@ -451,6 +451,31 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
             bound();
         }
     }
+    // Still high orders left, with the negative part's charge made: again
+    // against the reference raised where that charge falls (step 15 (k)).
+    if (highestLeft > firstOrders + tuning::negativePartAbove && negativePart.made &&
+        !negativePart.bound.empty()) {
+        std::vector<double> raised(n);
+        const double perWidth = n / (R - L);
+        for (int j = 0; j < n; ++j) {
+            const double base = constantReference ? q[0] : q[j];
+            const double lift = tuning::raisedReferenceFactor * perWidth * negativePart.bound[j];
+            raised[j] = lift > base && std::isfinite(lift) ? lift : base;
+        }
+        const std::vector<double> first = lower;
+        lower = likelihoodLowerBounds(
+            level,
+            NodeSample{/*x=*/x.data(), /*w=*/w.data(), /*n=*/n, /*padded=*/padded,
+                       /*left=*/L, /*right=*/R},
+            NodeProjections{/*a=*/a.data(), /*aError=*/aError.data(), /*K=*/finiteOrders,
+                            /*unweightedSums=*/nullptr},
+            ReferenceFit{/*q=*/raised.data(), /*constant=*/false},
+            /*fromOrder=*/firstOrders + 1, {penalty, referenceCost},
+            AllOrdersContext{/*angles=*/&angles, /*accuracy=*/sumsAccuracy, /*tables=*/tables,
+                             /*negativePartMemo=*/&negativePart});
+        for (size_t k = 0; k < lower.size(); ++k) lower[k] = std::max(lower[k], first[k]);
+        highestLeft = highestOrderLeft(lower, firstOrders, finiteOrders, penalty, referenceCost);
+    }
     return high;
 }
 
