@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "bounds/cost_envelope.h"
 #include "bounds/screening_bounds.h"
 #include "common/constants.h"
+#include "common/tuning.h"
 #include "series/chebyshev.h"
 #include "series/fit_kernels.h"
 #include "tree/pruning.h"
@@ -313,7 +315,77 @@ ScaledPass scaleScreenedValues(const NodeProjections &projections, std::vector<O
 struct ScreenedObservations {
     double nInner, nOuter;
     std::vector<double> logInner, logOuter, minInner, minOuter;
+    // Where tied observations were screened once per value: the rounding of
+    // their weighted sums (empty where none were).
+    std::vector<double> tiedRounding;
 };
+
+// Runs of equal positions (tied observations) among n, as they come; none
+// where there are more than mostRuns.
+struct PositionRuns {
+    std::vector<double> value;
+    std::vector<double> count;
+};
+PositionRuns positionRuns(const double *x, std::size_t n, std::size_t mostRuns) {
+    const auto same = [x](std::size_t j) {
+        return std::memcmp(&x[j], &x[j - 1], sizeof(double)) == 0;
+    };
+    std::size_t runs = n > 0;
+    for (std::size_t j = 1; j < n && runs <= mostRuns; ++j) runs += !same(j);
+    PositionRuns result;
+    if (runs > mostRuns || runs == 0) return result;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (j > 0 && same(j)) {
+            result.count.back() += 1;
+            continue;
+        }
+        result.value.push_back(x[j]);
+        result.count.push_back(1);
+    }
+    return result;
+}
+
+// One set's observations screened into logSum and minY. Where its runs of
+// tied observations are long, each value is screened once: the values of
+// equal count c together, their sum of ln y taken c times (step 12's
+// weighted sums); rounding[k - 1] gathers the magnitudes that charge.
+// Returns how many weighted terms were added (0: screened one by one).
+int screenSet(KernelLevel level, const double *x, std::size_t n, const ScaledPass &pass,
+              const double *shift, const double *floor, int K, int upperBoundOrders, double *logSum,
+              double *minY, std::vector<double> &rounding) {
+    const PositionRuns runs = n >= static_cast<std::size_t>(tuning::tiedScreeningFrom)
+                                  ? positionRuns(x, n, n / tuning::tiedScreeningRuns)
+                                  : PositionRuns{};
+    if (runs.value.empty()) {
+        screenObservations(level, x, static_cast<int>(n), pass.scaledA.data(), shift, floor, K,
+                           upperBoundOrders, logSum, minY);
+        return 0;
+    }
+    std::vector<std::size_t> byCount(runs.value.size());
+    for (std::size_t r = 0; r < byCount.size(); ++r) byCount[r] = r;
+    std::sort(byCount.begin(), byCount.end(),
+              [&](std::size_t l, std::size_t r) { return runs.count[l] < runs.count[r]; });
+    if (rounding.empty()) rounding.assign(K, 0.0);
+    std::vector<double> positions, classSum(K);
+    int classes = 0;
+    for (std::size_t first = 0; first < byCount.size(); ++classes) {
+        const double c = runs.count[byCount[first]];
+        positions.clear();
+        for (; first < byCount.size() && runs.count[byCount[first]] == c; ++first)
+            positions.push_back(runs.value[byCount[first]]);
+        std::fill(classSum.begin(), classSum.end(), 0.0);
+        screenObservations(level, positions.data(), static_cast<int>(positions.size()),
+                           pass.scaledA.data(), shift, floor, K, upperBoundOrders, classSum.data(),
+                           minY);
+        for (int k = 0; k < K; ++k) {
+            const double term = c * classSum[k];
+            logSum[k] = logSum[k] + term;
+            rounding[k] += std::fabs(term);
+        }
+    }
+    return classes;
+}
+
 ScreenedObservations screenObservationSets(KernelLevel level, const ObservationSets &sets,
                                            const ScaledPass &pass, int K, int upperBoundOrders) {
     ScreenedObservations screened;
@@ -323,12 +395,22 @@ ScreenedObservations screenObservationSets(KernelLevel level, const ObservationS
     screened.logOuter.assign(K, 0.0);
     screened.minInner.assign(K, inf);
     screened.minOuter.assign(K, inf);
-    screenObservations(level, sets.inner, static_cast<int>(sets.nInner), pass.scaledA.data(),
-                       pass.shiftInner.data(), pass.floorInner.data(), K, upperBoundOrders,
-                       screened.logInner.data(), screened.minInner.data());
-    screenObservations(level, sets.outer.data(), static_cast<int>(sets.outer.size()),
-                       pass.scaledA.data(), pass.shiftOuter.data(), pass.floorOuter.data(), K,
-                       upperBoundOrders, screened.logOuter.data(), screened.minOuter.data());
+    std::vector<double> magnitudes;
+    int terms = screenSet(level, sets.inner, sets.nInner, pass, pass.shiftInner.data(),
+                          pass.floorInner.data(), K, upperBoundOrders, screened.logInner.data(),
+                          screened.minInner.data(), magnitudes);
+    terms += screenSet(level, sets.outer.data(), sets.outer.size(), pass, pass.shiftOuter.data(),
+                       pass.floorOuter.data(), K, upperBoundOrders, screened.logOuter.data(),
+                       screened.minOuter.data(), magnitudes);
+    if (terms > 0) {
+        // Step 12's weighted sums: each class's logarithms off by
+        // productLogRounding of their magnitude, times c; each product by c
+        // and each addition within (terms + 2) u of the magnitudes.
+        screened.tiedRounding.resize(K);
+        for (int k = 0; k < K; ++k)
+            screened.tiedRounding[k] =
+                (productLogRounding + (terms + 2) * u) * magnitudes[k] * (1 + boundArithmetic);
+    }
     return screened;
 }
 
@@ -364,7 +446,8 @@ void boundLikelihood(int k, const OrderPlan &p, const ScaledPass &pass,
         likelihoodSumRounding * u * (count + likelihoodSumTerms) * count * termSize +
         productRounding * u * count +
         productRounding * u * count * (std::fabs(logAlpha) + std::abs(e) * ln2 + 1) +
-        productLogRounding * std::fabs(sumLog);
+        productLogRounding * std::fabs(sumLog) +
+        (screened.tiedRounding.empty() ? 0.0 : screened.tiedRounding[k - 1]);
 
     b.estimate = estimate;
     b.low = estimate - count * std::log1p(p.rho) - slop;

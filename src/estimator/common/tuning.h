@@ -47,6 +47,12 @@ constexpr int negativePartAbove = 64;
 // 0.67 s; 0.1 and 0.15 within 5 % of that; 0.3 0.80 s; 1 1.14 s; 3 1.44 s.
 // Smooth, claw-like and next-to-an-end samples do not reach it.
 constexpr double raisedReferenceFactor = 0.05;
+// Step 12: a set of at least tiedScreeningFrom observations whose runs of
+// equal positions number at most 1 / tiedScreeningRuns of them is screened
+// once per value (rounded data: 61 values among 6e4, screening 2.7 s to
+// 0.04 s); elsewhere the per-run bookkeeping would cost more than it saves.
+constexpr int tiedScreeningFrom = 64;
+constexpr int tiedScreeningRuns = 8;
 
 // The block bound (step 17): nodes of at least blockBoundFrom observations
 // and at most exclusionAbove orders screen and fit their first
