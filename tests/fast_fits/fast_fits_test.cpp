@@ -691,6 +691,38 @@ TEST_P(FastFits, OrdersNoPenaltyCanChooseKeepNoCoefficientsAndALikelihoodAboveTh
     freeTree(root);
 }
 
+TEST_P(FastFits, NodesWhoseObservationsAllSitAtTheirEndsFitOnlyOrderOneAndPruneAsBefore) {
+    // Values tied at 0.5, a split point, the others below 0.45: every
+    // node [0.5 - 2^-d, 0.5] from d = 5 on holds them all at x = +1, where
+    // they weigh 0, so every order's fit is zero and scores as order 1's.
+    const int n = 350, tied = 150;
+    std::mt19937_64 rng(31);
+    std::vector<double> data = testing::uniformSample(n - tied, rng);
+    for (double &v : data) v = v * 0.45;  // none in [0.45, 1]
+    data.insert(data.end(), tied, 0.5);
+    std::sort(data.begin(), data.end());
+    const double penalty = defaultPenalty(n);
+    IntervalNode *slow = new IntervalNode(), *fast = new IntervalNode();
+    oracle::growAndFitTree(slow, data.data(), n, n, defaultBinCount(n));
+    addNode(0.0, 1.0, n, 0, std::max(1.0 / defaultBinCount(n), 1.0 / n), data.data(), fast);
+    fitPolysOnTree(fast, n, data.data(), {FitCoverage::OwnPenalty, level(), penalty});
+    int endNodes = 0;
+    walkTogether(fast, slow, [&](const IntervalNode *f, const IntervalNode *) {
+        // The tied values alone, at one end of the node.
+        if (f->nObs != tied || (f->leftInterval != 0.5 && f->rightInterval != 0.5)) return;
+        ++endNodes;
+        int fitted = 0;
+        for (int k = 1; k <= f->maxPolyOrder; ++k) fitted += f->coeffs[k - 1] != nullptr;
+        EXPECT_EQ(fitted, 1) << "node [" << f->leftInterval << ", " << f->rightInterval << "]";
+    });
+    EXPECT_GE(endNodes, 4);
+    DensityEstPruneTree(fast, data.data(), n, penalty, 0);
+    DensityEstPruneTree(slow, data.data(), n, penalty, 0);
+    expectSamePruning(fast, slow, "values tied at a split point");
+    freeTree(fast);
+    freeTree(slow);
+}
+
 TEST_P(FastFits, TreeFittedForOnePenaltyFitsOnlyOrdersThatPenaltyCanChoose) {
     std::mt19937_64 rng(12);
     const std::vector<double> data = testing::smoothMixture(3000, rng);

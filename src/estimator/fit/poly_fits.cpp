@@ -525,6 +525,19 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
         return 0;
     }
 
+    if (fit.coverage == FitCoverage::OwnPenalty &&
+        std::all_of(sample.w.begin(), sample.w.begin() + sample.n,
+                    [](double weight) { return weight == 0; })) {
+        // Every observation at an end of the node (x = +-1 weighs 0: tied
+        // values on a split point), so every projection is +-0 and every
+        // order's fit zero: its grid minimum +-0 (no correction), h = +-0 not
+        // positive (no scaling), every value raised to realmin. Each order's
+        // likelihood is order 1's to the bit, and under the call's own
+        // penalty (>= 0) every higher order costs more.
+        for (int k = 2; k <= finiteOrders; ++k) node->likelihoods[k - 1] = node->likelihoods[0];
+        return 0;
+    }
+
     const BoundStart start =
         firstBoundFor(facts, route, finiteOrders, !projections.blockSums.empty());
     if (start.bound == FirstBound::None) {
