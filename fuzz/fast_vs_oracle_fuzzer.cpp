@@ -434,6 +434,10 @@ std::vector<double> hullProbePenalties(const IntervalNode *slow, bool negativeTo
 
 void compareCoeffs(const Call &call, const IntervalNode *fast, const IntervalNode *slow, int k,
                    const std::string &where) {
+    if (k > fast->maxPolyOrder)
+        reportDifference(call, where + ": order " + std::to_string(k) +
+                                   " is needed but the fast path keeps orders up to " +
+                                   std::to_string(fast->maxPolyOrder) + " only");
     const double *cf = fast->coeffs[k - 1], *cs = slow->coeffs[k - 1];
     if (!cf)
         reportDifference(call, where + ": order " + std::to_string(k) +
@@ -450,20 +454,23 @@ void compareCoeffs(const Call &call, const IntervalNode *fast, const IntervalNod
 // fitted in every order and must match in all of them; otherwise in every
 // order it fitted, and, with probeHull (a tree for many penalties), in the
 // own-order choice at the hull probes (negative ones too for a tree fitted
-// for every penalty).
+// for every penalty). fewerOrders: a tree for the call's own penalty keeps
+// only the orders up to each node's cheapest fitted one.
 void compareFittedTrees(const Call &call, const IntervalNode *fast, const IntervalNode *slow,
                         bool everyOrder, bool probeHull, const std::string &path,
-                        bool negativeToo = false) {
+                        bool negativeToo = false, bool fewerOrders = false) {
     const std::string where = nodeName(slow, path);
     if (!fast || !slow) reportDifference(call, where + ": tree shapes differ");
+    const bool ordersAgree =
+        fewerOrders ? fast->maxPolyOrder >= 1 && fast->maxPolyOrder <= slow->maxPolyOrder
+                    : fast->maxPolyOrder == slow->maxPolyOrder;
     if ((fast->leftChild == nullptr) != (slow->leftChild == nullptr) ||
         (fast->rightChild == nullptr) != (slow->rightChild == nullptr) ||
-        fast->nObs != slow->nObs || fast->firstObs != slow->firstObs ||
-        fast->maxPolyOrder != slow->maxPolyOrder ||
+        fast->nObs != slow->nObs || fast->firstObs != slow->firstObs || !ordersAgree ||
         !sameBits(fast->leftInterval, slow->leftInterval) ||
         !sameBits(fast->rightInterval, slow->rightInterval))
         reportDifference(call, where + ": node shape, interval or counts differ");
-    for (int k = 1; k <= slow->maxPolyOrder; ++k) {
+    for (int k = 1; k <= fast->maxPolyOrder; ++k) {
         if (!everyOrder && !fast->coeffs[k - 1]) continue;
         compareCoeffs(call, fast, slow, k, where);
         if (!sameBits(fast->likelihoods[k - 1], slow->likelihoods[k - 1]))
@@ -487,10 +494,10 @@ void compareFittedTrees(const Call &call, const IntervalNode *fast, const Interv
     }
     if (slow->leftChild)
         compareFittedTrees(call, fast->leftChild, slow->leftChild, everyOrder, probeHull,
-                           path + "L", negativeToo);
+                           path + "L", negativeToo, fewerOrders);
     if (slow->rightChild)
         compareFittedTrees(call, fast->rightChild, slow->rightChild, everyOrder, probeHull,
-                           path + "R", negativeToo);
+                           path + "R", negativeToo, fewerOrders);
 }
 
 // Compares the pruning decisions of two pruned trees node by node.
@@ -531,9 +538,10 @@ void compareAtOwnPenalty(const Call &call, IntervalNode *slow, double p,
     const double *data = call.data.data();
     const size_t outSize = std::max(call.nBins, 0) + guardCount;
     IntervalNode *fast = new IntervalNode();
-    pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins,
-                               {pwpoly::coverageForPenalty(p, n, call.maxPolyOrder), level, p});
-    compareFittedTrees(call, fast, slow, false, false, "");
+    const pwpoly::FitCoverage coverage = pwpoly::coverageForPenalty(p, n, call.maxPolyOrder);
+    pwpoly::DensityEstGrowTree(fast, data, n, call.maxPolyOrder, call.nBins, {coverage, level, p});
+    compareFittedTrees(call, fast, slow, false, false, "", false,
+                       coverage == pwpoly::FitCoverage::OwnPenalty && p >= 0);
     pwpoly::DensityEstPruneTree(fast, data, n, p, 0);
     pwpoly::DensityEstPruneTree(slow, data, n, p, 0);
     comparePrunedTrees(call, fast, slow, p, "");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "bounds/block_bound.h"
@@ -574,6 +575,29 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
     return finiteOrders - high.highestLeft;
 }
 
+// Under the call's own penalty every order above the cheapest fitted one
+// costs more than it (exactly or at its bound), and every order below it too:
+// the pruning, which takes the first order of least cost, takes it from the
+// orders up to it alone. The node keeps only those, so the tree holds no
+// K-long arrays for orders never fitted (at n = 1e6 with the defaults they
+// were half the peak memory). The short arrays are made before the long
+// ones go, so a failed allocation leaves the node as it was.
+void keepOrdersUpTo(IntervalNode *node, int orders) {
+    if (orders >= node->maxPolyOrder) return;
+    std::unique_ptr<double[]> likelihoods(new double[orders]);
+    std::unique_ptr<double *[]> coeffs(new double *[orders]);
+    for (int k = 0; k < orders; ++k) {
+        likelihoods[k] = node->likelihoods[k];
+        coeffs[k] = node->coeffs[k];
+    }
+    for (int k = orders; k < node->maxPolyOrder; ++k) delete[] node->coeffs[k];
+    delete[] node->likelihoods;
+    delete[] node->coeffs;
+    node->likelihoods = likelihoods.release();
+    node->coeffs = coeffs.release();
+    node->maxPolyOrder = orders;
+}
+
 void fitTree(const TreeFit &fit, IntervalNode *node, int depth, NodeWorkspace &workspace,
              int parentCheapest = 0) {
     int K = node->nObs < fit.maxPolyOrder ? node->nObs : fit.maxPolyOrder;
@@ -599,6 +623,7 @@ void fitTree(const TreeFit &fit, IntervalNode *node, int depth, NodeWorkspace &w
     }
 
     const int cheapest = cheapestFitted(node, fit.penalty, node->maxPolyOrder).order;
+    if (fit.coverage == FitCoverage::OwnPenalty) keepOrdersUpTo(node, cheapest);
     if (node->leftChild) fitTree(fit, node->leftChild, depth + 1, workspace, cheapest);
     if (node->rightChild) fitTree(fit, node->rightChild, depth + 1, workspace, cheapest);
 }
