@@ -20,6 +20,7 @@
 #include "common/tuning.h"
 #include "fit/exact_order_fit.h"
 #include "fit/poly_fits.h"
+#include "fit/tied_projection_sums.h"
 #include "kernels/kernel_level.h"
 #include "pipeline.h"
 #include "pwpolydensity.h"
@@ -397,6 +398,48 @@ TEST_P(FastFits, APolesTopNodesSettleMostOrdersByBoundNotByScreeningThemAll) {
     freeTree(root);
 }
 #endif
+
+TEST_P(FastFits, TiedProjectionSumsGiveTheOneOrderAtATimeBits) {
+    // Runs of equal positions (and the padding's zero weights) added by
+    // jumps, against the kernels' exact sums of every order.
+    struct Case {
+        std::vector<double> data;
+        int K;
+        bool jumps;  // long enough runs for the jumps
+        const char *why;
+    };
+    std::mt19937_64 rng(8);
+    const std::vector<double> seven = testing::heavyTies(2000, rng);
+    const std::vector<double> rounded = testing::roundedNormal(5000, rng);
+    std::vector<double> atCentreAndEnds(300, 0.5);
+    atCentreAndEnds.insert(atCentreAndEnds.begin(), 100, 0.0);
+    atCentreAndEnds.insert(atCentreAndEnds.end(), 100, 1.0);
+    const Case cases[] = {
+        {seven, 400, true, "seven values, 2 000 observations"},
+        {rounded, 900, true, "61 rounded values: sums that grow, shrink and cross zero"},
+        {atCentreAndEnds, 300, true, "the centre (T_m(0) = 0 for odd m) and both ends"},
+        {testing::uniformSample(500, rng), 50, false, "no ties: the kernels' sums"},
+    };
+    for (const Case &c : cases) {
+        const int n = static_cast<int>(c.data.size());
+        IntervalNode *node = new IntervalNode();
+        addNode(0.0, 1.0, n, 0, inf, c.data.data(), node);
+        const NodePoints points = prepareNodePoints(node, c.data.data(), GetParam());
+        std::vector<double> tied(c.K, -1.0), kernel(c.K);
+        ASSERT_EQ(
+            tiedProjectionSums(points.x.data(), points.w.data(), points.padded, c.K, tied.data()),
+            c.jumps)
+            << c.why;
+        projectionSums(level(), points.x.data(), points.w.data(), points.padded, c.K,
+                       kernel.data());
+        if (c.jumps) {
+            for (int m = 0; m < c.K; ++m)
+                ASSERT_TRUE(sameBits(tied[m], kernel[m]))
+                    << c.why << ", order " << m << ": " << tied[m] << " against " << kernel[m];
+        }
+        freeTree(node);
+    }
+}
 
 TEST_P(FastFits, TiedObservationsScoredOncePerValueGiveTheStraightforwardBits) {
     // The exact fit evaluates a run of equal positions once where runs are

@@ -53,6 +53,10 @@ constexpr double raisedReferenceFactor = 0.05;
 // 0.04 s); elsewhere the per-run bookkeeping would cost more than it saves.
 constexpr int tiedScreeningFrom = 64;
 constexpr int tiedScreeningRuns = 8;
+// Exact projection sums add a run of tied observations' term by jumps (a few
+// tens of ns a run and order) where runs average at least this many
+// observations; the kernels add a term in 0.1 to 0.3 ns.
+constexpr int tiedSumsRunLength = 64;
 
 // The block bound (step 17): nodes of at least blockBoundFrom observations
 // and at most exclusionAbove orders screen and fit their first

@@ -16,6 +16,7 @@
 #include "common/tuning.h"
 #include "fit/exact_order_fit.h"
 #include "fit/node_route.h"
+#include "fit/tied_projection_sums.h"
 #include "series/chebyshev.h"
 #include "series/fit_kernels.h"
 #include "series/node_points.h"
@@ -300,8 +301,11 @@ Screening screenAndSelect(const TreeFit &fit, const PreparedNode &sample,
 void sumExactlyUpTo(const TreeFit &fit, const PreparedNode &sample, NodeSums &projections,
                     int highestCandidate) {
     if (highestCandidate <= projections.exactUpTo) return;
-    projectionSums(fit.level, sample.x.data(), sample.w.data(), sample.padded, highestCandidate,
-                   projections.a.data());
+    // (The padding's zero weights are entries of the sums too.)
+    if (!sample.inside || !tiedProjectionSums(sample.x.data(), sample.w.data(), sample.padded,
+                                              highestCandidate, projections.a.data()))
+        projectionSums(fit.level, sample.x.data(), sample.w.data(), sample.padded, highestCandidate,
+                       projections.a.data());
     scaleRawSums(projections, highestCandidate);
     projections.exactUpTo = highestCandidate;
 }

@@ -1,3 +1,5 @@
+// Repeated rounded additions of one term, to the loop's bits.
+//
 // The likelihood of a constant fit is one logarithm subtracted n times, each
 // subtraction rounded: the loop `L = 0; repeat n times: L = L - term`. Its
 // bits, in O(log n) steps instead of n:
@@ -66,6 +68,68 @@ inline double repeatedSubtraction(double term, int n) {
         stepsLeft -= k;
     }
     return d < 0 ? -L : L;
+}
+
+// The bits of `for (int j = 0; j < n; ++j) s = s + d;` from any start s: the
+// projection sums of tied observations add one term once per observation.
+// The same binade argument, for sums that shrink too: with |s| = l U in
+// [2^e, 2^(e+1)) and D = |d| / U, a step towards zero rounds to (l - r) U
+// (r the integer nearest D, not a tie) while l - D stays at or above 2^52,
+// which l - r >= 2^52 + 1 ensures; one that leaves the binade or crosses
+// zero, a tie, and sums or terms out of the jumps' range take the loop's
+// own step.
+inline double repeatedAddition(double s, double d, std::int64_t n) {
+    if (n <= 0) return s;
+    // Adding zero once settles a zero's sign; after that it changes nothing.
+    if (d == 0) return s + d;
+    const double dMagnitude = std::fabs(d);
+    const bool inRange = dMagnitude >= 0x1p-960 && dMagnitude <= 0x1p960;
+    constexpr std::int64_t firstInBinade = std::int64_t(1) << 52;
+    constexpr std::int64_t lastInBinade = (std::int64_t(1) << 53) - 1;
+    while (n > 0) {
+        const double sMagnitude = std::fabs(s);
+        if (!inRange || !(sMagnitude >= 0x1p-960 && sMagnitude <= 0x1p960)) {
+            // Zero, subnormal or huge sums, non-finite values: the loop, one
+            // step at a time, until the sum is in range again.
+            s = s + d;
+            --n;
+            if (!std::isfinite(s) || !inRange) {
+                for (; n > 0; --n) s = s + d;
+                return s;
+            }
+            continue;
+        }
+        const double U = std::ldexp(1.0, std::ilogb(sMagnitude) - 52);
+        const double D = dMagnitude / U;  // exact: a power-of-two quotient in range
+        const double below = std::floor(D);
+        if (D - below == 0.5 || D >= 0x1p51) {  // a tie, or a term as large as the sum
+            s = s + d;
+            --n;
+            continue;
+        }
+        const std::int64_t r = static_cast<std::int64_t>(D - below < 0.5 ? below : below + 1);
+        const std::int64_t l = static_cast<std::int64_t>(sMagnitude / U);
+        const bool grows = (s > 0) == (d > 0);
+        if (r == 0) {
+            // |d| < U / 2: a growing sum never moves again; a shrinking one
+            // stays until its binade's bottom, where the grid halves.
+            if (grows || l > firstInBinade) return s;
+            s = s + d;
+            --n;
+            continue;
+        }
+        std::int64_t k = grows ? (lastInBinade - l) / r : (l - firstInBinade - 1) / r;
+        if (k > n) k = n;
+        if (k <= 0) {
+            s = s + d;
+            --n;
+            continue;
+        }
+        const double magnitude = static_cast<double>(grows ? l + k * r : l - k * r) * U;
+        s = s > 0 ? magnitude : -magnitude;
+        n -= k;
+    }
+    return s;
 }
 
 }  // namespace pwpoly
