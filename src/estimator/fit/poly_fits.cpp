@@ -431,17 +431,21 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
     // the rare negative-part charge needs angles, and makes its own.
     if (angles.theta.empty() && finiteOrders > tuning::allOrderSumsFrom)
         angles = observationAngles(x.data(), n);
-    auto bound = [&]() {
-        lower = likelihoodLowerBounds(
+    // (The unit sums serve the constant reference only.)
+    auto boundsAgainst = [&](const ReferenceFit &reference) {
+        const bool unitSums = reference.constant && !unweighted.empty();
+        return likelihoodLowerBounds(
             level,
             NodeSample{/*x=*/x.data(), /*w=*/w.data(), /*n=*/n, /*padded=*/padded,
                        /*left=*/L, /*right=*/R},
             NodeProjections{/*a=*/a.data(), /*aError=*/aError.data(), /*K=*/finiteOrders,
-                            /*unweightedSums=*/unweighted.empty() ? nullptr : unweighted.data()},
-            ReferenceFit{/*q=*/q.data(), /*constant=*/constantReference},
-            /*fromOrder=*/firstOrders + 1, {penalty, referenceCost},
+                            /*unweightedSums=*/unitSums ? unweighted.data() : nullptr},
+            reference, /*fromOrder=*/firstOrders + 1, {penalty, referenceCost},
             AllOrdersContext{/*angles=*/&angles, /*accuracy=*/sumsAccuracy, /*tables=*/tables,
                              /*negativePartMemo=*/&negativePart});
+    };
+    auto bound = [&]() {
+        lower = boundsAgainst(ReferenceFit{/*q=*/q.data(), /*constant=*/constantReference});
         highestLeft = highestOrderLeft(lower, firstOrders, finiteOrders, penalty, referenceCost);
     };
     bound();
@@ -467,18 +471,9 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
             const double lift = tuning::raisedReferenceFactor * perWidth * negativePart.bound[j];
             raised[j] = lift > base && std::isfinite(lift) ? lift : base;
         }
-        const std::vector<double> first = lower;
-        lower = likelihoodLowerBounds(
-            level,
-            NodeSample{/*x=*/x.data(), /*w=*/w.data(), /*n=*/n, /*padded=*/padded,
-                       /*left=*/L, /*right=*/R},
-            NodeProjections{/*a=*/a.data(), /*aError=*/aError.data(), /*K=*/finiteOrders,
-                            /*unweightedSums=*/nullptr},
-            ReferenceFit{/*q=*/raised.data(), /*constant=*/false},
-            /*fromOrder=*/firstOrders + 1, {penalty, referenceCost},
-            AllOrdersContext{/*angles=*/&angles, /*accuracy=*/sumsAccuracy, /*tables=*/tables,
-                             /*negativePartMemo=*/&negativePart});
-        for (size_t k = 0; k < lower.size(); ++k) lower[k] = std::max(lower[k], first[k]);
+        const std::vector<double> againstRaised =
+            boundsAgainst(ReferenceFit{/*q=*/raised.data(), /*constant=*/false});
+        for (size_t k = 0; k < lower.size(); ++k) lower[k] = std::max(lower[k], againstRaised[k]);
         highestLeft = highestOrderLeft(lower, firstOrders, finiteOrders, penalty, referenceCost);
     }
     return high;
