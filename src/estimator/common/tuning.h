@@ -40,13 +40,17 @@ constexpr int smallNodeObservations = 512;
 // leaves an order more than this far above the first bounded one unsettled
 // (near the reference the orders are candidates anyway).
 constexpr int negativePartAbove = 64;
-// Step 15 (k): where the bounds still leave orders that far up, they are made
-// once more against the reference raised to this factor times n / (R - L)
-// times each observation's negative-part bound. Calibrated on 6e4 values of
-// u^2 and 1 - u^2 (nBins 512, the defaults): 0 (not made) 1.5 s; 0.05
-// 0.67 s; 0.1 and 0.15 within 5 % of that; 0.3 0.80 s; 1 1.14 s; 3 1.44 s.
-// Smooth, claw-like and next-to-an-end samples do not reach it.
+// Step 15 (k): where the bounds still leave more than raisedReferenceAbove
+// orders past the first window, they are made once more against the
+// reference raised to raisedReferenceFactor times n / (R - L) times each
+// observation's negative-part bound. The factor, on 6e4 values of u^2 and
+// 1 - u^2 (nBins 512, the defaults): 0 (not made) 1.5 s; 0.05 0.67 s; 0.1
+// and 0.15 within 5 % of that; 0.3 0.80 s; 1 1.14 s; 3 1.44 s. The pass
+// costs about one bound (0.5 s at a root of 1e6): at n = 1e6 with the
+// defaults the smooth sample's top nodes leave 155 to 244 orders, which it
+// settled none of (0.76 s of 8.8), where the poles' nodes leave thousands.
 constexpr double raisedReferenceFactor = 0.05;
+constexpr int raisedReferenceAbove = 1024;
 // Step 12: a set of at least tiedScreeningFrom observations whose runs of
 // equal positions number at most 1 / tiedScreeningRuns of them is screened
 // once per value (rounded data: 61 values among 6e4, screening 2.7 s to

@@ -462,7 +462,7 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
     }
     // Still high orders left, with the negative part's charge made: again
     // against the reference raised where that charge falls (step 15 (k)).
-    if (highestLeft > firstOrders + tuning::negativePartAbove && negativePart.made &&
+    if (highestLeft > firstOrders + tuning::raisedReferenceAbove && negativePart.made &&
         !negativePart.bound.empty()) {
         std::vector<double> raised(n);
         const double perWidth = n / (R - L);
