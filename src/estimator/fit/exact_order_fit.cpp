@@ -34,7 +34,7 @@ bool likelihoodOverRuns(KernelLevel level, const double *x, int n, const double 
     if (n < 2) return false;
     const auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     int runs = 1;
-    for (int j = 1; j < n; ++j) runs += !sameBits(x[j], x[j - 1]);
+    for (int j = 1; j < n && 2 * runs <= n; ++j) runs += !sameBits(x[j], x[j - 1]);
     if (2 * runs > n) return false;
     std::unique_ptr<double[]> values(new double[static_cast<size_t>(runs)]);
     std::unique_ptr<double[]> fitted(new double[static_cast<size_t>(runs)]);
