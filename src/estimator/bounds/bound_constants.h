@@ -126,6 +126,9 @@ constexpr double piLowBound = 1.23e-16;
 // the coarse sums), and the cap on the terms; the factor on the first-order bound; the absolute
 // floor for underflow; the largest sum |w| and grid offset |t| the bound accepts.
 constexpr double twiddleError = 40;
+// Step 16 (c). The half-length transform's packing: beyond the twiddle's own
+// error, in units of u (the step derives 5.9).
+constexpr double packingError = 6;
 constexpr double fastSumsTruncation = 1e-17;
 constexpr double fastSumsTruncationShare = 0.1;
 constexpr double coarseSumsTruncation = 1e-3;

@@ -67,18 +67,20 @@ std::size_t reversed(std::size_t g, int bits) {
 
 // Every stage's twiddles side by side, the stage of blocks of 2 half points
 // at offset half (strided loads from the whole table cost more than the
-// butterflies). Entry half + j is omega_N^(j N / (2 half)): twiddles(N) takes
-// its angle as piHigh * (reduced * 2 / N) with reduced an integer multiple of
-// N / (2 half) past the same symmetries, and that product is the same double
-// for every N (a power of two only moves the exponent), so each entry is the
-// same for every length and the tables of length N serve any shorter one.
+// butterflies), for the stages of a transform of G points, from twiddle[k] =
+// omega_(2G)^k, k < G. Entry half + j is omega^(j G / half): twiddles(2G)
+// takes its angle as piHigh * (reduced * 2 / (2G)) with reduced an integer
+// multiple of G / half past the same symmetries, and that product is the
+// same double for every G (a power of two only moves the exponent), so each
+// entry is the same for every length and the tables of length G serve any
+// shorter one.
 void stageTwiddles(const std::vector<double> &twiddleRe, const std::vector<double> &twiddleIm,
                    std::vector<double> &stageRe, std::vector<double> &stageIm) {
-    const std::size_t N = 2 * twiddleRe.size();
-    stageRe.assign(N, 0.0);
-    stageIm.assign(N, 0.0);
-    for (std::size_t half = 1; half < N; half <<= 1) {
-        const std::size_t stride = N / (2 * half);
+    const std::size_t G = twiddleRe.size();
+    stageRe.assign(G, 0.0);
+    stageIm.assign(G, 0.0);
+    for (std::size_t half = 1; half < G; half <<= 1) {
+        const std::size_t stride = G / half;
         for (std::size_t j = 0; j < half; ++j) {
             stageRe[half + j] = twiddleRe[j * stride];
             stageIm[half + j] = twiddleIm[j * stride];
@@ -89,10 +91,9 @@ void stageTwiddles(const std::vector<double> &twiddleRe, const std::vector<doubl
 // The stages by the level's kernels: the first two one at a time, the rest
 // two at a time while two are left (the same butterflies in the same order
 // within each block, so the same bits as one stage after another).
-void transform(KernelLevel level, std::vector<double> &re, std::vector<double> &im,
+void transform(KernelLevel level, std::vector<double> &re, std::vector<double> &im, std::size_t N,
                const std::vector<double> &stageRe, const std::vector<double> &stageIm) {
     const kernels::KernelTable &table = kernels::kernelsFor(level);
-    const std::size_t N = re.size();
     std::size_t half = 1;
     for (; half < N && half < 4; half <<= 1)
         table.transformStage(re.data(), im.data(), N, half, &stageRe[half], &stageIm[half]);
@@ -104,10 +105,10 @@ void transform(KernelLevel level, std::vector<double> &re, std::vector<double> &
 }
 
 // (d) One transform's terms of the combination, at the level's kernel.
-void combine(KernelLevel level, const double *re, std::size_t N, int K,
+void combine(KernelLevel level, const double *even, const double *odd, std::size_t N, int K,
              const kernels::CombinationStep &step, double *coefficient, double *sums,
              double *termSize, double *errorSum) {
-    kernels::kernelsFor(level).combineSumsTerms(re, N, K, step, coefficient, sums, termSize,
+    kernels::kernelsFor(level).combineSumsTerms(even, odd, N, K, step, coefficient, sums, termSize,
                                                 errorSum);
 }
 
@@ -213,11 +214,11 @@ SumsGrid sumsGrid(int K) {
 // (a)'s grid points and offsets of the observations, with what the bound
 // takes from them.
 struct GridOffsets {
-    std::vector<double> offset;      // t_j
-    std::vector<std::size_t> point;  // g_j bit-reversed: where its moments go
-    // Ascending x give descending grid points: each point's observations
-    // are then one run.
-    bool pointsDescend = true;
+    std::vector<double> offset;  // t_j
+    // g_j bit-reversed (G stays G): where its moments go in the transform's input.
+    std::vector<std::size_t> point;
+    // Ascending or descending x: each point's observations are one run.
+    bool pointsInRuns = true;
     double weightSum = 0;      // W = sum |w_j|
     double angleError = 0;     // sum_j |w_j| alpha_j
     double largestOffset = 0;  // t_max
@@ -238,8 +239,8 @@ bool gridOffsets(const double *x, const double *w, int n, const ObservationAngle
     point.resize(n);
     std::vector<int> count(G + 1, 0);
     double weightSum = 0, angleError = 0, largestOffset = 0;
-    bool pointsDescend = true;
-    std::size_t previousPoint = G;
+    bool ascending = true, descending = true;
+    std::size_t previous = 0;
     for (int j = 0; j < n; ++j) {
         const double xj = x[j], wj = w[j];
         if (!(xj >= -1 && xj <= 1) || !std::isfinite(wj)) return false;
@@ -255,17 +256,18 @@ bool gridOffsets(const double *x, const double *w, int n, const ObservationAngle
         const double t = gridScale * theta - gridAngle;
         const double offsetError = u * (gridAngle + std::fabs(t)) + piLowBound * g;
         offset[j] = t;
-        point[j] = static_cast<std::size_t>(g);
-        pointsDescend = pointsDescend && point[j] <= previousPoint;
-        previousPoint = point[j];
-        ++count[point[j]];
-        point[j] = reversed(point[j], grid.log2N);
+        const std::size_t at = static_cast<std::size_t>(g);
+        ++count[at];
+        ascending = ascending && (j == 0 || at >= previous);
+        descending = descending && (j == 0 || at <= previous);
+        previous = at;
+        point[j] = at == G ? G : reversed(at, grid.log2N - 1);
         largestOffset = std::max(largestOffset, std::fabs(t));
         weightSum += std::fabs(wj);
         angleError += std::fabs(wj) * (thetaError + offsetError / gridScale);
     }
     if (!(weightSum <= largestWeightSum) || !(largestOffset <= largestGridOffset)) return false;
-    offsets.pointsDescend = pointsDescend;
+    offsets.pointsInRuns = ascending || descending;
     offsets.weightSum = weightSum;
     offsets.angleError = angleError;
     offsets.largestOffset = largestOffset;
@@ -308,65 +310,126 @@ double momentRelativeError(int terms, int mostAtOnePoint) {
     return (terms + mostAtOnePoint) * u / (1 - (terms + mostAtOnePoint) * u);
 }
 
-// The transform's input's norms, for (c).
+// The moments' norms, for (c).
 struct InputNorms {
     double sumRe = 0, maxRe = 0, sumIm = 0, maxIm = 0;
 };
 
-// (b) Moments p (real part) and p + 1 (imaginary part) in one transform's
-// input, at the observations' bit-reversed grid points; power[j] = w_j t_j^p
-// moves on to w_j t_j^(p + 2).
-InputNorms scatterMoments(const GridOffsets &offsets, int n, std::vector<double> &power,
-                          std::vector<double> &re, std::vector<double> &im) {
+// (b) Moments p (re) and p + 1 (im) at the observations' grid points g,
+// g < G bit-reversed and G at G (zero where no observation falls); power[j]
+// = w_j t_j^p moves on to w_j t_j^(p + 2). Each point's terms are added in
+// the observations' order.
+void scatterMoments(const GridOffsets &offsets, int n, std::vector<double> &power, double *re,
+                    double *im, std::size_t points) {
     const std::vector<double> &offset = offsets.offset;
     const std::vector<std::size_t> &point = offsets.point;
-    std::fill(re.begin(), re.end(), 0.0);
-    std::fill(im.begin(), im.end(), 0.0);
-    InputNorms norms;
-    double &sumRe = norms.sumRe, &maxRe = norms.maxRe, &sumIm = norms.sumIm, &maxIm = norms.maxIm;
-    if (offsets.pointsDescend) {
-        // One run per point: its moments summed in registers, in the same
-        // order as below, and the norms taken from the runs.
-        for (int j = 0; j < n;) {
+    std::fill(re, re + points, 0.0);
+    std::fill(im, im + points, 0.0);
+    if (offsets.pointsInRuns) {
+        // A run's sums in registers, stored after each term (a store that
+        // reads nothing: no wait on the cache misses of bit-reversed places).
+        double runRe = 0, runIm = 0;
+        std::size_t last = points;
+        for (int j = 0; j < n; ++j) {
             const std::size_t at = point[j];
-            double runRe = 0, runIm = 0;
-            for (; j < n && point[j] == at; ++j) {
-                runRe += power[j];
-                power[j] *= offset[j];
-                runIm += power[j];
-                power[j] *= offset[j];
-            }
+            const bool same = at == last;
+            last = at;
+            runRe = (same ? runRe : 0.0) + power[j];
+            power[j] *= offset[j];
+            runIm = (same ? runIm : 0.0) + power[j];
+            power[j] *= offset[j];
             re[at] = runRe;
             im[at] = runIm;
-            sumRe += std::fabs(runRe);
-            maxRe = std::max(maxRe, std::fabs(runRe));
-            sumIm += std::fabs(runIm);
-            maxIm = std::max(maxIm, std::fabs(runIm));
         }
-    } else {
-        for (int j = 0; j < n; ++j) {
-            re[point[j]] += power[j];
-            power[j] *= offset[j];
-            im[point[j]] += power[j];
-            power[j] *= offset[j];
-        }
-        for (std::size_t g = 0; g < re.size(); ++g) {
-            sumRe += std::fabs(re[g]);
-            maxRe = std::max(maxRe, std::fabs(re[g]));
-            sumIm += std::fabs(im[g]);
-            maxIm = std::max(maxIm, std::fabs(im[g]));
+        return;
+    }
+    for (int j = 0; j < n; ++j) {
+        const std::size_t at = point[j];
+        re[at] += power[j];
+        power[j] *= offset[j];
+        im[at] += power[j];
+        power[j] *= offset[j];
+    }
+}
+
+// (c) The transform of length N = 2G of the moments v = re + i im (zero
+// above G) is needed only in its real part, y(m) = Re Z(m). That is the
+// transform of the Hermitian sequence z (z_0 = Re v_0, z_G = Re v_G, z_g =
+// v_g / 2 and z_(N-g) = conj(v_g) / 2 for 0 < g < G), which is real, and so
+// one complex transform of length G: of u_g = e_g + i o_g with e_g = z_g +
+// z_(g+G) and o_g = (z_g - z_(g+G)) omega^g, whose outputs are y(2k) + i
+// y(2k + 1). u replaces v in place, in the same bit-reversed order, where
+// g and G - g sit at a and a XOR (b - 1), b the highest bit of a: mirrored
+// within each block [b, 2b), so both are made at once from both ends of
+// the block. twiddle[a] is omega^g. Returns the moments' norms.
+InputNorms packHalfLength(double *re, double *im, std::size_t G, const double *twiddleRe,
+                          const double *twiddleIm) {
+    InputNorms norms;
+    auto count = [&norms](double r, double i) {
+        norms.sumRe += std::fabs(r);
+        norms.maxRe = std::max(norms.maxRe, std::fabs(r));
+        norms.sumIm += std::fabs(i);
+        norms.maxIm = std::max(norms.maxIm, std::fabs(i));
+    };
+    const double first = re[0], last = re[G];
+    count(first, im[0]);
+    count(last, im[G]);
+    re[0] = first + last;
+    im[0] = first - last;
+    for (std::size_t block = 1; block < G; block <<= 1) {
+        for (std::size_t a = block, b = 2 * block - 1; a <= b; ++a, --b) {
+            const double ar = re[a], ai = im[a], br = re[b], bi = im[b];
+            count(ar, ai);
+            const double er = (ar + br) * 0.5, ei = (ai - bi) * 0.5;
+            const double dr = (ar - br) * 0.5, di = (ai + bi) * 0.5;
+            const double wr = twiddleRe[a], wi = twiddleIm[a];
+            const double orr = dr * wr - di * wi, oi = dr * wi + di * wr;
+            re[a] = er - oi;
+            im[a] = ei + orr;
+            if (b != a) {
+                // The partner's e and d: er, -ei, -dr, di (signs exact).
+                count(br, bi);
+                const double hr = twiddleRe[b], hi = twiddleIm[b];
+                const double hor = -dr * hr - di * hi, hoi = -dr * hi + di * hr;
+                re[b] = er - hoi;
+                im[b] = -ei + hor;
+            }
         }
     }
     return norms;
 }
 
-// (c) Each component of the transform is within ||Z~ - Z||_2 <=
-// sqrt(N) ||v||_2 transformRelative, with ||v||_2 <= sqrt(||v||_1 ||v||_inf)
-// (without squares that could underflow).
-double transformErrorBound(const InputNorms &norms, double rootN, double transformRelative) {
+// The packing's twiddles omega_(2G)^g in bit-reversed order: entry a is
+// twiddle[reversed(a)], from twiddle[k] = omega_(2G)^k, k < G. Its first G'
+// entries are those of any shorter transform of G' points (reversing the
+// bits of a smaller a gives the shorter reversal times G / G', and the
+// twiddles' entries are the same for every length), so one table serves
+// every length.
+void packingTwiddles(const std::vector<double> &twiddleRe, const std::vector<double> &twiddleIm,
+                     std::vector<double> &packRe, std::vector<double> &packIm) {
+    const std::size_t G = twiddleRe.size();
+    int bits = 0;
+    while ((std::size_t(1) << bits) < G) ++bits;
+    packRe.assign(G, 0.0);
+    packIm.assign(G, 0.0);
+    for (std::size_t a = 0; a < G; ++a) {
+        const std::size_t g = a == 0 ? 0 : reversed(a, bits);
+        packRe[a] = twiddleRe[g];
+        packIm[a] = twiddleIm[g];
+    }
+}
+
+// (c) Each y(m) is within sqrt(G) ||v||_2 (2 beta + (sqrt 2 + 2 beta) rho)
+// of the exact one, rho = L' eta / (1 - L' eta) the length-G transform's
+// relative error, beta the packing's, and ||v||_2 <= sqrt(||vr||_1
+// ||vr||_inf) + sqrt(||vi||_1 ||vi||_inf) (no squares that could underflow).
+double transformErrorBound(const InputNorms &norms, std::size_t G, int log2G) {
     const double norm = std::sqrt(norms.sumRe) * std::sqrt(norms.maxRe) +
                         std::sqrt(norms.sumIm) * std::sqrt(norms.maxIm);
-    return rootN * norm * transformRelative;
+    const double rho = transformRelativeError(log2G);
+    const double beta = (twiddleError + packingError) * u;
+    return std::sqrt(static_cast<double>(G)) * norm *
+           (2 * beta + (std::sqrt(2.0) + 2 * beta) * rho);
 }
 
 // (d)'s running state over the transforms: coefficient[m] =
@@ -412,18 +475,22 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
 
     // (e) The Taylor terms; (c) the transform's and (b) the moments' relative errors.
     const int terms = taylorTerms(offsets, gridScale, K, n, accuracy);
-    const double transformRelative = transformRelativeError(grid.log2N);
-    const double rootN = std::sqrt(static_cast<double>(N));
+    const std::size_t G = grid.G;
+    const int log2G = grid.log2N - 1;
     const double momentRelative = momentRelativeError(terms, offsets.mostAtOnePoint);
 
     TransformTables ownTables;
     TransformTables &shared = tables ? *tables : ownTables;
-    if (shared.stageRe.size() < N) {
+    if (shared.stageRe.size() < G) {
         std::vector<double> twiddleRe, twiddleIm;
         twiddles(N, twiddleRe, twiddleIm);
         stageTwiddles(twiddleRe, twiddleIm, shared.stageRe, shared.stageIm);
+        packingTwiddles(twiddleRe, twiddleIm, shared.packRe, shared.packIm);
     }
     const std::vector<double> &stageRe = shared.stageRe, &stageIm = shared.stageIm;
+    // The work space: the moments, packed and transformed in place (G + 1 each).
+    std::vector<double> &re = shared.transformRe, &im = shared.transformIm;
+    if (re.size() < G + 1) re.resize(G + 1), im.resize(G + 1);
 
     result.sums.assign(K, 0.0);
     result.error.assign(K, 0.0);
@@ -432,19 +499,20 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
     combination.termSize.assign(K, 0.0);
     combination.errorSum.assign(K, 0.0);
     std::vector<double> power(w, w + n);  // w_j t_j^p, p = 0, 1, ...
-    std::vector<double> re(N), im(N);
-    double offsetPower = 1;  // t_max^p
+    double offsetPower = 1;               // t_max^p
     for (int p = 0; p < terms; p += 2) {
         // (b) Moments p and p + 1; (c) the transform and its error.
-        const InputNorms norms = scatterMoments(offsets, n, power, re, im);
-        const double transformError = transformErrorBound(norms, rootN, transformRelative);
+        scatterMoments(offsets, n, power, re.data(), im.data(), G + 1);
+        const InputNorms norms =
+            packHalfLength(re.data(), im.data(), G, shared.packRe.data(), shared.packIm.data());
+        const double transformError = transformErrorBound(norms, G, log2G);
         const double momentError[2] = {momentRelative * weightSum * offsetPower,
                                        momentRelative * weightSum * offsetPower * largestOffset};
         offsetPower *= largestOffset * largestOffset;
 
-        transform(level, re, im, stageRe, stageIm);
+        transform(level, re, im, G, stageRe, stageIm);
 
-        // Re Z(m) = C_p - S_(p+1), Re Z(-m) = C_p + S_(p+1), C the cosine sum
+        // y(m) = C_p - S_(p+1), y(N - m) = C_p + S_(p+1), C the cosine sum
         // of moment p, S the sine sum of moment p + 1; Re(i^p Y_p) is C, -S,
         // -C, S for p = 0, 1, 2, 3 mod 4 (the signs exact).
         const double sign = p % 4 == 0 ? 1.0 : -1.0;
@@ -452,8 +520,8 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
                                      momentError[1] + transformError};
         // (d) This transform's terms of the combination.
         const kernels::CombinationStep step{p, gridScale, sign, {partError[0], partError[1]}, u};
-        combine(level, re.data(), N, K, step, combination.coefficient.data(), result.sums.data(),
-                combination.termSize.data(), combination.errorSum.data());
+        combine(level, re.data(), im.data(), N, K, step, combination.coefficient.data(),
+                result.sums.data(), combination.termSize.data(), combination.errorSum.data());
     }
 
     // (e) The truncation, and every sum's bound.

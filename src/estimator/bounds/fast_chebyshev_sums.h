@@ -32,7 +32,7 @@ struct ObservationAngles {
 };
 ObservationAngles observationAngles(const double *x, int n);
 
-// Orders up to 2^22: transforms of up to 2^24 points (about 400 MB of work space).
+// Orders up to 2^22: transforms of up to 2^22 points (about 200 MB of work space).
 constexpr int maxFastSumOrders = 1 << 22;
 
 // How close the sums are to be. Fine: the Taylor truncation a small share of
@@ -48,7 +48,10 @@ enum class SumsAccuracy { Fine, Coarse };
 // longest transform so far serve every shorter one; a longer one makes them
 // anew. Empty until the first call that is given them.
 struct TransformTables {
-    std::vector<double> stageRe, stageIm;
+    std::vector<double> stageRe, stageIm, packRe, packIm;
+    // Work space of the transforms, kept so that a tree's calls reuse it
+    // (every call writes what it reads).
+    std::vector<double> transformRe, transformIm;
 };
 
 // The transform runs at `level` (its bound holds at every level). angles,

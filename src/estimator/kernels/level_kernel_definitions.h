@@ -54,9 +54,10 @@ void screenObservations(const double *x, int n, const double *a, const double *s
     screenObservationsBody<LooseOps>(x, n, a, shift, floor, K, minimaOrders, logSum, minY);
 }
 
-void combineSumsTerms(const double *re, std::size_t N, int K, const CombinationStep &step,
-                      double *coefficient, double *sums, double *termSize, double *errorSum) {
-    combineSumsTermsBody(re, N, K, step, coefficient, sums, termSize, errorSum);
+void combineSumsTerms(const double *even, const double *odd, std::size_t N, int K,
+                      const CombinationStep &step, double *coefficient, double *sums,
+                      double *termSize, double *errorSum) {
+    combineSumsTermsBody(even, odd, N, K, step, coefficient, sums, termSize, errorSum);
 }
 
 void positionWeights(const double *x, int n, double *w) { positionWeightsBody(x, n, w); }

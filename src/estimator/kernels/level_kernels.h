@@ -49,8 +49,9 @@ struct KernelTable {
                                double *minY);
 
     // One transform's terms of the combination (sums_combination_body.h).
-    void (*combineSumsTerms)(const double *re, std::size_t N, int K, const CombinationStep &step,
-                             double *coefficient, double *sums, double *termSize, double *errorSum);
+    void (*combineSumsTerms)(const double *even, const double *odd, std::size_t N, int K,
+                             const CombinationStep &step, double *coefficient, double *sums,
+                             double *termSize, double *errorSum);
 
     // positionWeight of node_points.h for each of n positions
     // (position_weights_body.h).

@@ -2,8 +2,9 @@
 // level_kernels.h): step 16 (d) of screening_bounds.md for one transform,
 // which carries the moments p (real part) and p + 1 (imaginary part).
 //
-// For each order m < K, with here = re[m], there = re[N - m] (re[0] for
-// m = 0) and the exact signs s = step.sign, -s:
+// The transform's real outputs y(0 .. N - 1) come as y(2k) = even[k],
+// y(2k + 1) = odd[k]. For each order m < K, with here = y(m), there = y(N - m)
+// (y(0) for m = 0) and the exact signs s = step.sign, -s:
 //   part_0 = s ((here + there) 0.5), part_1 = -s ((there - here) 0.5),
 // and for i = 0, 1 (q = p + i):
 //   coefficient[m] = coefficient[m] (m / G) / q   (q > 0; (m / G)^q / q!),
@@ -25,19 +26,23 @@
 namespace pwpoly::kernels {
 namespace {
 
-PWPOLY_ALWAYS_INLINE void combineSumsTermsBody(const double *re, std::size_t N, int K,
-                                               const CombinationStep &step, double *coefficient,
-                                               double *sums, double *termSize, double *errorSum) {
+PWPOLY_ALWAYS_INLINE void combineSumsTermsBody(const double *even, const double *odd, std::size_t N,
+                                               int K, const CombinationStep &step,
+                                               double *coefficient, double *sums, double *termSize,
+                                               double *errorSum) {
     const double u = step.unitRoundoff;
     const int p = step.p;
     const double gridScale = step.gridScale, sign = step.sign;
     const double partError[2] = {step.partError[0], step.partError[1]};
-    auto there = [&](int m) { return m == 0 ? re[0] : re[N - m]; };
+    auto y = [&](std::size_t i) { return i % 2 ? odd[i / 2] : even[i / 2]; };
+    auto there = [&](int m) { return m == 0 ? even[0] : y(N - m); };
     const int vectorEnd = K - K % 4;
     const v4d zero = splat(0.0), half = splat(0.5);
     const v4d signs[2] = {splat(sign), splat(-sign)};
     for (int m = 0; m < vectorEnd; m += 4) {
-        const v4d hereV = load(&re[m]);
+        // m is a multiple of 4: y(m .. m + 3) = even[k], odd[k], even[k + 1], odd[k + 1].
+        const std::size_t k = m / 2;
+        const v4d hereV = v4d{even[k], odd[k], even[k + 1], odd[k + 1]};
         const v4d thereV = v4d{there(m), there(m + 1), there(m + 2), there(m + 3)};
         const v4d part[2] = {signs[0] * ((hereV + thereV) * half),
                              signs[1] * ((thereV - hereV) * half)};
@@ -59,7 +64,7 @@ PWPOLY_ALWAYS_INLINE void combineSumsTermsBody(const double *re, std::size_t N, 
         store(&errorSum[m], error);
     }
     for (int m = vectorEnd; m < K; ++m) {
-        const double here = re[m], mirrored = there(m);
+        const double here = y(m), mirrored = there(m);
         const double part[2] = {sign * ((here + mirrored) * 0.5),
                                 -sign * ((mirrored - here) * 0.5)};
         const double ratio = m / gridScale;  // exact
