@@ -5,7 +5,9 @@
 //
 // Data: the smooth density 0.6 Beta(2, 6) + 0.4 Beta(9, 3), drawn with
 // std::mt19937_64 seeded 20251 + n (a Beta(a, b) draw is X / (X + Y) with
-// X ~ Gamma(a), Y ~ Gamma(b) from std::gamma_distribution), sorted ascending.
+// X ~ Gamma(a), Y ~ Gamma(b) from std::gamma_distribution), sorted ascending;
+// and a claw (a wide normal bump and five narrow ones, clawLike in the test
+// samples), seeded 30251 + n.
 //
 // The large fast cases run each repetition in a child process (fork), so that
 // the peak resident memory they report is that call's own.
@@ -38,18 +40,28 @@
 
 namespace {
 
-const std::vector<double> &sample(int n) {
-    static std::map<int, std::vector<double>> cache;
-    auto found = cache.find(n);
+enum class Sample { Smooth, Claw };
+
+const std::vector<double> &sample(int n, Sample kind = Sample::Smooth) {
+    static std::map<std::pair<int, Sample>, std::vector<double>> cache;
+    auto found = cache.find({n, kind});
     if (found != cache.end()) return found->second;
+    if (kind == Sample::Claw) {
+        std::mt19937_64 rng(30251 + n);
+        return cache.emplace(std::make_pair(n, kind), pwpoly::testing::clawLike(n, rng))
+            .first->second;
+    }
     // The tests' smooth mixture, 0.6 Beta(2, 6) + 0.4 Beta(9, 3), sorted.
     std::mt19937_64 rng(20251 + n);
-    return cache.emplace(n, pwpoly::testing::smoothMixture(n, rng)).first->second;
+    return cache.emplace(std::make_pair(n, kind), pwpoly::testing::smoothMixture(n, rng))
+        .first->second;
 }
 
-// A case: n, and 0 for the gateway's default bins and orders.
+// A case: n, and 0 for the gateway's default bins and orders; the sample.
 struct Case {
     int n, nBins, maxPolyOrder;
+    Sample kind = Sample::Smooth;
+    const std::vector<double> &data() const { return sample(n, kind); }
     int bins() const { return nBins ? nBins : pwpoly::defaultBinCount(n); }
     int orders() const { return maxPolyOrder ? maxPolyOrder : pwpoly::defaultMaxPolyOrder(n); }
     double penalty() const { return pwpoly::defaultPenalty(n); }
@@ -70,16 +82,32 @@ const Case cases[] = {
     {10000, 1024, 40},   // 10
     {31623, 1024, 40},   // 11
     {316228, 1024, 40},  // 12
+    // The claw.
+    {100000, 0, 0, Sample::Claw},       // 13
+    {100000, 1024, 40, Sample::Claw},   // 14
+    {1000000, 1024, 40, Sample::Claw},  // 15
+    {1000000, 0, 0, Sample::Claw},      // 16
+    {1000, 0, 0, Sample::Claw},         // 17
+    {10000, 0, 0, Sample::Claw},        // 18
+    {31623, 0, 0, Sample::Claw},        // 19
+    {316228, 0, 0, Sample::Claw},       // 20
+    {1000, 1024, 40, Sample::Claw},     // 21
+    {10000, 1024, 40, Sample::Claw},    // 22
+    {31623, 1024, 40, Sample::Claw},    // 23
+    {316228, 1024, 40, Sample::Claw},   // 24
 };
-constexpr int headlineCases = 5;
+// The cases of the summary's table.
+const int headlineCases[] = {0, 1, 2, 3, 4, 13, 14, 15, 16};
 // The cases of each curve of the plot, in increasing n.
 const int defaultsCurve[] = {5, 0, 6, 7, 1, 8, 4};
 const int fortyOrdersCurve[] = {9, 10, 11, 2, 12, 3};
+const int clawDefaultsCurve[] = {17, 18, 19, 13, 20, 16};
+const int clawFortyOrdersCurve[] = {21, 22, 23, 14, 24, 15};
 
 // (observation x order) pairs the fits go through: the sum over the grown
 // tree's nodes of nObs times the node's number of orders.
 double countPairs(const Case &c) {
-    const std::vector<double> &data = sample(c.n);
+    const std::vector<double> &data = c.data();
     pwpoly::IntervalNode *root = new pwpoly::IntervalNode();
     const double a = 1.0 / c.bins(), b = 1.0 / c.n;
     pwpoly::addNode(0.0, 1.0, c.n, 0, a > b ? a : b, data.data(), root);
@@ -106,7 +134,7 @@ struct LibraryCalls {
 };
 
 LibraryCalls countLibraryCalls(const Case &c) {
-    const std::vector<double> &data = sample(c.n);
+    const std::vector<double> &data = c.data();
     pwpoly::IntervalNode *root = new pwpoly::IntervalNode();
     pwpoly::DensityEstGrowTree(root, data.data(), c.n, c.orders(), c.bins(),
                                {pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()),
@@ -137,7 +165,7 @@ void setPairCounters(benchmark::State &state, const Case &c) {
 
 void BM_Fast(benchmark::State &state) {
     const Case &c = cases[state.range(0)];
-    const std::vector<double> &data = sample(c.n);
+    const std::vector<double> &data = c.data();
     std::vector<double> out(c.bins());
     for (auto _ : state) {
         computeDensity(data.data(), c.n, out.data(), c.bins(), c.penalty(), c.orders());
@@ -149,7 +177,7 @@ void BM_Fast(benchmark::State &state) {
 
 void BM_Straightforward(benchmark::State &state) {
     const Case &c = cases[state.range(0)];
-    const std::vector<double> &data = sample(c.n);
+    const std::vector<double> &data = c.data();
     std::vector<double> out(c.bins());
     for (auto _ : state) {
         pwpoly::oracle::computeDensity(data.data(), c.n, out.data(), c.bins(), c.penalty(),
@@ -211,7 +239,7 @@ struct ChildRun {
 };
 
 bool runInChild(const Case &c, ChildRun &result) {
-    const std::vector<double> &data = sample(c.n);
+    const std::vector<double> &data = c.data();
     int fds[2];
     if (pipe(fds) != 0) return false;
     const pid_t pid = fork();
@@ -241,7 +269,7 @@ bool runInChild(const Case &c, ChildRun &result) {
 
 void BM_FastOwnProcess(benchmark::State &state) {
     const Case &c = cases[state.range(0)];
-    sample(c.n);  // drawn in the parent, outside the measured call
+    c.data();  // drawn in the parent, outside the measured call
     ChildRun r{0, 0, 0};
     for (auto _ : state) {
         if (!runInChild(c, r)) {
@@ -382,6 +410,13 @@ BENCHMARK(BM_Fast)
     ->Arg(9)
     ->Arg(10)
     ->Arg(11)
+    ->Arg(14)
+    ->Arg(17)
+    ->Arg(18)
+    ->Arg(19)
+    ->Arg(21)
+    ->Arg(22)
+    ->Arg(23)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
@@ -403,14 +438,19 @@ BENCHMARK(BM_FastOwnProcess)
     ->Arg(3)
     ->Arg(8)
     ->Arg(12)
+    ->Arg(13)
+    ->Arg(15)
+    ->Arg(20)
+    ->Arg(24)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->UseManualTime();
-// n = 1 000 000 with the defaults takes minutes: one run.
+// n = 1 000 000 with the defaults takes seconds to a minute: one run.
 BENCHMARK(BM_FastOwnProcess)
     ->Arg(4)
+    ->Arg(16)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(1)
@@ -491,11 +531,13 @@ public:
 };
 
 std::string caseName(const Case &c) {
-    char s[96];
+    char s[112];
+    const char *claw = c.kind == Sample::Claw ? "claw, " : "";
     if (!c.nBins)
-        std::snprintf(s, sizeof s, "n = %d, defaults (nBins %d, maxPolyOrder n)", c.n, c.bins());
+        std::snprintf(s, sizeof s, "%sn = %d, defaults (nBins %d, maxPolyOrder n)", claw, c.n,
+                      c.bins());
     else
-        std::snprintf(s, sizeof s, "n = %d, nBins = %d, maxPolyOrder = %d", c.n, c.nBins,
+        std::snprintf(s, sizeof s, "%sn = %d, nBins = %d, maxPolyOrder = %d", claw, c.n, c.nBins,
                       c.maxPolyOrder);
     return s;
 }
@@ -521,7 +563,7 @@ void printSummary(const MedianCollector &collected) {
         "| case | straightforward | fast | ratio straightforward/fast | peak memory | ns per "
         "(observation x order) pair |\n");
     std::printf("| --- | --- | --- | --- | --- | --- |\n");
-    for (int i = 0; i < headlineCases; ++i) {
+    for (const int i : headlineCases) {
         const std::string arg = std::to_string(i);
         const MedianCollector::Median *fast = find("BM_Fast/" + arg);
         if (!fast) fast = find("BM_FastOwnProcess/" + arg);
@@ -568,8 +610,8 @@ void printSummary(const MedianCollector &collected) {
     std::printf(
         "\n| case | observation weights | log calls | their time | share of the fast call |\n");
     std::printf("| --- | --- | --- | --- | --- |\n");
-    for (int i = 0; i < headlineCases; ++i) {
-        if (cases[i].maxPolyOrder == 0 && cases[i].n > 100000) continue;  // minutes to refit
+    for (const int i : headlineCases) {
+        if (cases[i].maxPolyOrder == 0 && cases[i].n > 100000) continue;  // seconds to refit
         const std::string arg = std::to_string(i);
         const MedianCollector::Median *fast = find("BM_Fast/" + arg);
         if (!fast) fast = find("BM_FastOwnProcess/" + arg);
@@ -585,7 +627,7 @@ void printSummary(const MedianCollector &collected) {
 // tree fitted for the call's own penalty: by the concavity bound alone, and
 // by the bound and the screening together.
 void printExcludedShare(const Case &c) {
-    const std::vector<double> &data = sample(c.n);
+    const std::vector<double> &data = c.data();
     pwpoly::IntervalNode *root = new pwpoly::IntervalNode();
     const double a = 1.0 / c.bins(), b = 1.0 / c.n;
     pwpoly::addNode(0.0, 1.0, c.n, 0, a > b ? a : b, data.data(), root);
@@ -621,9 +663,13 @@ void printScaling(const MedianCollector &collected) {
         const char *name;
         const int *cases;
         size_t count;
-    } curves[] = {{"defaults", defaultsCurve, sizeof defaultsCurve / sizeof *defaultsCurve},
-                  {"40 orders (nBins 1024)", fortyOrdersCurve,
-                   sizeof fortyOrdersCurve / sizeof *fortyOrdersCurve}};
+    } curves[] = {
+        {"defaults", defaultsCurve, sizeof defaultsCurve / sizeof *defaultsCurve},
+        {"40 orders (nBins 1024)", fortyOrdersCurve,
+         sizeof fortyOrdersCurve / sizeof *fortyOrdersCurve},
+        {"claw, defaults", clawDefaultsCurve, sizeof clawDefaultsCurve / sizeof *clawDefaultsCurve},
+        {"claw, 40 orders (nBins 1024)", clawFortyOrdersCurve,
+         sizeof clawFortyOrdersCurve / sizeof *clawFortyOrdersCurve}};
     std::printf(
         "\nTime against n (medians)\n\n| curve | n | fast | straightforward | growth exponent "
         "since the previous n |\n| --- | --- | --- | --- | --- |\n");
@@ -660,6 +706,7 @@ int main(int argc, char **argv) {
     printScaling(reporter);
     // Only when the default-limit case ran (the refit takes its time again).
     if (reporter.medians.count("BM_FastOwnProcess/1")) printExcludedShare(cases[1]);
+    if (reporter.medians.count("BM_FastOwnProcess/13")) printExcludedShare(cases[13]);
     benchmark::Shutdown();
     return 0;
 }

@@ -168,6 +168,26 @@ inline std::vector<double> roundedNormal(int n, std::mt19937_64 &rng) {
     return sorted(v);
 }
 
+// A claw: half the observations from a wide normal bump, the other half
+// from five narrow ones (a tenth of its width apart, a fifteenth as wide),
+// drawn in turn, then mapped onto [0, 1] with 5 % of the range to spare at
+// each end. Its best orders are high near the top of the tree.
+inline std::vector<double> clawLike(int n, std::mt19937_64 &rng) {
+    std::normal_distribution<double> normal;
+    std::vector<double> v(n);
+    for (int i = 0; i < n; ++i) {
+        const int c = i % 10;
+        const double z = normal(rng);
+        v[i] = c < 5 ? 0.5 + 0.15 * z : 0.5 + (c - 7) * 0.1 + 0.01 * z;
+    }
+    if (n == 0) return v;
+    const auto range = std::minmax_element(v.begin(), v.end());
+    const double width = *range.second - *range.first;
+    const double low = *range.first - 0.05 * width, high = *range.second + 0.05 * width;
+    for (double &x : v) x = (x - low) / (high - low);
+    return sorted(v);
+}
+
 inline std::vector<double> unsortedSample(int n, std::mt19937_64 &rng) {
     std::vector<double> v = smoothMixture(n, rng);
     std::shuffle(v.begin(), v.end(), rng);
