@@ -397,6 +397,32 @@ TEST_P(FastFits, APolesTopNodesSettleMostOrdersByBoundNotByScreeningThemAll) {
         EXPECT_GT(counts.settledByBound[depth], 0.5 * counts.orders[depth]) << "level " << depth;
     freeTree(root);
 }
+
+TEST_P(FastFits, APoorFirstReferenceWidensItsWindowAndPrunesAsTheTreeForEveryPenalty) {
+    // The claw's level-1 nodes are cheapest at order 9 of orders 1 to 16,
+    // far below their best orders: against it the bound left every order up
+    // to the limit to the screening. The window doubles (references 25, then
+    // 64) and the bound against each settles most of them. The tree for
+    // every penalty >= 0 takes no bound of this kind: its pruning at the
+    // call's penalty is the judge.
+    const int n = 60000, limit = 3000;
+    std::mt19937_64 rng(31);
+    const std::vector<double> data = testing::clawLike(n, rng);
+    const double penalty = defaultPenalty(n);
+    IntervalNode *own = new IntervalNode(), *every = new IntervalNode();
+    addNode(0.0, 1.0, n, 0, 1.0 / 512, data.data(), own);
+    addNode(0.0, 1.0, n, 0, 1.0 / 512, data.data(), every);
+    FitCounts counts;
+    fitPolysOnTree(own, limit, data.data(), {FitCoverage::OwnPenalty, level(), penalty, &counts});
+    fitPolysOnTree(every, limit, data.data(), {FitCoverage::NonNegativePenalties, level()});
+    ASSERT_GE(counts.orders.size(), 2u);
+    EXPECT_GT(counts.settledByBound[1], 0.9 * counts.orders[1]);
+    DensityEstPruneTree(own, data.data(), n, penalty, 0);
+    DensityEstPruneTree(every, data.data(), n, penalty, 0);
+    expectSamePruning(own, every, "claw, n = 60000, 3000 orders");
+    freeTree(own);
+    freeTree(every);
+}
 #endif
 
 TEST_P(FastFits, TiedProjectionSumsGiveTheOneOrderAtATimeBits) {

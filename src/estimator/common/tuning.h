@@ -30,6 +30,19 @@ constexpr int exclusionAbove = 64;
 // lets the bound settle the orders between them. (The claw-like sample's
 // root is best at order 91.)
 constexpr int widestFirstWindow = 4096;
+// Where the bound against the window's cheapest order leaves orders up to
+// more than this many above the window and more than this many times the
+// window, the window doubles too (up to the same width), and a cheaper order
+// found there is the reference of a second bound, while each such bound
+// settles at least 1 / widenWhileSettlingShare of the orders left. (The
+// claw at n = 1e6: the root's orders left fell 127 837, 112 091, 52 596,
+// 8 579, 1 848 with references 11, 30, 59, 128, 229. Heavily tied data,
+// whose best orders are genuinely high, settle under 1 % more a step: one
+// step, and no widening beyond 1 / 32 of the orders left, costs them
+// little.)
+constexpr int widenWhenLeftAbove = 1024;
+constexpr int widenWhenLeftTimes = 32;
+constexpr int widenWhileSettlingShare = 16;
 // Nodes of at most this many observations (and at most exclusionAbove orders)
 // go to the concavity bound with order 1 as the reference, before any
 // screening. So do larger ones whose parent's cheapest fit was order 1: they

@@ -388,7 +388,7 @@ HighOrderBounds boundByBlocks(const TreeFit &fit, const PreparedNode &sample,
 // high orders. Where the reference cannot serve, every order is left.
 HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
                                  NodeSums &projections, int firstOrders, Cheapest reference,
-                                 std::vector<double> &q) {
+                                 std::vector<double> &q, NegativePartMemo &negativePart) {
     const KernelLevel level = fit.level;
     const double penalty = fit.penalty;
     TransformTables *tables = fit.tables;
@@ -424,9 +424,6 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
         if (!std::isfinite(q[j])) usable = false;
     }
     if (!usable) return high;
-    // Both bounds below are of the same observations: the second takes
-    // the first's negative-part bound.
-    NegativePartMemo negativePart;
     // The all-orders sums of the bound share the angles; without them only
     // the rare negative-part charge needs angles, and makes its own.
     if (angles.theta.empty() && finiteOrders > tuning::allOrderSumsFrom)
@@ -561,11 +558,46 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
             screenAndFit(fit, sample, projections, firstOrders);
             reference = cheapestFitted(node, fit.penalty, firstOrders);
         }
-    const HighOrderBounds high =
+    // Every bound of the node's observations takes the same negative-part
+    // bound, made once where one needs it.
+    NegativePartMemo negativePart;
+    HighOrderBounds high =
         start.bound == FirstBound::BlockBound
             ? boundByBlocks(fit, sample, projections, firstOrders, reference.cost)
             : boundByConcavity(fit, sample, projections, firstOrders, reference,
-                               workspace.reference);
+                               workspace.reference, negativePart);
+    // The bound still leaves orders far above the window (a reference well
+    // below a high best order: the claw's root at n = 1e6, best at order 91,
+    // whose cheapest of orders 1 to 16 is not at the window's top): the
+    // window doubles, and where that finds a cheaper order the bound is made
+    // again against it. Each order keeps the larger of its bounds. Those
+    // orders were to be screened anyway; the window only screens some first,
+    // and widens only while it is a small share of them, while its cheapest
+    // order is in its upper half (the costs still falling: not next to a
+    // pole, whose top nodes are best at order 1), and while each bound
+    // against a cheaper order settles a sixteenth of those left.
+    if (start.bound == FirstBound::ConcavityAfterFirstOrders)
+        while (high.highestLeft > firstOrders + tuning::widenWhenLeftAbove &&
+               high.highestLeft > tuning::widenWhenLeftTimes * firstOrders &&
+               2 * reference.order > firstOrders && firstOrders < finiteOrders &&
+               firstOrders < tuning::widestFirstWindow) {
+            firstOrders = std::min(2 * firstOrders, finiteOrders);
+            screenAndFit(fit, sample, projections, firstOrders);
+            const Cheapest wider = cheapestFitted(node, fit.penalty, firstOrders);
+            if (wider.order == reference.order) break;
+            reference = wider;
+            HighOrderBounds again = boundByConcavity(fit, sample, projections, firstOrders,
+                                                     reference, workspace.reference, negativePart);
+            if (again.lower.size() == high.lower.size())
+                for (size_t k = 0; k < high.lower.size(); ++k)
+                    high.lower[k] = std::max(high.lower[k], again.lower[k]);
+            const int left = high.highestLeft;
+            high.highestLeft = highestOrderLeft(high.lower, firstOrders, finiteOrders, fit.penalty,
+                                                reference.cost);
+            // A cheaper reference that settles few more orders (the best order
+            // genuinely high, as in heavily tied data): no further widening.
+            if (tuning::widenWhileSettlingShare * (left - high.highestLeft) < left) break;
+        }
     if (high.highestLeft > firstOrders) screenAndFit(fit, sample, projections, high.highestLeft);
     // The rest cost more than the reference even at their lower bounds, which
     // stand as their estimates.
