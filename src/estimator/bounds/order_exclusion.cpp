@@ -673,6 +673,7 @@ struct OrderBoundsInput {
     NodeScale scale;
     int n;
     int fromOrder;
+    ExclusionTarget target;
 };
 
 // The bounds, from the floor's first charge alone or, given the negative
@@ -680,7 +681,9 @@ struct OrderBoundsInput {
 // factors over the orders, so that one sum over the observations (XiStar)
 // bounds the floor's charge for every order; the second makes the bounds.
 // With apart given, the sums and terms are those without its observations,
-// which (i) charges by themselves.
+// which (i) charges by themselves. Each order keeps the larger of its bound
+// and lower[k] as given, and an order lower already settles for the target
+// is passed over (the cheap running sums still advance).
 void boundEveryOrder(const OrderBoundsInput &in, ReferenceTerms &terms,
                      const std::vector<double> &negativePart,
                      const std::vector<double> &realDistance, std::vector<double> &lower,
@@ -705,6 +708,9 @@ void boundEveryOrder(const OrderBoundsInput &in, ReferenceTerms &terms,
             if (apart && !collecting) advanceApartSeries(series, *apart, k - 1, projections);
             if (k < in.fromOrder) continue;
             if (4 * u * double(k) * k > maxOrderSquaredU) break;  // steps 4 and 5 need k^2 u small
+            // Settled by an earlier bound: kept, and left out of both passes
+            // (XiStar then covers the orders bounded here, which is all it needs).
+            if (orderCost(k, in.target.penalty, lower[k]) > in.target.referenceCost) continue;
 
             // (c) gHigh; (d) the normalisation, or no bound; (f) the values' error.
             const double gHigh =
@@ -749,7 +755,8 @@ void boundEveryOrder(const OrderBoundsInput &in, ReferenceTerms &terms,
                 lineCharge = std::min(lineCharge, lineSum);
             }
             const double bound = terms.c0Low - lineCharge - loss - slop + apartLow;
-            if (std::isfinite(bound)) lower[k] = bound - boundArithmetic * std::fabs(bound);
+            if (std::isfinite(bound))
+                lower[k] = std::max(lower[k], bound - boundArithmetic * std::fabs(bound));
         }
     }
 }
@@ -764,6 +771,7 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const NodeSample &s
     const int n = sample.n, K = projections.K;
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> lower(K + 1, -inf);
+    if (target.previous && target.previous->size() == lower.size()) lower = *target.previous;
     if (K < fromOrder || n < 1) return lower;
     NodeScale scale;
     scale.count = n;
@@ -785,6 +793,7 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const NodeSample &s
     input.scale = scale;
     input.n = n;
     input.fromOrder = fromOrder;
+    input.target = target;
     const std::vector<double> none;
     // (g') Per observation, how negative the raw series can be at any order
     // (negativePartBounds), and how far the exact fit's coefficients lie from
@@ -806,10 +815,8 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const NodeSample &s
         // the orders near it need the probes' g.)
         boundEveryOrder(input, terms, none, none, lower);
         if (leftFrom(fromOrder)) {
-            const std::vector<double> withoutProbes = lower;
             screenProbes(level, projections.a, K, probeMinima);
             boundEveryOrder(input, terms, none, none, lower);
-            for (int k = fromOrder; k <= K; ++k) lower[k] = std::max(lower[k], withoutProbes[k]);
         }
     } else {
         screenProbes(level, projections.a, K, probeMinima);
@@ -844,9 +851,7 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const NodeSample &s
         referenceTerms(without, reference.q, n, scale, apart.member, apart.count);
     OrderBoundsInput apartInput = input;
     apartInput.sums = &without;
-    std::vector<double> withApart(K + 1, -inf);
-    boundEveryOrder(apartInput, withoutTerms, negativePart, realDistance, withApart, &apart);
-    for (int k = fromOrder; k <= K; ++k) lower[k] = std::max(lower[k], withApart[k]);
+    boundEveryOrder(apartInput, withoutTerms, negativePart, realDistance, lower, &apart);
     return lower;
 }
 

@@ -15,10 +15,13 @@ namespace pwpoly {
 
 // What a node's bounds are for: order k is settled when
 // orderCost(k, penalty, lower[k]) > referenceCost (the reference order's
-// exact cost).
+// exact cost). previous, when given (K + 1 entries), holds bounds already
+// made for the node's orders: each order keeps the larger, and an order
+// they settle is not bounded again.
 struct ExclusionTarget {
     double penalty;
     double referenceCost;
+    const std::vector<double> *previous = nullptr;
 };
 
 // The reference fit's values q[0 .. n-1] at the observations, positive and

@@ -388,7 +388,8 @@ HighOrderBounds boundByBlocks(const TreeFit &fit, const PreparedNode &sample,
 // high orders. Where the reference cannot serve, every order is left.
 HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
                                  NodeSums &projections, int firstOrders, Cheapest reference,
-                                 std::vector<double> &q, NegativePartMemo &negativePart) {
+                                 std::vector<double> &q, NegativePartMemo &negativePart,
+                                 const std::vector<double> *previous = nullptr) {
     const KernelLevel level = fit.level;
     const double penalty = fit.penalty;
     TransformTables *tables = fit.tables;
@@ -429,7 +430,7 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
     if (angles.theta.empty() && finiteOrders > tuning::allOrderSumsFrom)
         angles = observationAngles(x.data(), n);
     // (The unit sums serve the constant reference only.)
-    auto boundsAgainst = [&](const ReferenceFit &reference) {
+    auto boundsAgainst = [&](const ReferenceFit &reference, const std::vector<double> *held) {
         const bool unitSums = reference.constant && !unweighted.empty();
         return likelihoodLowerBounds(
             level,
@@ -437,15 +438,16 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
                        /*left=*/L, /*right=*/R},
             NodeProjections{/*a=*/a.data(), /*aError=*/aError.data(), /*K=*/finiteOrders,
                             /*unweightedSums=*/unitSums ? unweighted.data() : nullptr},
-            reference, /*fromOrder=*/firstOrders + 1, {penalty, referenceCost},
+            reference, /*fromOrder=*/firstOrders + 1, {penalty, referenceCost, held},
             AllOrdersContext{/*angles=*/&angles, /*accuracy=*/sumsAccuracy, /*tables=*/tables,
                              /*negativePartMemo=*/&negativePart});
     };
-    auto bound = [&]() {
-        lower = boundsAgainst(ReferenceFit{/*q=*/q.data(), /*constant=*/constantReference});
+    // Each bound after the first passes over the orders those before settle.
+    auto bound = [&](const std::vector<double> *held) {
+        lower = boundsAgainst(ReferenceFit{/*q=*/q.data(), /*constant=*/constantReference}, held);
         highestLeft = highestOrderLeft(lower, firstOrders, finiteOrders, penalty, referenceCost);
     };
-    bound();
+    bound(previous);
     if (sumsAccuracy == SumsAccuracy::Coarse &&
         highestLeft > firstOrders + tuning::negativePartAbove) {
         // The coarse sums left high orders: again with the fine ones.
@@ -454,7 +456,8 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
                                            SumsAccuracy::Fine, tables);
         if (!allOrders.sums.empty()) {
             takeAllOrderSums(sample, projections, std::max(projections.exactUpTo, directOrders));
-            bound();
+            const std::vector<double> coarse = lower;
+            bound(&coarse);
         }
     }
     // Still high orders left, with the negative part's charge made: again
@@ -468,9 +471,7 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
             const double lift = tuning::raisedReferenceFactor * perWidth * negativePart.bound[j];
             raised[j] = lift > base && std::isfinite(lift) ? lift : base;
         }
-        const std::vector<double> againstRaised =
-            boundsAgainst(ReferenceFit{/*q=*/raised.data(), /*constant=*/false});
-        for (size_t k = 0; k < lower.size(); ++k) lower[k] = std::max(lower[k], againstRaised[k]);
+        lower = boundsAgainst(ReferenceFit{/*q=*/raised.data(), /*constant=*/false}, &lower);
         highestLeft = highestOrderLeft(lower, firstOrders, finiteOrders, penalty, referenceCost);
     }
     return high;
@@ -586,11 +587,10 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
             const Cheapest wider = cheapestFitted(node, fit.penalty, firstOrders);
             if (wider.order == reference.order) break;
             reference = wider;
-            HighOrderBounds again = boundByConcavity(fit, sample, projections, firstOrders,
-                                                     reference, workspace.reference, negativePart);
-            if (again.lower.size() == high.lower.size())
-                for (size_t k = 0; k < high.lower.size(); ++k)
-                    high.lower[k] = std::max(high.lower[k], again.lower[k]);
+            HighOrderBounds again =
+                boundByConcavity(fit, sample, projections, firstOrders, reference,
+                                 workspace.reference, negativePart, &high.lower);
+            if (again.lower.size() == high.lower.size()) high.lower = std::move(again.lower);
             const int left = high.highestLeft;
             high.highestLeft = highestOrderLeft(high.lower, firstOrders, finiteOrders, fit.penalty,
                                                 reference.cost);
