@@ -133,6 +133,11 @@ const std::vector<SumsCase> &sumsCases() {
         {"many observations and orders", 2000, 5000, uniformPositive},
 #else
         {"many observations and orders", 20000, 5000, uniformPositive},
+        {"ascending points at more places than are left in input order", 6000, 6000,
+         [](std::mt19937_64 &, int j, double &x, double &w) {
+             x = -1 + 2 * (j + 0.5) / 6000;
+             w = 1 / std::sqrt(1 - x * x);
+         }},
 #endif
         {"ascending points, as a node's are (one run per grid point)", 3000, 1000,
          [](std::mt19937_64 &, int j, double &x, double &w) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bounds/bound_constants.h"
+#include "common/tuning.h"
 #include "kernels/level_kernels.h"
 
 // Step 16 of screening_bounds.md; the letters (a) to (e) are its sub-steps.
@@ -212,13 +213,16 @@ SumsGrid sumsGrid(int K) {
 }
 
 // (a)'s grid points and offsets of the observations, with what the bound
-// takes from them.
+// takes from them. The observations are taken in the order of their places
+// in the transform's input (a stable counting sort), so that every pass of
+// the moments writes that input in order, each place's observations one
+// run, where the places of sorted observations, bit-reversed, are scattered
+// over it (at n = 1e6 a cache miss per store, five passes a call).
 struct GridOffsets {
     std::vector<double> offset;  // t_j
+    std::vector<double> weight;  // w_j
     // g_j bit-reversed (G stays G): where its moments go in the transform's input.
     std::vector<std::size_t> point;
-    // Ascending or descending x: each point's observations are one run.
-    bool pointsInRuns = true;
     double weightSum = 0;      // W = sum |w_j|
     double angleError = 0;     // sum_j |w_j| alpha_j
     double largestOffset = 0;  // t_max
@@ -233,14 +237,13 @@ bool gridOffsets(const double *x, const double *w, int n, const ObservationAngle
                  const SumsGrid &grid, GridOffsets &offsets) {
     const std::size_t G = grid.G;
     const double gridScale = grid.gridScale;
-    std::vector<double> &offset = offsets.offset;
-    std::vector<std::size_t> &point = offsets.point;
-    offset.resize(n);
-    point.resize(n);
-    std::vector<int> count(G + 1, 0);
+    std::vector<double> offset(n);
+    std::vector<std::size_t> point(n);
+    std::vector<int> start(G + 2, 0);  // observations per place, then where each place starts
     double weightSum = 0, angleError = 0, largestOffset = 0;
     bool ascending = true, descending = true;
-    std::size_t previous = 0;
+    int runs = 0;
+    std::size_t previousAt = 0;
     for (int j = 0; j < n; ++j) {
         const double xj = x[j], wj = w[j];
         if (!(xj >= -1 && xj <= 1) || !std::isfinite(wj)) return false;
@@ -257,21 +260,41 @@ bool gridOffsets(const double *x, const double *w, int n, const ObservationAngle
         const double offsetError = u * (gridAngle + std::fabs(t)) + piLowBound * g;
         offset[j] = t;
         const std::size_t at = static_cast<std::size_t>(g);
-        ++count[at];
-        ascending = ascending && (j == 0 || at >= previous);
-        descending = descending && (j == 0 || at <= previous);
-        previous = at;
         point[j] = at == G ? G : reversed(at, grid.log2N - 1);
+        ++start[point[j] + 1];
+        if (j == 0 || point[j] != point[j - 1]) ++runs;
+        if (j > 0) {
+            ascending = ascending && at >= previousAt;
+            descending = descending && at <= previousAt;
+        }
+        previousAt = at;
         largestOffset = std::max(largestOffset, std::fabs(t));
         weightSum += std::fabs(wj);
         angleError += std::fabs(wj) * (thetaError + offsetError / gridScale);
     }
     if (!(weightSum <= largestWeightSum) || !(largestOffset <= largestGridOffset)) return false;
-    offsets.pointsInRuns = ascending || descending;
     offsets.weightSum = weightSum;
     offsets.angleError = angleError;
     offsets.largestOffset = largestOffset;
-    offsets.mostAtOnePoint = n > 0 ? *std::max_element(count.begin(), count.end()) : 0;
+    offsets.mostAtOnePoint = n > 0 ? *std::max_element(start.begin(), start.end()) : 0;
+    if ((ascending || descending) && runs <= tuning::unsortedPlacesUpTo) {
+        // Sorted observations at few places (tied values): already one run
+        // per place, and the places stay in the cache.
+        offsets.offset = std::move(offset);
+        offsets.weight.assign(w, w + n);
+        offsets.point = std::move(point);
+        return true;
+    }
+    for (std::size_t place = 1; place < start.size(); ++place) start[place] += start[place - 1];
+    offsets.offset.resize(n);
+    offsets.weight.resize(n);
+    offsets.point.resize(n);
+    for (int j = 0; j < n; ++j) {
+        const int to = start[point[j]]++;
+        offsets.offset[to] = offset[j];
+        offsets.weight[to] = w[j];
+        offsets.point[to] = point[j];
+    }
     return true;
 }
 
@@ -317,38 +340,28 @@ struct InputNorms {
 
 // (b) Moments p (re) and p + 1 (im) at the observations' grid points g,
 // g < G bit-reversed and G at G (zero where no observation falls); power[j]
-// = w_j t_j^p moves on to w_j t_j^(p + 2). Each point's terms are added in
-// the observations' order.
+// = w_j t_j^p moves on to w_j t_j^(p + 2), the observations in the order of
+// their places (each place's in the input's order, one run).
 void scatterMoments(const GridOffsets &offsets, int n, std::vector<double> &power, double *re,
                     double *im, std::size_t points) {
     const std::vector<double> &offset = offsets.offset;
     const std::vector<std::size_t> &point = offsets.point;
     std::fill(re, re + points, 0.0);
     std::fill(im, im + points, 0.0);
-    if (offsets.pointsInRuns) {
-        // A run's sums in registers, stored after each term (a store that
-        // reads nothing: no wait on the cache misses of bit-reversed places).
-        double runRe = 0, runIm = 0;
-        std::size_t last = points;
-        for (int j = 0; j < n; ++j) {
-            const std::size_t at = point[j];
-            const bool same = at == last;
-            last = at;
-            runRe = (same ? runRe : 0.0) + power[j];
-            power[j] *= offset[j];
-            runIm = (same ? runIm : 0.0) + power[j];
-            power[j] *= offset[j];
-            re[at] = runRe;
-            im[at] = runIm;
-        }
-        return;
-    }
+    // A run's sums in registers, stored after each term (a store that reads
+    // nothing, in order).
+    double runRe = 0, runIm = 0;
+    std::size_t last = points;
     for (int j = 0; j < n; ++j) {
         const std::size_t at = point[j];
-        re[at] += power[j];
+        const bool same = at == last;
+        last = at;
+        runRe = (same ? runRe : 0.0) + power[j];
         power[j] *= offset[j];
-        im[at] += power[j];
+        runIm = (same ? runIm : 0.0) + power[j];
         power[j] *= offset[j];
+        re[at] = runRe;
+        im[at] = runIm;
     }
 }
 
@@ -498,8 +511,8 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
     combination.coefficient.assign(K, 1.0);
     combination.termSize.assign(K, 0.0);
     combination.errorSum.assign(K, 0.0);
-    std::vector<double> power(w, w + n);  // w_j t_j^p, p = 0, 1, ...
-    double offsetPower = 1;               // t_max^p
+    std::vector<double> &power = offsets.weight;  // w_j t_j^p, p = 0, 1, ...
+    double offsetPower = 1;                       // t_max^p
     for (int p = 0; p < terms; p += 2) {
         // (b) Moments p and p + 1; (c) the transform and its error.
         scatterMoments(offsets, n, power, re.data(), im.data(), G + 1);

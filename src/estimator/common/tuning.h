@@ -41,6 +41,11 @@ constexpr int widestFirstWindow = 4096;
 // step, and no widening beyond 1 / 32 of the orders left, costs them
 // little.)
 constexpr int widenWhenLeftAbove = 1024;
+// The all-orders sums take a node's observations in the order of their
+// places in the transform's input (bit-reversed grid points), except sorted
+// observations at no more than this many places (tied values), whose places
+// stay in the cache anyway: the sort cost rounded normal values 5 %.
+constexpr int unsortedPlacesUpTo = 4096;
 constexpr int widenWhenLeftTimes = 32;
 constexpr int widenWhileSettlingShare = 16;
 // Nodes of at most this many observations (and at most exclusionAbove orders)
