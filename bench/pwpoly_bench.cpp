@@ -667,8 +667,8 @@ void printScaling(const MedianCollector &collected) {
         {"defaults", defaultsCurve, sizeof defaultsCurve / sizeof *defaultsCurve},
         {"40 orders (nBins 1024)", fortyOrdersCurve,
          sizeof fortyOrdersCurve / sizeof *fortyOrdersCurve},
-        {"claw, defaults", clawDefaultsCurve, sizeof clawDefaultsCurve / sizeof *clawDefaultsCurve},
-        {"claw, 40 orders (nBins 1024)", clawFortyOrdersCurve,
+        {"claw defaults", clawDefaultsCurve, sizeof clawDefaultsCurve / sizeof *clawDefaultsCurve},
+        {"claw 40 orders (nBins 1024)", clawFortyOrdersCurve,
          sizeof clawFortyOrdersCurve / sizeof *clawFortyOrdersCurve}};
     std::printf(
         "\nTime against n (medians)\n\n| curve | n | fast | straightforward | growth exponent "

@@ -57,8 +57,8 @@ plot "$results/speed-vs-n.csv" using 2:(strcol(1) eq "defaults" ? \$3 : 1/0) wit
      "" using 2:(strcol(1) eq "defaults" && \$4 > 0 ? \$4 : 1/0) with linespoints lw 2 pt 5 dt 2 title "straightforward, defaults", \
      "" using 2:(strcol(1) eq "40 orders (nBins 1024)" ? \$3 : 1/0) with linespoints lw 2 pt 9 title "fast, 40 orders (nBins 1024)", \
      "" using 2:(strcol(1) eq "40 orders (nBins 1024)" && \$4 > 0 ? \$4 : 1/0) with linespoints lw 2 pt 11 dt 2 title "straightforward, 40 orders", \
-     "" using 2:(strcol(1) eq "claw, defaults" ? \$3 : 1/0) with linespoints lw 2 pt 6 title "fast, claw, defaults", \
-     "" using 2:(strcol(1) eq "claw, 40 orders (nBins 1024)" ? \$3 : 1/0) with linespoints lw 2 pt 8 title "fast, claw, 40 orders (nBins 1024)"
+     "" using 2:(strcol(1) eq "claw defaults" ? \$3 : 1/0) with linespoints lw 2 pt 6 title "fast, claw, defaults", \
+     "" using 2:(strcol(1) eq "claw 40 orders (nBins 1024)" ? \$3 : 1/0) with linespoints lw 2 pt 8 title "fast, claw, 40 orders (nBins 1024)"
 GNUPLOT
   echo "run-benchmarks.sh: plot in $results/speed-vs-n.png"
 fi
