@@ -590,7 +590,10 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
             HighOrderBounds again =
                 boundByConcavity(fit, sample, projections, firstOrders, reference,
                                  workspace.reference, negativePart, &high.lower);
-            if (again.lower.size() == high.lower.size()) high.lower = std::move(again.lower);
+            // (again holds the larger of both bounds; either may be empty, where
+            // its reference could not serve.)
+            if (!again.lower.empty()) high.lower = std::move(again.lower);
+            if (high.lower.empty()) break;
             const int left = high.highestLeft;
             high.highestLeft = highestOrderLeft(high.lower, firstOrders, finiteOrders, fit.penalty,
                                                 reference.cost);
