@@ -222,7 +222,7 @@ struct GridOffsets {
     std::vector<double> offset;  // t_j
     std::vector<double> weight;  // w_j
     // g_j bit-reversed (G stays G): where its moments go in the transform's input.
-    std::vector<std::size_t> point;
+    std::vector<std::uint32_t> point;
     double weightSum = 0;      // W = sum |w_j|
     double angleError = 0;     // sum_j |w_j| alpha_j
     double largestOffset = 0;  // t_max
@@ -237,37 +237,58 @@ bool gridOffsets(const double *x, const double *w, int n, const ObservationAngle
                  const SumsGrid &grid, GridOffsets &offsets) {
     const std::size_t G = grid.G;
     const double gridScale = grid.gridScale;
-    std::vector<double> offset(n);
-    std::vector<std::size_t> point(n);
+    const bool given = angles && angles->theta.size() == static_cast<std::size_t>(n);
+    const auto angleOf = [&](int j) { return given ? angles->theta[j] : std::acos(x[j]); };
+    // Nearest grid point of an angle.
+    const auto gridPoint = [&](double theta) {
+        const double g = std::nearbyint(theta * (gridScale / piHigh));
+        return std::min(std::max(g, 0.0), gridScale);
+    };
+    // First the places alone, checked and counted; then each observation's
+    // offset, made again from its angle, straight to where its place puts it
+    // (a node's arrays at n = 1e6 are 8 MB each: no second copy).
+    std::vector<std::uint32_t> place(n);
     std::vector<int> start(G + 2, 0);  // observations per place, then where each place starts
-    double weightSum = 0, angleError = 0, largestOffset = 0;
     bool ascending = true, descending = true;
     int runs = 0;
-    std::size_t previousAt = 0;
+    double previous = 0;
+    for (int j = 0; j < n; ++j) {
+        if (!(x[j] >= -1 && x[j] <= 1) || !std::isfinite(w[j])) return false;
+        const double g = gridPoint(angleOf(j));
+        const std::size_t at = static_cast<std::size_t>(g);
+        place[j] = static_cast<std::uint32_t>(at == G ? G : reversed(at, grid.log2N - 1));
+        ++start[place[j] + 1];
+        if (j == 0 || place[j] != place[j - 1]) ++runs;
+        if (j > 0) {
+            ascending = ascending && g >= previous;
+            descending = descending && g <= previous;
+        }
+        previous = g;
+    }
+    offsets.mostAtOnePoint = n > 0 ? *std::max_element(start.begin(), start.end()) : 0;
+    // Sorted observations at few places (tied values) are already one run per
+    // place, and their places stay in the cache: they keep their order.
+    const bool keepOrder = (ascending || descending) && runs <= tuning::unsortedPlacesUpTo;
+    if (!keepOrder)
+        for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+    offsets.offset.resize(n);
+    offsets.weight.resize(n);
+    offsets.point.resize(n);
+    double weightSum = 0, angleError = 0, largestOffset = 0;
     for (int j = 0; j < n; ++j) {
         const double xj = x[j], wj = w[j];
-        if (!(xj >= -1 && xj <= 1) || !std::isfinite(wj)) return false;
-        const bool given = angles && angles->theta.size() == static_cast<std::size_t>(n);
-        const double theta = given ? angles->theta[j] : std::acos(xj);
+        const double theta = angleOf(j);
         const double thetaError = given ? angles->error[j] : acosDistanceBound(xj, theta);
         if (!(thetaError <= largestAngleError)) return false;
-
-        // Nearest grid point; the offset t = G theta - pi g, computed.
-        double g = std::nearbyint(theta * (gridScale / piHigh));
-        g = std::min(std::max(g, 0.0), gridScale);
+        // The offset t = G theta - pi g, computed.
+        const double g = gridPoint(theta);
         const double gridAngle = piHigh * g;
         const double t = gridScale * theta - gridAngle;
         const double offsetError = u * (gridAngle + std::fabs(t)) + piLowBound * g;
-        offset[j] = t;
-        const std::size_t at = static_cast<std::size_t>(g);
-        point[j] = at == G ? G : reversed(at, grid.log2N - 1);
-        ++start[point[j] + 1];
-        if (j == 0 || point[j] != point[j - 1]) ++runs;
-        if (j > 0) {
-            ascending = ascending && at >= previousAt;
-            descending = descending && at <= previousAt;
-        }
-        previousAt = at;
+        const int to = keepOrder ? j : start[place[j]]++;
+        offsets.offset[to] = t;
+        offsets.weight[to] = wj;
+        offsets.point[to] = place[j];
         largestOffset = std::max(largestOffset, std::fabs(t));
         weightSum += std::fabs(wj);
         angleError += std::fabs(wj) * (thetaError + offsetError / gridScale);
@@ -276,25 +297,6 @@ bool gridOffsets(const double *x, const double *w, int n, const ObservationAngle
     offsets.weightSum = weightSum;
     offsets.angleError = angleError;
     offsets.largestOffset = largestOffset;
-    offsets.mostAtOnePoint = n > 0 ? *std::max_element(start.begin(), start.end()) : 0;
-    if ((ascending || descending) && runs <= tuning::unsortedPlacesUpTo) {
-        // Sorted observations at few places (tied values): already one run
-        // per place, and the places stay in the cache.
-        offsets.offset = std::move(offset);
-        offsets.weight.assign(w, w + n);
-        offsets.point = std::move(point);
-        return true;
-    }
-    for (std::size_t place = 1; place < start.size(); ++place) start[place] += start[place - 1];
-    offsets.offset.resize(n);
-    offsets.weight.resize(n);
-    offsets.point.resize(n);
-    for (int j = 0; j < n; ++j) {
-        const int to = start[point[j]]++;
-        offsets.offset[to] = offset[j];
-        offsets.weight[to] = w[j];
-        offsets.point[to] = point[j];
-    }
     return true;
 }
 
@@ -345,7 +347,7 @@ struct InputNorms {
 void scatterMoments(const GridOffsets &offsets, int n, std::vector<double> &power, double *re,
                     double *im, std::size_t points) {
     const std::vector<double> &offset = offsets.offset;
-    const std::vector<std::size_t> &point = offsets.point;
+    const std::vector<std::uint32_t> &point = offsets.point;
     std::fill(re, re + points, 0.0);
     std::fill(im, im + points, 0.0);
     // A run's sums in registers, stored after each term (a store that reads
