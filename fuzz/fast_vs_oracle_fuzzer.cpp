@@ -464,8 +464,11 @@ void compareFittedTrees(const Call &call, const IntervalNode *fast, const Interv
     const bool ordersAgree =
         fewerOrders ? fast->maxPolyOrder >= 1 && fast->maxPolyOrder <= slow->maxPolyOrder
                     : fast->maxPolyOrder == slow->maxPolyOrder;
-    if ((fast->leftChild == nullptr) != (slow->leftChild == nullptr) ||
-        (fast->rightChild == nullptr) != (slow->rightChild == nullptr) ||
+    // Fitted for its own penalty, the fast tree keeps nothing below a kept
+    // piece; the pruning's comparison checks that the node is one.
+    const bool released = fewerOrders && !fast->leftChild && !fast->rightChild;
+    if ((!released && (fast->leftChild == nullptr) != (slow->leftChild == nullptr)) ||
+        (!released && (fast->rightChild == nullptr) != (slow->rightChild == nullptr)) ||
         fast->nObs != slow->nObs || fast->firstObs != slow->firstObs || !ordersAgree ||
         !sameBits(fast->leftInterval, slow->leftInterval) ||
         !sameBits(fast->rightInterval, slow->rightInterval))
@@ -492,6 +495,7 @@ void compareFittedTrees(const Call &call, const IntervalNode *fast, const Interv
             compareCoeffs(call, fast, slow, s.index + 1, where);
         }
     }
+    if (released) return;
     if (slow->leftChild)
         compareFittedTrees(call, fast->leftChild, slow->leftChild, everyOrder, probeHull,
                            path + "L", negativeToo, fewerOrders);
@@ -514,6 +518,12 @@ void comparePrunedTrees(const Call &call, const IntervalNode *fast, const Interv
         reportDifference(
             call, where + s + ": " + valuePair("prunedCost", fast->prunedCost, slow->prunedCost));
     if (slow->optPolyOrder >= 1) compareCoeffs(call, fast, slow, slow->optPolyOrder, where + s);
+    if (slow->leftChild && !fast->leftChild) {
+        // Released below a kept piece: only where the node is one.
+        if (slow->optPolyOrder < 1)
+            reportDifference(call, where + s + ": the fast tree has no children below a split");
+        return;
+    }
     if (slow->leftChild)
         comparePrunedTrees(call, fast->leftChild, slow->leftChild, penalty, path + "L");
     if (slow->rightChild)

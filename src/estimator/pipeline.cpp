@@ -28,8 +28,13 @@ void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int m
     const double a = 1.0 / nBins;
     const double b = 1.0 / nData;
     const double minWidth = a > b ? a : b;
-    addNode(0.0, 1.0, nData, 0, minWidth, data, root);
-    fitPolysOnTree(root, maxPolyOrder, data, options);
+    // Grown as it is fitted, and under the call's own penalty only the pruned
+    // tree kept: at n = 1e6 the whole tree was 1.8 million nodes.
+    setUnfittedLeaf(0.0, 1.0, nData, 0, root);
+    FitOptions growing = options;
+    growing.growToWidth = minWidth;
+    growing.releaseBelowPieces = true;
+    fitPolysOnTree(root, maxPolyOrder, data, growing);
 }
 
 void treeToEst(const IntervalNode *node, double *out, int nPoints, int offset, int depth,

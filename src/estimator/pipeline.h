@@ -9,9 +9,12 @@
 namespace pwpoly {
 
 // Grows the tree from root (allocated by the caller) over [0, 1] with the
-// smallest splittable width max(1/nBins, 1/nData), then fits every node
-// with the given options (fit/poly_fits.h: which orders get exact fits, the
-// penalty that FitCoverage::OwnPenalty fits for, the kernel level).
+// smallest splittable width max(1/nBins, 1/nData) and fits every node with
+// the given options (fit/poly_fits.h: which orders get exact fits, the
+// penalty that FitCoverage::OwnPenalty fits for, the kernel level), growing
+// each node's children once the node is fitted. Under FitCoverage::OwnPenalty
+// the tree is left pruned at that penalty with nothing below its kept pieces
+// (DensityEstPruneTree at the same penalty decides as on the whole tree).
 void DensityEstGrowTree(IntervalNode *root, const double *data, int nData, int maxPolyOrder,
                         int nBins, const FitOptions &options = {});
 

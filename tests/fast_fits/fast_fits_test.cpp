@@ -147,11 +147,27 @@ void walkTogether(const IntervalNode *a, const IntervalNode *b,
     walkTogether(a->rightChild, b->rightChild, visit);
 }
 
+// Walks the fast tree and the slow one's nodes at the same places. The fast
+// tree grown for one penalty keeps nothing below its kept pieces: there the
+// slow one's subtree is passed over, and only there.
+void walkFastTree(const IntervalNode *fast, const IntervalNode *slow,
+                  const std::function<void(const IntervalNode *, const IntervalNode *)> &visit) {
+    ASSERT_EQ(fast == nullptr, slow == nullptr);
+    if (!fast) return;
+    visit(fast, slow);
+    if (!fast->leftChild && slow->leftChild) {
+        ASSERT_GE(fast->optPolyOrder, 1) << "a subtree released below a node that is split";
+        return;
+    }
+    walkFastTree(fast->leftChild, slow->leftChild, visit);
+    walkFastTree(fast->rightChild, slow->rightChild, visit);
+}
+
 // Compares the pruning of two trees node by node: decisions, costs, the chosen
 // coefficients and likelihood.
 void expectSamePruning(const IntervalNode *fast, const IntervalNode *slow,
                        const std::string &what) {
-    walkTogether(fast, slow, [&](const IntervalNode *f, const IntervalNode *s) {
+    walkFastTree(fast, slow, [&](const IntervalNode *f, const IntervalNode *s) {
         const std::string where =
             what + ", node [" + describe(s->leftInterval) + ", " + describe(s->rightInterval) + "]";
         // (Under the call's own penalty the fast tree keeps only the orders
@@ -510,6 +526,41 @@ TEST_P(FastFits, TiedObservationsScoredOncePerValueGiveTheStraightforwardBits) {
     }
 }
 
+TEST(GridScreening, MinimaOfThousandsOfOrdersAreThoseOfThePlainRecurrenceAtEachPoint) {
+    // Orders are taken in blocks with each point's recurrence carried from
+    // one block to the next: orders past the first blocks must see the same
+    // values as one unbroken recurrence. The unfused levels compute it as
+    // written here; points past the last full vector and past a chunk of
+    // points are in the case too.
+    std::mt19937_64 rng(45);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), small(-1e-3, 1e-3);
+    const int n = 2003, K = 9001;
+    std::vector<double> x(n), a(K);
+    for (double &v : x) v = u(rng);
+    for (double &c : a) c = small(rng);
+    a[0] = 0.5;
+    std::vector<double> expected(K, HUGE_VAL);
+    expected[0] = a[0];
+    for (int j = 0; j < n; ++j) {
+        double tPrev = 1.0, t = x[j], p = a[0];
+        for (int k = 2; k <= K; ++k) {
+            p = p + a[k - 1] * t;
+            expected[k - 1] = std::min(expected[k - 1], p);
+            const double next = (x[j] + x[j]) * t - tPrev;
+            tPrev = t;
+            t = next;
+        }
+    }
+    for (KernelLevel level : {KernelLevel::Baseline, KernelLevel::Avx2}) {
+        std::vector<double> minima(K);
+        screenSeriesMinima(level, x.data(), n, a.data(), K, minima.data());
+        for (int k = 1; k <= K; ++k)
+            ASSERT_TRUE(sameBits(minima[k - 1], expected[k - 1]))
+                << kernelLevelName(level) << ", order " << k << ": " << minima[k - 1] << " vs "
+                << expected[k - 1];
+    }
+}
+
 TEST_P(FastFits, ScreeningReadsTheInnerRunInPlaceAndGathersOtherwiseToTheSameBits) {
     // Ascending positions with a few near each end (weights above the inner
     // cut) and one at each end (weight 0): the inner points are one run. The
@@ -814,6 +865,48 @@ TEST_P(FastFits, TreeFittedForOnePenaltyFitsOnlyOrdersThatPenaltyCanChoose) {
     EXPECT_NE(own->coeffs[own->optPolyOrder - 1], nullptr);
     freeTree(every);
     freeTree(own);
+}
+
+TEST_P(FastFits, TreeGrownForItsOwnPenaltyHoldsOnlyThePrunedTreeAndEstimatesAsTheWholeOne) {
+    // Grown as it is fitted, with every subtree below a kept piece released
+    // at once: each node left with children is split, and the estimate is
+    // the one from the whole tree fitted for every penalty and pruned after.
+    std::mt19937_64 rng(44);
+    const int n = 5000, nBins = defaultBinCount(n);
+    const std::vector<double> data = testing::clawLike(n, rng);
+    const double penalty = defaultPenalty(n);
+    IntervalNode *own = new IntervalNode(), *every = new IntervalNode();
+    DensityEstGrowTree(own, data.data(), n, n, nBins, {FitCoverage::OwnPenalty, level(), penalty});
+    DensityEstGrowTree(every, data.data(), n, n, nBins,
+                       {FitCoverage::NonNegativePenalties, level()});
+    int held = 0, whole = 0, splitWithChildren = 0;
+    const std::function<void(const IntervalNode *, int &)> count = [&](const IntervalNode *node,
+                                                                       int &nodes) {
+        ++nodes;
+        if (node->leftChild) {
+            count(node->leftChild, nodes);
+            count(node->rightChild, nodes);
+        }
+    };
+    count(own, held);
+    count(every, whole);
+    walkTogether(own, own, [&](const IntervalNode *node, const IntervalNode *) {
+        if (!node->leftChild) return;
+        ++splitWithChildren;
+        EXPECT_EQ(node->optPolyOrder, -1)
+            << "[" << node->leftInterval << ", " << node->rightInterval
+            << "] keeps children it never uses";
+    });
+    EXPECT_GT(splitWithChildren, 0);
+    EXPECT_LT(10 * held, whole) << "the claw's pieces are few and wide";
+    DensityEstPruneTree(own, data.data(), n, penalty, 0);
+    DensityEstPruneTree(every, data.data(), n, penalty, 0);
+    std::vector<double> fromOwn(nBins), fromEvery(nBins);
+    treeToEst(own, fromOwn.data(), nBins, 0, 0, level());
+    treeToEst(every, fromEvery.data(), nBins, 0, 0, level());
+    EXPECT_EQ(std::memcmp(fromOwn.data(), fromEvery.data(), nBins * sizeof(double)), 0);
+    freeTree(own);
+    freeTree(every);
 }
 
 #if !defined(PWPOLY_EMULATED_COMPARISON_CASES)

@@ -92,11 +92,11 @@ pwpoly_tool_case(OutOfMemoryWhileReadingIsOneLineAndStatus2
   STATUS 2 STDOUT "^$"
   STDERR "^pwpoly-density: out of memory while reading the observations\n$")
 
-# A million observations and as many points fit in the limit; the tree of
-# two million nodes does not.
+# A million observations and as many points fit in the limit; the root's
+# work space for a million orders (about 300 MB) does not.
 pwpoly_tool_case(OutOfMemoryWhileEstimatingIsOneLineAndStatus2
   INPUT "awk 'BEGIN { while (i < 1000000) printf \"%.7f\\n\", (i++ + 0.5) / 1000000 }'"
-  ARGS "--bins 1048576 --max-order 1"
+  ARGS "--bins 1048576"
   LIMIT 150000
   STATUS 2 STDOUT "^$"
   STDERR "^pwpoly-density: out of memory while estimating\n$")

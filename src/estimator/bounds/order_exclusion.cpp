@@ -61,31 +61,49 @@ std::vector<double> negativePartBounds(const double *x, const double *w, int n, 
     if (!(eps <= zone / 8)) return none;
 
     // (ii) Sources: every weighted angle and its images -t and 2 pi - t, sorted,
-    // with prefix sums of the weights.
-    struct Source {
-        double at, weight;
-    };
-    std::vector<Source> sources;
-    sources.reserve(3 * static_cast<std::size_t>(n));
-    // A node's observations come in ascending order, so their angles descend
-    // and the images -t, t and 2 pi - t are each a sorted run, in this order:
-    // only input in any other order needs the sort.
-    for (int l = 0; l < n; ++l)
-        if (w[l] > 0) sources.push_back({-angle[l], w[l]});
-    for (int l = n - 1; l >= 0; --l)
-        if (w[l] > 0) sources.push_back({angle[l], w[l]});
-    for (int l = 0; l < n; ++l)
-        if (w[l] > 0) sources.push_back({2 * pi - angle[l], w[l]});
-    const auto byAngle = [](const Source &l, const Source &r) { return l.at < r.at; };
-    if (!std::is_sorted(sources.begin(), sources.end(), byAngle))
-        std::sort(sources.begin(), sources.end(), byAngle);
-    const std::size_t count = sources.size();
+    // with prefix sums of the weights. A node's observations come in
+    // ascending order, so their angles descend and the images -t, t and
+    // 2 pi - t are each a sorted run, in this order: written straight into
+    // place; only input in any other order needs the sort (the root's
+    // sources are three per observation, so the pairs are made only then).
+    std::size_t count = 0;
+    for (int l = 0; l < n; ++l) count += w[l] > 0;
+    count *= 3;
     // Past the sources, four infinite ones: the pointers below step without
     // a test for the end.
     std::vector<double> at(count + 4, HUGE_VAL), prefix(count + 1, 0.0);
-    for (std::size_t i = 0; i < count; ++i) {
-        at[i] = sources[i].at;
-        prefix[i + 1] = prefix[i] + sources[i].weight;
+    {
+        std::size_t i = 0;
+        const auto add = [&](double where, double weight) {
+            at[i] = where;
+            prefix[i + 1] = prefix[i] + weight;
+            ++i;
+        };
+        for (int l = 0; l < n; ++l)
+            if (w[l] > 0) add(-angle[l], w[l]);
+        for (int l = n - 1; l >= 0; --l)
+            if (w[l] > 0) add(angle[l], w[l]);
+        for (int l = 0; l < n; ++l)
+            if (w[l] > 0) add(2 * pi - angle[l], w[l]);
+    }
+    if (!std::is_sorted(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(count))) {
+        struct Source {
+            double at, weight;
+        };
+        std::vector<Source> sources;
+        sources.reserve(count);
+        for (int l = 0; l < n; ++l)
+            if (w[l] > 0) sources.push_back({-angle[l], w[l]});
+        for (int l = n - 1; l >= 0; --l)
+            if (w[l] > 0) sources.push_back({angle[l], w[l]});
+        for (int l = 0; l < n; ++l)
+            if (w[l] > 0) sources.push_back({2 * pi - angle[l], w[l]});
+        std::sort(sources.begin(), sources.end(),
+                  [](const Source &l, const Source &r) { return l.at < r.at; });
+        for (std::size_t i = 0; i < count; ++i) {
+            at[i] = sources[i].at;
+            prefix[i + 1] = prefix[i] + sources[i].weight;
+        }
     }
     const double total = prefix[count];
 
@@ -324,6 +342,9 @@ void sortThresholds(ReferenceTerms &terms) {
         terms.prefixC[j + 1] = terms.prefixC[j] + thresholds[j].c;
         terms.atValues[j] = thresholds[j].at;
     }
+    // Read no more: the columns above hold all (g) needs, and the root's
+    // entries are one per observation.
+    std::vector<Threshold>().swap(thresholds);
 }
 
 // (g) The floor's charge Xi(V) = sum_j max(0, V / q_j - cLow_j) >= what the

@@ -92,6 +92,8 @@ struct TreeFit {
     const std::vector<double> &grid;  // screeningGrid()
     TransformTables *tables;          // the all-orders sums' twiddles
     FitCounts *counts;
+    double growToWidth;
+    bool releaseBelowPieces;  // FitCoverage::OwnPenalty only
 };
 
 // 1. Node preparation: the node's observations as every later step reads
@@ -658,8 +660,20 @@ void fitTree(const TreeFit &fit, IntervalNode *node, int depth, NodeWorkspace &w
 
     const int cheapest = cheapestFitted(node, fit.penalty, node->maxPolyOrder).order;
     if (fit.coverage == FitCoverage::OwnPenalty) keepOrdersUpTo(node, cheapest);
+    if (fit.growToWidth > 0) splitNode(node, fit.growToWidth, fit.data);
     if (node->leftChild) fitTree(fit, node->leftChild, depth + 1, workspace, cheapest);
     if (node->rightChild) fitTree(fit, node->rightChild, depth + 1, workspace, cheapest);
+    if (fit.releaseBelowPieces) {
+        pruneNode(node, fit.penalty);  // a leaf too: its parent reads its cost
+        if (node->optPolyOrder != -1 && node->leftChild) {
+            // Without children the node decides the same: its cheapest cost
+            // is at most realmax, which stands for the missing children.
+            freeTree(node->leftChild);
+            freeTree(node->rightChild);
+            node->leftChild = nullptr;
+            node->rightChild = nullptr;
+        }
+    }
 }
 
 }  // namespace
@@ -676,8 +690,16 @@ void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
     TransformTables tables;
     NodeWorkspace workspace;
     const std::vector<double> grid = screeningGrid();
-    const TreeFit fit{data,          maxPolyOrder, coverage, options.penalty,
-                      options.level, grid,         &tables,  options.counts};
+    const TreeFit fit{data,
+                      maxPolyOrder,
+                      coverage,
+                      options.penalty,
+                      options.level,
+                      grid,
+                      &tables,
+                      options.counts,
+                      options.growToWidth,
+                      options.releaseBelowPieces && coverage == FitCoverage::OwnPenalty};
     fitTree(fit, node, 0, workspace);
 }
 

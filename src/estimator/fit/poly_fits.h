@@ -39,6 +39,17 @@ struct FitOptions {
     double penalty = 0.0;
     // When given, added to.
     FitCounts *counts = nullptr;
+    // When positive, the tree is grown as it is fitted: each node, once
+    // fitted, is split as addNode splits it (while it holds observations and
+    // is at least this wide), so that only the part still to be fitted is
+    // ever grown.
+    double growToWidth = 0.0;
+    // Under FitCoverage::OwnPenalty: each node, once its subtree is fitted,
+    // is pruned at the penalty as DensityEstPruneTree prunes it, and where it
+    // keeps its own fit its subtree is released at once (the pruning at that
+    // penalty never reads below a kept piece). Only the pruned tree is then
+    // ever held whole.
+    bool releaseBelowPieces = false;
 };
 
 void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,

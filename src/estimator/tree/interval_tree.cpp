@@ -2,8 +2,24 @@
 
 namespace pwpoly {
 
+namespace {
+
+void growSubtree(IntervalNode *node, double minWidth, const double *data) {
+    if (!splitNode(node, minWidth, data)) return;
+    growSubtree(node->leftChild, minWidth, data);
+    growSubtree(node->rightChild, minWidth, data);
+}
+
+}  // namespace
+
 void addNode(double leftInterval, double rightInterval, int nObs, int firstObs, double minWidth,
              const double *data, IntervalNode *node) {
+    setUnfittedLeaf(leftInterval, rightInterval, nObs, firstObs, node);
+    growSubtree(node, minWidth, data);
+}
+
+void setUnfittedLeaf(double leftInterval, double rightInterval, int nObs, int firstObs,
+                     IntervalNode *node) {
     node->leftInterval = leftInterval;
     node->rightInterval = rightInterval;
     node->nObs = nObs;
@@ -13,18 +29,23 @@ void addNode(double leftInterval, double rightInterval, int nObs, int firstObs, 
     node->likelihoods = nullptr;
     node->leftChild = nullptr;
     node->rightChild = nullptr;
+}
 
+bool splitNode(IntervalNode *node, double minWidth, const double *data) {
+    const double leftInterval = node->leftInterval, rightInterval = node->rightInterval;
+    const int nObs = node->nObs, firstObs = node->firstObs;
     const double width = rightInterval - leftInterval;
-    if (!(nObs > 0 && width >= minWidth)) return;
+    if (!(nObs > 0 && width >= minWidth)) return false;
 
     const double midpoint = width * 0.5 + leftInterval;
     const int k = countObsBelowThresh(data, firstObs, nObs, midpoint);
-    // Children are zero-initialised and linked before they are grown, so that
-    // an allocation failure deeper down leaves a tree freeTree can release.
+    // Children are zero-initialised and linked before they are filled, so that
+    // an allocation failure leaves a tree freeTree can release.
     node->leftChild = new IntervalNode();
     node->rightChild = new IntervalNode();
-    addNode(leftInterval, midpoint, k, firstObs, minWidth, data, node->leftChild);
-    addNode(midpoint, rightInterval, nObs - k, firstObs + k, minWidth, data, node->rightChild);
+    setUnfittedLeaf(leftInterval, midpoint, k, firstObs, node->leftChild);
+    setUnfittedLeaf(midpoint, rightInterval, nObs - k, firstObs + k, node->rightChild);
+    return true;
 }
 
 int countObsBelowThresh(const double *data, int firstObs, int nObs, double threshold) {

@@ -33,6 +33,18 @@ struct IntervalNode {
 void addNode(double leftInterval, double rightInterval, int nObs, int firstObs, double minWidth,
              const double *data, IntervalNode *node);
 
+// Fills node as a leaf with nothing fitted: the interval, the run of
+// observations, no children, no orders.
+void setUnfittedLeaf(double leftInterval, double rightInterval, int nObs, int firstObs,
+                     IntervalNode *node);
+
+// Splits a filled leaf as addNode does (while it holds observations and is
+// at least minWidth wide): links two children, each a leaf with nothing
+// fitted, and returns true; returns false and leaves it a leaf otherwise.
+// Growing the tree one split at a time lets the fitting grow only the part
+// it has yet to fit.
+bool splitNode(IntervalNode *node, double minWidth, const double *data);
+
 // Length of the leading run of data[firstObs], ..., data[firstObs + nObs - 1]
 // whose values are at most threshold. Stops at the first larger value or NaN.
 int countObsBelowThresh(const double *data, int firstObs, int nObs, double threshold);

@@ -9,16 +9,19 @@ namespace pwpoly {
 void DensityEstPruneTree(IntervalNode *node, const double *data, int nData, double penalty,
                          int depth) {
     if (!node) return;
+    if (node->leftChild) DensityEstPruneTree(node->leftChild, data, nData, penalty, depth + 1);
+    if (node->rightChild) DensityEstPruneTree(node->rightChild, data, nData, penalty, depth + 1);
+    pruneNode(node, penalty);
+}
 
+void pruneNode(IntervalNode *node, double penalty) {
     double childrenCost = 0;
     if (node->leftChild) {
-        DensityEstPruneTree(node->leftChild, data, nData, penalty, depth + 1);
         childrenCost = childrenCost + node->leftChild->prunedCost;
     } else {
         childrenCost = realmax;
     }
     if (node->rightChild) {
-        DensityEstPruneTree(node->rightChild, data, nData, penalty, depth + 1);
         childrenCost = childrenCost + node->rightChild->prunedCost;
     } else {
         childrenCost = realmax;

@@ -25,6 +25,11 @@ inline double orderCost(int k, double penalty, double likelihood) {
 void DensityEstPruneTree(IntervalNode *node, const double *data, int nData, double penalty,
                          int depth);
 
+// The decision of DensityEstPruneTree for node alone, its children (if any)
+// already decided: the cheapest own order against the children's summed
+// prunedCost. A node without children keeps its own fit.
+void pruneNode(IntervalNode *node, double penalty);
+
 }  // namespace pwpoly
 
 #endif
