@@ -504,7 +504,10 @@ ChebyshevSums chebyshevSumsAllOrders(KernelLevel level, const double *x, const d
     }
     const std::vector<double> &stageRe = shared.stageRe, &stageIm = shared.stageIm;
     // The work space: the moments, packed and transformed in place (G + 1 each).
-    std::vector<double> &re = shared.transformRe, &im = shared.transformIm;
+    std::vector<double> ownRe, ownIm;
+    const bool kept = G <= tuning::keptTransformWork;
+    std::vector<double> &re = kept ? shared.transformRe : ownRe;
+    std::vector<double> &im = kept ? shared.transformIm : ownIm;
     if (re.size() < G + 1) re.resize(G + 1), im.resize(G + 1);
 
     result.sums.assign(K, 0.0);

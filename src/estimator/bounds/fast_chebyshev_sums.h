@@ -49,8 +49,9 @@ enum class SumsAccuracy { Fine, Coarse };
 // anew. Empty until the first call that is given them.
 struct TransformTables {
     std::vector<double> stageRe, stageIm, packRe, packIm;
-    // Work space of the transforms, kept so that a tree's calls reuse it
-    // (every call writes what it reads).
+    // Work space of the transforms up to tuning::keptTransformWork points,
+    // kept so that a tree's many small calls reuse it (every call writes
+    // what it reads); a longer call's is its own.
     std::vector<double> transformRe, transformIm;
 };
 

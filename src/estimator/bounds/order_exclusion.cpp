@@ -127,15 +127,21 @@ std::vector<double> negativePartBounds(const double *x, const double *w, int n, 
 
     // (iv) For every observation, in the order of its angle, pointers to the
     // ring boundaries on both sides move one way only.
-    std::vector<int> order(n);
-    for (int j = 0; j < n; ++j) order[j] = n - 1 - j;  // ascending angles, for ascending data
-    const auto byObservationAngle = [&](int l, int r) { return angle[l] < angle[r]; };
-    if (!std::is_sorted(order.begin(), order.end(), byObservationAngle))
-        std::sort(order.begin(), order.end(), byObservationAngle);
+    // Ascending data have ascending angles from the last observation down:
+    // only other input needs the order made and sorted.
+    bool descending = true;
+    for (int j = 1; j < n && descending; ++j) descending = !(angle[j - 1] < angle[j]);
+    std::vector<int> order;
+    if (!descending) {
+        order.resize(n);
+        for (int j = 0; j < n; ++j) order[j] = n - 1 - j;
+        std::sort(order.begin(), order.end(), [&](int l, int r) { return angle[l] < angle[r]; });
+    }
     std::vector<std::size_t> above(rings + 1, 0), below(rings + 1, 0);
     std::vector<double> negative(n);
     const double perObservation = 1 / (pi * n) * (1 + 8 * u) * (1 + 4 * u * double(rings));
-    for (int j : order) {
+    for (int position = 0; position < n; ++position) {
+        const int j = descending ? n - 1 - position : order[position];
         const double t = angle[j];
         for (std::size_t i = 0; i <= rings; ++i) {
             // above[i]: sources at <= t + r_i; below[i]: sources at < t - r_i.

@@ -9,6 +9,8 @@
 #ifndef PWPOLY_ESTIMATOR_TUNING_H
 #define PWPOLY_ESTIMATOR_TUNING_H
 
+#include <cstddef>
+
 namespace pwpoly::tuning {
 
 // Orders summed exactly before the screening, and orders given upper bounds
@@ -46,6 +48,11 @@ constexpr int widenWhenLeftAbove = 1024;
 // observations at no more than this many places (tied values), whose places
 // stay in the cache anyway: the sort cost rounded normal values 5 %.
 constexpr int unsortedPlacesUpTo = 4096;
+// The all-orders transforms' work space is kept from call to call up to
+// this many points (2 x 256 KB): below it a tree's many calls would spend
+// time in the allocator; above, the work dwarfs the allocation, and at the
+// root of 1e6 observations the kept 17 MB sat beside the peak's arrays.
+constexpr std::size_t keptTransformWork = std::size_t(1) << 15;
 constexpr int widenWhenLeftTimes = 32;
 constexpr int widenWhileSettlingShare = 16;
 // Nodes of at most this many observations (and at most exclusionAbove orders)
