@@ -388,10 +388,20 @@ HighOrderBounds boundByBlocks(const TreeFit &fit, const PreparedNode &sample,
 // bounded against the reference's values at the observations (q, in the
 // workspace), with the all-orders sums made fine where the coarse ones leave
 // high orders. Where the reference cannot serve, every order is left.
+// What a node's bounds share: the negative-part bound, made once where one
+// needs it, and whether the bound against the raised reference has failed
+// there (against a reference below a high best order, as at the claw's top
+// nodes, it settled nothing, and each try costs a bound and its sums).
+struct NodeBoundsMemo {
+    NegativePartMemo negativePart;
+    bool raisedSettlesLittle = false;
+};
+
 HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
                                  NodeSums &projections, int firstOrders, Cheapest reference,
-                                 std::vector<double> &q, NegativePartMemo &negativePart,
+                                 std::vector<double> &q, NodeBoundsMemo &memo,
                                  const std::vector<double> *previous = nullptr) {
+    NegativePartMemo &negativePart = memo.negativePart;
     const KernelLevel level = fit.level;
     const double penalty = fit.penalty;
     TransformTables *tables = fit.tables;
@@ -465,7 +475,8 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
     // Still high orders left, with the negative part's charge made: again
     // against the reference raised where that charge falls (step 15 (k)).
     if (highestLeft > firstOrders + tuning::raisedReferenceAbove && negativePart.made &&
-        !negativePart.bound.empty()) {
+        !negativePart.bound.empty() && !memo.raisedSettlesLittle) {
+        const int left = highestLeft;
         std::vector<double> raised(n);
         const double perWidth = n / (R - L);
         for (int j = 0; j < n; ++j) {
@@ -475,6 +486,7 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
         }
         lower = boundsAgainst(ReferenceFit{/*q=*/raised.data(), /*constant=*/false}, &lower);
         highestLeft = highestOrderLeft(lower, firstOrders, finiteOrders, penalty, referenceCost);
+        memo.raisedSettlesLittle = tuning::widenWhileSettlingShare * (left - highestLeft) < left;
     }
     return high;
 }
@@ -561,14 +573,12 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
             screenAndFit(fit, sample, projections, firstOrders);
             reference = cheapestFitted(node, fit.penalty, firstOrders);
         }
-    // Every bound of the node's observations takes the same negative-part
-    // bound, made once where one needs it.
-    NegativePartMemo negativePart;
+    NodeBoundsMemo memo;
     HighOrderBounds high =
         start.bound == FirstBound::BlockBound
             ? boundByBlocks(fit, sample, projections, firstOrders, reference.cost)
             : boundByConcavity(fit, sample, projections, firstOrders, reference,
-                               workspace.reference, negativePart);
+                               workspace.reference, memo);
     // The bound still leaves orders far above the window (a reference well
     // below a high best order: the claw's root at n = 1e6, best at order 91,
     // whose cheapest of orders 1 to 16 is not at the window's top): the
@@ -591,7 +601,7 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
             reference = wider;
             HighOrderBounds again =
                 boundByConcavity(fit, sample, projections, firstOrders, reference,
-                                 workspace.reference, negativePart, &high.lower);
+                                 workspace.reference, memo, &high.lower);
             // (again holds the larger of both bounds; either may be empty, where
             // its reference could not serve.)
             if (!again.lower.empty()) high.lower = std::move(again.lower);
