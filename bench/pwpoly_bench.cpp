@@ -95,12 +95,13 @@ const Case cases[] = {
     {10000, 1024, 40, Sample::Claw},    // 22
     {31623, 1024, 40, Sample::Claw},    // 23
     {316228, 1024, 40, Sample::Claw},   // 24
+    {10000000, 1024, 40},               // 25: n = 10 000 000, nBins = 1024, maxPolyOrder = 40
 };
 // The cases of the summary's table.
-const int headlineCases[] = {0, 1, 2, 3, 4, 13, 14, 15, 16};
+const int headlineCases[] = {0, 1, 2, 3, 4, 13, 14, 15, 16, 25};
 // The cases of each curve of the plot, in increasing n.
 const int defaultsCurve[] = {5, 0, 6, 7, 1, 8, 4};
-const int fortyOrdersCurve[] = {9, 10, 11, 2, 12, 3};
+const int fortyOrdersCurve[] = {9, 10, 11, 2, 12, 3, 25};
 const int clawDefaultsCurve[] = {17, 18, 19, 13, 20, 16};
 const int clawFortyOrdersCurve[] = {21, 22, 23, 14, 24, 15};
 
@@ -135,10 +136,13 @@ struct LibraryCalls {
 
 LibraryCalls countLibraryCalls(const Case &c) {
     const std::vector<double> &data = c.data();
+    // The whole tree, grown first: the call's own keeps nothing below its pieces.
     pwpoly::IntervalNode *root = new pwpoly::IntervalNode();
-    pwpoly::DensityEstGrowTree(root, data.data(), c.n, c.orders(), c.bins(),
-                               {pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()),
-                                pwpoly::bestKernelLevel(), c.penalty()});
+    const double a = 1.0 / c.bins(), b = 1.0 / c.n;
+    pwpoly::addNode(0.0, 1.0, c.n, 0, a > b ? a : b, data.data(), root);
+    pwpoly::fitPolysOnTree(root, c.orders(), data.data(),
+                           {pwpoly::coverageForPenalty(c.penalty(), c.n, c.orders()),
+                            pwpoly::bestKernelLevel(), c.penalty()});
     LibraryCalls calls;
     std::vector<const pwpoly::IntervalNode *> stack = {root};
     while (!stack.empty()) {
@@ -447,10 +451,12 @@ BENCHMARK(BM_FastOwnProcess)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->UseManualTime();
-// n = 1 000 000 with the defaults takes seconds to a minute: one run.
+// n = 1 000 000 with the defaults takes seconds to a minute, n = 10 000 000
+// with 40 orders seconds: one run.
 BENCHMARK(BM_FastOwnProcess)
     ->Arg(4)
     ->Arg(16)
+    ->Arg(25)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(1)
