@@ -384,10 +384,6 @@ HighOrderBounds boundByBlocks(const TreeFit &fit, const PreparedNode &sample,
     return high;
 }
 
-// The own penalty's concavity bound (step 15): the orders above firstOrders
-// bounded against the reference's values at the observations (q, in the
-// workspace), with the all-orders sums made fine where the coarse ones leave
-// high orders. Where the reference cannot serve, every order is left.
 // What a node's bounds share: the negative-part bound, made once where one
 // needs it, and whether the bound against the raised reference has failed
 // there (against a reference below a high best order, as at the claw's top
@@ -397,6 +393,10 @@ struct NodeBoundsMemo {
     bool raisedSettlesLittle = false;
 };
 
+// The own penalty's concavity bound (step 15): the orders above firstOrders
+// bounded against the reference's values at the observations (q, in the
+// workspace), with the all-orders sums made fine where the coarse ones leave
+// high orders. Where the reference cannot serve, every order is left.
 HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
                                  NodeSums &projections, int firstOrders, Cheapest reference,
                                  std::vector<double> &q, NodeBoundsMemo &memo,
