@@ -28,7 +28,8 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %            used, and NaN values dropped), nBins (the NumPoints passed to the
 %            module), penalty and maxPolyOrder (the values the module used:
 %            the given ones, else its defaults log(nUsed)*0.5 and nUsed),
-%            shifts and shiftCells (see 'Shifts').
+%            shifts and shiftCells (see 'Shifts'), resolution (see
+%            'Resolution'; 0 when off).
 %     MODEL  the fitted density as a model, for pwPolyDensityEval,
 %            pwPolyDensityDraw, pwPolyDensitySave and pwPolyDensityToPP: a
 %            struct whose field text is the model (the text of
@@ -114,6 +115,18 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %                     blurs a hard edge, and a density that one polynomial
 %                     fits loses that fit: there S = 1 is clearly better.
 %
+%     'Resolution'    r, default 0 (off): for data rounded to a step r (ages,
+%                     scores, readings to 0.1), each run of c equal values v
+%                     is replaced by the c evenly spaced values
+%                     A + (B - A) * ((k + 0.5) / c), k = 0 .. c-1, of its
+%                     rounding cell [A, B] = [v - r/2, v + r/2], cut to a
+%                     given support's ends ('positive' cuts at 0). The result
+%                     is a deterministic spread, so the bits repeat; its cost
+%                     is one pass over the sorted data. Without it, an
+%                     estimate of rounded data is a comb of spikes, one per
+%                     value; a warning suggests it when more than half of
+%                     the observations share their value with another.
+%
 %   The call to the module is OUT = pwPolyDensity(U, N, PENALTY, MAXPOLYORDER)
 %   with U = (sort(X) - LO) / (HI - LO) and [] for an option not given;
 %   F = OUT / (HI - LO).
@@ -121,6 +134,8 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %   Warnings and errors, by identifier (pwPolyDensityFit:...):
 %     droppedNaN        warning "dropped N NaN value(s)": NaN values of X
 %                       are left out
+%     tiedData          warning: more than half of the observations share
+%                       their value with another (see 'Resolution')
 %     numPointsRounded  warning: NumPoints was not a power of two
 %     infiniteData      "x has N infinite value(s)"
 %     noData            "no observations left after dropping NaN"
@@ -128,7 +143,7 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %     outsideSupport    "N observation(s) lie outside the support [LO, HI]"
 %     badSupport        an unknown or invalid 'Support', or one wider than
 %                       the largest double
-%     badNumPoints, badPenalty, badMaxPolyOrder, badShifts, badFunction,
+%     badNumPoints, badPenalty, badMaxPolyOrder, badShifts, badResolution, badFunction,
 %     badOption         an invalid option value, an unknown option name, or
 %                       names and values not in pairs
 %     badPoints         PTS is not a real numeric array
@@ -159,6 +174,11 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
   end
   opts = parseOptions(varargin);
   [lo, hi] = supportOf(x, opts.support);
+  if opts.resolution > 0
+    [x, lo, hi] = spreadOverCells(x, opts.resolution, opts.support, lo, hi);
+  else
+    warnIfMostlyTied(x);
+  end
 
   N = opts.numPoints;
   width = hi - lo;
@@ -224,7 +244,7 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 
   details = struct('support', [lo hi], 'nUsed', n, 'nDropped', nDropped, ...
                    'nBins', N, 'penalty', penalty, 'maxPolyOrder', maxPolyOrder, ...
-                   'shifts', S, 'shiftCells', cells);
+                   'shifts', S, 'shiftCells', cells, 'resolution', opts.resolution);
 
   if nargout == 0
     plotEstimate(positions, density, x, details, opts.function);
@@ -268,7 +288,8 @@ end
 
 function opts = parseOptions(args)
   opts = struct('support', 'auto', 'numPoints', 512, 'penalty', [], ...
-                'maxPolyOrder', [], 'shifts', 1, 'function', 'pdf', 'which', 'pdf');
+                'maxPolyOrder', [], 'shifts', 1, 'function', 'pdf', 'which', 'pdf', ...
+                'resolution', 0);
   if mod(numel(args), 2) ~= 0
     error('pwPolyDensityFit:badOption', 'options must come in Name, Value pairs');
   end
@@ -295,6 +316,11 @@ function opts = parseOptions(args)
         opts.maxPolyOrder = double(value);
       case 'shifts'
         opts.shifts = value;
+      case 'resolution'
+        if ~isRealScalar(value) || ~(value >= 0 && value < Inf)
+          error('pwPolyDensityFit:badResolution', 'Resolution must be a finite real scalar >= 0');
+        end
+        opts.resolution = double(value);
       case 'function'
         opts.which = functionNamed(value, 'pwPolyDensityFit');
         opts.function = lower(value);
@@ -382,6 +408,52 @@ function [lo, hi] = supportOf(x, support)
   if nOutside > 0
     error('pwPolyDensityFit:outsideSupport', ...
           '%d observation(s) lie outside the support [%g, %g]', nOutside, lo, hi);
+  end
+end
+
+function [y, lo, hi] = spreadOverCells(x, r, support, lo, hi)
+  % x is sorted and inside [lo, hi]. Each run of equal values v, of c
+  % observations, becomes c evenly spaced values over the cell
+  % [v - r/2, v + r/2], cut to the support where it has an end of its own:
+  % a + (b - a) * ((k + 0.5) / c), k = 0 .. c-1.
+  cutLo = -Inf;
+  cutHi = Inf;
+  kind = '';
+  if ischar(support)
+    kind = lower(support);
+  end
+  if ~strcmp(kind, 'auto')
+    cutLo = lo;
+    if ~strcmp(kind, 'positive')
+      cutHi = hi;
+    end
+  end
+  n = numel(x);
+  starts = [true; x(2:end) ~= x(1:end-1)];
+  runStart = find(starts);
+  runOf = cumsum(starts);
+  counts = diff([runStart; n + 1]);
+  k = (1:n)' - runStart(runOf);
+  a = max(x - r * 0.5, cutLo);
+  b = min(x + r * 0.5, cutHi);
+  % Cells of values closer than r overlap: sort again.
+  y = sort(a + (b - a) .* ((k + 0.5) ./ counts(runOf)));
+  if strcmp(kind, 'auto') || strcmp(kind, 'positive')
+    [lo, hi] = supportOf(y, support);
+  end
+end
+
+function warnIfMostlyTied(x)
+  % x is sorted. Rounded measurements (ages, scores, counts) put whole runs
+  % of observations on one value; the estimate then has a spike at each.
+  n = numel(x);
+  same = x(2:end) == x(1:end-1);
+  nTied = sum([same; false] | [false; same]);
+  if n >= 20 && nTied > n / 2
+    warning('pwPolyDensityFit:tiedData', ...
+            ['%d of %d observations share their value with another; if the data are ' ...
+             'rounded to a step r, ''Resolution'', r spreads each value over its rounding cell'], ...
+            nTied, n);
   end
 end
 
@@ -570,6 +642,47 @@ end
 %!   close (h);
 %! end_unwind_protect
 
+%!test
+%! ## Resolution: each run of equal values spread evenly over its rounding
+%! ## cell, cut at a given support's end; data, support, r, the values the
+%! ## module receives (in data units) and why.
+%! cases = {
+%!   [3 1 3 3 2],  'auto',     1,   [1; 2; 2.5 + 1/6; 3; 2.5 + 5/6]          % a run of 3, two singles
+%!   [0 0 0 1],    'positive', 1,   [0.5 * (0.5/3); 0.25; 0.5 * (2.5/3); 1]  % the cell of 0 cut at 0
+%!   [1 0 1],      'unit',     0.5, [0.125; 0.8125; 0.9375]                  % both cells cut
+%!   [2.25 2 2],   [0 4],      1,   [1.75; 2.25; 2.25]                       % overlapping cells, sorted again
+%! };
+%! for i = 1:rows (cases)
+%!   [data, support, r, spread] = cases{i, :};
+%!   [f, ~, info] = pwPolyDensityFit (data, 'Support', support, 'Resolution', r, 'NumPoints', 64);
+%!   l = info.support(1);
+%!   w = info.support(2) - l;
+%!   if (strcmp (support, 'auto'))
+%!     range = spread(end) - spread(1);
+%!     assert (info.support, [spread(1) - 0.05 * range, spread(end) + 0.05 * range]);
+%!   end
+%!   assert (isequal (f, pwPolyDensity ((spread - l) / w, 64) / w), true, num2str (i));
+%!   assert (info.resolution, r);
+%! end
+
+%!test
+%! ## What Resolution is for: normal quantiles rounded to whole units give a
+%! ## comb of spikes, one per value; spread over their cells, a smooth
+%! ## estimate close to the normal density.
+%! p = ((1:2000)' - 0.5) / 2000;
+%! data = round (50 + 10 * sqrt (2) * erfinv (2 * p - 1));
+%! warning ('off', 'pwPolyDensityFit:tiedData', 'local');
+%! [comb, xi] = pwPolyDensityFit (data, 'Support', [0 100]);
+%! smooth = pwPolyDensityFit (data, 'Support', [0 100], 'Resolution', 1);
+%! truth = exp (-((xi - 50) / 10) .^ 2 / 2) / (10 * sqrt (2 * pi));
+%! assert (sum ((smooth - truth) .^ 2) < 0.05 * sum ((comb - truth) .^ 2));
+
+%!warning id=pwPolyDensityFit:tiedData pwPolyDensityFit (round ((1:100) / 10));
+%!warning <60 of 100 observations share their value> pwPolyDensityFit ([1:40, 41 + floor((0:59) / 2)]);
+%!error id=pwPolyDensityFit:badResolution pwPolyDensityFit (1, 'Resolution', -1);
+%!error id=pwPolyDensityFit:badResolution pwPolyDensityFit (1, 'Resolution', Inf);
+%!error id=pwPolyDensityFit:badResolution pwPolyDensityFit (1, 'Resolution', NaN);
+%!error id=pwPolyDensityFit:badResolution pwPolyDensityFit (1, 'Resolution', [1 2]);
 %!warning <dropped 2 NaN value\(s\)> pwPolyDensityFit ([0.3 NaN 0.5 NaN 0.9]);
 %!warning id=pwPolyDensityFit:numPointsRounded pwPolyDensityFit ([1 2 3], 'NumPoints', 100);
 %!warning <rounded up to the power of two 128> pwPolyDensityFit ([1 2 3], 'NumPoints', 100);

@@ -16,7 +16,8 @@ MAX_NUM_POINTS = 2**30
 
 
 class PwPolyDensityWarning(UserWarning):
-    """Warnings of density(): dropped NaN values, a rounded num_points."""
+    """Warnings of density(): dropped NaN values, a rounded num_points, data
+    mostly tied."""
 
 
 def _clean(x, stacklevel):
@@ -117,10 +118,59 @@ def _support(x, support):
     return lo, hi
 
 
+def _resolution(resolution):
+    value = real_scalar(resolution)
+    if value is None or not (value >= 0 and value < math.inf):
+        raise ValueError("resolution must be a finite real scalar >= 0")
+    return value
+
+
+def _spread_over_cells(x, r, support, lo, hi):
+    """The sorted x (inside [lo, hi]) with each run of c equal values v
+    replaced by a + (b - a) * ((k + 0.5) / c), k = 0 .. c - 1, over its
+    rounding cell [a, b] = [v - r/2, v + r/2] cut to a given support's ends
+    ('positive' cuts at 0); the support again for 'auto' and 'positive'. The
+    same arithmetic as the Octave function's, element for element."""
+    kind = support.lower() if isinstance(support, str) else ""
+    cut_lo = -math.inf if kind == "auto" else lo
+    cut_hi = math.inf if kind in ("auto", "positive") else hi
+    n = x.size
+    starts = np.empty(n, dtype=bool)
+    starts[0] = True
+    starts[1:] = x[1:] != x[:-1]
+    run_start = np.flatnonzero(starts)
+    run_of = np.cumsum(starts) - 1
+    counts = np.diff(np.append(run_start, n)).astype(np.float64)
+    k = (np.arange(n) - run_start[run_of]).astype(np.float64)
+    a = np.maximum(x - r * 0.5, cut_lo)
+    b = np.minimum(x + r * 0.5, cut_hi)
+    # Cells of values closer than r overlap: sort again.
+    y = np.sort(a + (b - a) * ((k + 0.5) / counts[run_of]), kind="stable")
+    if kind in ("auto", "positive"):
+        lo, hi = _support(y, support)
+    return y, lo, hi
+
+
+def _warn_if_mostly_tied(x, stacklevel):
+    # Rounded measurements (ages, scores, counts) put whole runs of
+    # observations on one value; the estimate then has a spike at each.
+    n = x.size
+    same = x[1:] == x[:-1]
+    tied = np.zeros(n, dtype=bool)
+    tied[1:] |= same
+    tied[:-1] |= same
+    n_tied = int(np.count_nonzero(tied))
+    if n >= 20 and n_tied > n / 2:
+        warnings.warn("%d of %d observations share their value with another; if the data are "
+                      "rounded to a step r, resolution=r spreads each value over its rounding "
+                      "cell" % (n_tied, n), PwPolyDensityWarning, stacklevel=stacklevel)
+
+
 class _Prepared:
     """The mapped data and the settled options of one estimate."""
 
-    def __init__(self, u, n_dropped, support, n_points, penalty, max_order, shifts):
+    def __init__(self, u, n_dropped, support, n_points, penalty, max_order, shifts,
+                 resolution=0.0):
         self.u = u
         self.n_dropped = n_dropped
         self.support = support
@@ -128,6 +178,7 @@ class _Prepared:
         self.penalty = penalty
         self.max_order = max_order
         self.shifts = shifts
+        self.resolution = resolution
         cells_per_eighth = n_points // 8
         self.shift_cells = tuple((k * cells_per_eighth) // shifts for k in range(shifts))
 
@@ -135,7 +186,7 @@ class _Prepared:
         return {"support": self.support, "n": int(self.u.size), "n_dropped": self.n_dropped,
                 "num_points": self.n_points, "penalty": self.penalty,
                 "max_order": self.max_order, "shifts": self.shifts,
-                "shift_cells": self.shift_cells}
+                "shift_cells": self.shift_cells, "resolution": self.resolution}
 
 
 def _octave_number(value):
@@ -143,7 +194,7 @@ def _octave_number(value):
     return ("%g" % value).replace("inf", "Inf")
 
 
-def _prepare(x, support, num_points, penalty, max_order, shifts):
+def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0):
     """Checks the arguments in the Octave function's order and maps x onto
     [0, 1]. Its warnings point two frames above it: at the caller of the
     public function that calls this one."""
@@ -155,7 +206,12 @@ def _prepare(x, support, num_points, penalty, max_order, shifts):
         warnings.warn("num_points rounded up to the power of two %d" % n_points,
                       PwPolyDensityWarning, stacklevel=3)
     n_shifts = _shifts(shifts, n_points)
+    r = _resolution(resolution)
     lo, hi = _support(x, support)
+    if r > 0:
+        x, lo, hi = _spread_over_cells(x, r, support, lo, hi)
+    else:
+        _warn_if_mostly_tied(x, stacklevel=4)
 
     width = hi - lo
     if not width < math.inf:
@@ -168,11 +224,11 @@ def _prepare(x, support, num_points, penalty, max_order, shifts):
         penalty_value = math.log(n) * 0.5
     if order is None:
         order = n
-    return _Prepared(u, n_dropped, (lo, hi), n_points, penalty_value, order, n_shifts)
+    return _Prepared(u, n_dropped, (lo, hi), n_points, penalty_value, order, n_shifts, r)
 
 
 def density(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1,
-            full_output=False):
+            full_output=False, resolution=0):
     """Piecewise polynomial density estimate of x in the units of x.
 
     x           the observations: any real numbers in any order (a list, any
@@ -204,6 +260,16 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 rotated back onto the common grid, without interpolation.
                 This smooths the small steps the dyadic split points can put
                 into a smooth density.
+    resolution  r, default 0 (off): for data rounded to a step r (ages,
+                scores, readings to 0.1), each run of c equal values v is
+                replaced by the c evenly spaced values a + (b - a) *
+                ((k + 0.5) / c), k = 0 .. c - 1, of its rounding cell
+                [a, b] = [v - r/2, v + r/2], cut to a given support's ends
+                ('positive' cuts at 0): deterministic, one pass over the
+                sorted data. Without it an estimate of rounded data is a comb
+                of spikes, one per value; a warning suggests it when more than
+                half of the observations (of at least 20) share their value
+                with another.
 
     full_output False (default) returns (f, xi); True returns (f, xi, info).
 
@@ -215,12 +281,12 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
     (NaN values dropped), 'num_points' (N), 'penalty' and 'max_order' (the
     values passed to the library: the given ones, else 0.5 * ln(n) and n;
     math.inf is passed as 2147483647), 'shifts' (S) and 'shift_cells' (the
-    m_k, a tuple).
+    m_k, a tuple) and 'resolution' (r, 0 when off).
 
     Raises ValueError with a message that names the problem; warns with
     PwPolyDensityWarning.
     """
-    prepared = _prepare(x, support, num_points, penalty, max_order, shifts)
+    prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution)
     acc = compute_density(prepared.u, prepared.n_points, prepared.penalty, prepared.max_order)
     u = prepared.u
     n_points = prepared.n_points

@@ -463,7 +463,8 @@ def _from_text(text):
     return FittedDensity.from_text(text)
 
 
-def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1):
+def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1,
+        resolution=0):
     """Fits the piecewise polynomial density of x and returns it as a
     FittedDensity.
 
@@ -474,7 +475,7 @@ def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=
     support='unit' its pdf at i / num_points has the bits of density()'s
     f[i].
     """
-    prepared = _prepare(x, support, num_points, penalty, max_order, shifts)
+    prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution)
     u = prepared.u
     if u.size > INT32_MAX:
         raise ValueError("x may have at most %d values" % INT32_MAX)

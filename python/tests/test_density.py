@@ -141,12 +141,12 @@ def test_float32_data_gives_the_estimate_of_its_exact_double_values(library_dens
 @pytest.mark.parametrize("x, options, expected, why", [
     (X[:100] + [math.nan] + X[100:], {"num_points": 100},
      {"support": (X_LO, X_HI), "n": 300, "n_dropped": 1, "num_points": 128,
-      "penalty": math.log(300) * 0.5, "max_order": 300, "shifts": 1, "shift_cells": (0,)},
+      "penalty": math.log(300) * 0.5, "max_order": 300, "shifts": 1, "shift_cells": (0,), "resolution": 0.0},
      "the defaults, from the observations used"),
     ([0.6, 2.4, 1.5], {"support": (0, 3), "num_points": 128, "shifts": 5, "penalty": 20,
                        "max_order": math.inf},
      {"support": (0.0, 3.0), "n": 3, "n_dropped": 0, "num_points": 128, "penalty": 20.0,
-      "max_order": 2**31 - 1, "shifts": 5, "shift_cells": (0, 3, 6, 9, 12)},
+      "max_order": 2**31 - 1, "shifts": 5, "shift_cells": (0, 3, 6, 9, 12), "resolution": 0.0},
      "given options; inf is the largest order; m_k = (k * 16) // 5"),
 ])
 def test_full_output_adds_what_the_estimate_used(x, options, expected, why):
@@ -156,3 +156,33 @@ def test_full_output_adds_what_the_estimate_used(x, options, expected, why):
         plain = pwpolydensity.density(x, **options)
     assert info == expected, why
     assert len(plain) == 2 and bits(plain[0]) == bits(f) and bits(plain[1]) == bits(xi), why
+
+
+@pytest.mark.parametrize("x, support, r, spread, why", [
+    ([3, 1, 3, 3, 2], "auto", 1, [1, 2, 2.5 + 1 / 6, 3, 2.5 + 5 / 6], "a run of 3, two singles"),
+    ([0, 0, 0, 1], "positive", 1, [0.5 * (0.5 / 3), 0.25, 0.5 * (2.5 / 3), 1], "the cell of 0 cut at 0"),
+    ([1, 0, 1], "unit", 0.5, [0.125, 0.8125, 0.9375], "both cells cut"),
+    ([2.25, 2, 2], (0, 4), 1, [1.75, 2.25, 2.25], "overlapping cells, sorted again"),
+])
+def test_resolution_spreads_each_run_of_equal_values_over_its_cell(library_density, x, support, r,
+                                                                    spread, why):
+    f, _, info = pwpolydensity.density(x, support=support, resolution=r, num_points=64,
+                                       full_output=True)
+    lo, hi = info["support"]
+    if support == "auto":
+        width = spread[-1] - spread[0]
+        assert (lo, hi) == (spread[0] - 0.05 * width, spread[-1] + 0.05 * width), why
+    expected, _ = mapped_reference(library_density, spread, lo, hi, 64)
+    assert bits(f) == bits(expected), why
+    assert info["resolution"] == r
+
+
+def test_resolution_turns_the_comb_of_rounded_data_into_a_smooth_estimate():
+    p = (np.arange(1, 2001) - 0.5) / 2000
+    x = np.round(50 + 10 * math.sqrt(2) * np.array([_erfinv(2 * q - 1) for q in p]))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", pwpolydensity.PwPolyDensityWarning)
+        comb, xi = pwpolydensity.density(x, support=(0, 100))
+    smooth, _ = pwpolydensity.density(x, support=(0, 100), resolution=1)
+    truth = np.exp(-((xi - 50) / 10) ** 2 / 2) / (10 * math.sqrt(2 * math.pi))
+    assert np.sum((smooth - truth) ** 2) < 0.05 * np.sum((comb - truth) ** 2)

@@ -47,6 +47,10 @@ Warning = pwpolydensity.PwPolyDensityWarning
     ([1], {"shifts": 1.5}, r"shifts must be an integer from 1 to 64"),
     ([1], {"shifts": 2, "num_points": 8}, r"shifts must be an integer from 1 to 1"),
     ([1], {"shifts": 1025, "num_points": 2**20}, r"shifts must be an integer from 1 to 1024"),
+    ([1], {"resolution": -1}, r"resolution must be a finite real scalar >= 0"),
+    ([1], {"resolution": math.inf}, r"resolution must be a finite real scalar >= 0"),
+    ([1], {"resolution": math.nan}, r"resolution must be a finite real scalar >= 0"),
+    ([1], {"resolution": [1, 2]}, r"resolution must be a finite real scalar >= 0"),
 ])
 def test_unusable_input_is_refused_with_a_message_that_names_it(x, options, message):
     with pytest.raises(ValueError, match="^%s$" % message):
@@ -75,3 +79,22 @@ def test_warnings_point_at_the_callers_line():
     with pytest.warns(Warning) as caught:
         pwpolydensity.density([0.3, math.nan, 0.5], num_points=100)
     assert [w.filename for w in caught] == [__file__, __file__]
+
+
+@pytest.mark.parametrize("x, warns, why", [
+    ([round(i / 10) for i in range(1, 101)], True, "100 values on 11 integers"),
+    (list(range(1, 41)) + [41 + i // 2 for i in range(60)], True, "60 of 100 in pairs"),
+    (list(range(1, 51)) + [51 + i // 2 for i in range(50)], False, "50 of 100: not most"),
+    ([1, 1, 1, 2, 2], False, "under 20 observations: too few to show a comb"),
+])
+def test_mostly_tied_data_warn_and_name_the_resolution_option(x, warns, why):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        pwpolydensity.density(x)
+        pwpolydensity.density(x, resolution=1)
+    messages = [str(w.message) for w in caught if issubclass(w.category, Warning)]
+    if warns:
+        # Only the call without the option warns.
+        assert len(messages) == 1 and "resolution=r spreads each value" in messages[0], why
+    else:
+        assert messages == [], why

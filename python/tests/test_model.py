@@ -71,7 +71,9 @@ def test_fit_records_what_density_reports_in_its_info():
         info = pwpolydensity.fit(data, num_points=100, shifts=5).info
     assert [str(w.message) for w in caught] == ["dropped 1 NaN value(s)",
                                                 "num_points rounded up to the power of two 128"]
+    # How the data were prepared is density()'s to report, not the model's.
     assert expected.pop("n_dropped") == 1
+    assert expected.pop("resolution") == 0
     assert info == expected
     assert info["shift_cells"] == (0, 3, 6, 9, 12)   # (k * 128 / 8) // 5
 

@@ -26,6 +26,9 @@ CASES = [
      "everything given"),
     ({"max_order": math.inf, "num_points": 4096, "shifts": 16},
      ", 'MaxPolyOrder', Inf, 'NumPoints', 4096, 'Shifts', 16", "no order limit, many shifts"),
+    ({"resolution": 0.025}, ", 'Resolution', 0.025", "ties spread over their cells"),
+    ({"support": "positive", "resolution": 0.5}, ", 'Support', 'positive', 'Resolution', 0.5",
+     "cells cut at 0, overlapping cells"),
 ]
 
 

@@ -422,7 +422,11 @@ foreach(row
     "ModelInWithSupport|--model-in ${modelFile} --draw 1 --support unit|--model-in cannot go with --support "
     "ModelInAlone|--model-in ${modelFile}|--model-in needs --at or --draw \\(a model has no grid of its own\\)"
     "NoBinsForTheModel|--bins 0 --draw 1 ${sample}|--bins must be at least 1 for the model\n$"
-    "NoOrderForTheModel|--max-order 0 --model-out x ${sample}|--max-order must be at least 1 for the model\n$")
+    "NoOrderForTheModel|--max-order 0 --model-out x ${sample}|--max-order must be at least 1 for the model\n$"
+    "NegativeResolution|--resolution -1 ${sample}|--resolution needs a finite number >= 0, got '-1'"
+    "InfiniteResolution|--resolution inf ${sample}|--resolution needs a finite number >= 0, got 'inf'"
+    "ResolutionWithoutSupport|--resolution 1 --support none ${sample}|--resolution cannot go with --support none "
+    "ModelInWithResolution|--model-in ${modelFile} --draw 1 --resolution 1|--model-in cannot go with --resolution ")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 case)
   list(GET row 1 arguments)
@@ -445,3 +449,32 @@ pwpoly_tool_case(ModelRefusesUnsortedDataWithSupportNone
   ARGS "--support none --shifts 1 --function cdf"
   STATUS 2 STDOUT "^$"
   STDERR "^pwpoly-density: --support none: observation 2 is below its predecessor, and the model needs sorted data \\(without --support none the data are sorted\\)\n$")
+
+# --- --resolution: rounded data spread over their cells -------------------
+
+# Each run of c equal values v becomes a + (b - a) * ((k + 0.5) / c) over
+# [v - 1/2, v + 1/2]: the estimate is that of the spread values, written out.
+pwpoly_tool_case(ResolutionEstimatesEachRunSpreadEvenlyOverItsCell
+  INPUT "printf '3\\n1\\n3\\n3\\n2\\n'"
+  ARGS "--resolution 1 --bins 64"
+  STATUS 0 STDERR "^$"
+  SAME_AS "printf '1\\n2\\n2.6666666666666665\\n3\\n3.3333333333333335\\n' | \"$TOOL\" --bins 64")
+
+# The cell of 0 is cut at the hard edge: three zeros become 1/12, 1/4, 5/12.
+pwpoly_tool_case(ResolutionCutsTheCellsAtTheSupportsOwnEnd
+  INPUT "printf '0\\n0\\n0\\n1\\n'"
+  ARGS "--support positive --resolution 1 --bins 64"
+  STATUS 0 STDERR "^$"
+  SAME_AS "printf '0.08333333333333333\\n0.25\\n0.4166666666666667\\n1\\n' | \"$TOOL\" --support positive --bins 64")
+
+# 100 values on 11 integers: the comb of spikes the option is for.
+set(roundedValues "seq 1 100 | awk '{ printf \"%d\\n\", int($1 / 10 + 0.5) }'")
+pwpoly_tool_case(MostlyTiedDataWarnAndNameTheResolutionOption
+  INPUT "${roundedValues}"
+  ARGS "--bins 8"
+  STATUS 0
+  STDERR "^pwpoly-density: warning: 100 of 100 observations share their value with another. if the data are rounded to a step R, --resolution R spreads each value over its rounding cell\n$")
+pwpoly_tool_case(TiedDataWithTheResolutionOptionGiveNoWarning
+  INPUT "${roundedValues}"
+  ARGS "--bins 8 --resolution 1"
+  STATUS 0 STDERR "^$")

@@ -70,9 +70,13 @@ bool checkCombination(const ToolOptions &options, std::string &error) {
         const struct {
             bool given;
             const char *name;
-        } fitOptions[] = {{options.haveBins, "--bins"},       {options.havePenalty, "--penalty"},
-                          {options.haveOrder, "--max-order"}, {options.haveSupport, "--support"},
-                          {options.haveShifts, "--shifts"},   {options.dumpTree, "--dump-tree"}};
+        } fitOptions[] = {{options.haveBins, "--bins"},
+                          {options.havePenalty, "--penalty"},
+                          {options.haveOrder, "--max-order"},
+                          {options.haveSupport, "--support"},
+                          {options.haveShifts, "--shifts"},
+                          {options.dumpTree, "--dump-tree"},
+                          {options.haveResolution, "--resolution"}};
         for (const auto &option : fitOptions) {
             if (option.given) {
                 error = std::string("--model-in cannot go with ") + option.name +
@@ -84,6 +88,10 @@ bool checkCombination(const ToolOptions &options, std::string &error) {
             error = "--model-in needs --at or --draw (a model has no grid of its own)";
             return false;
         }
+    }
+    if (options.haveResolution && options.support.kind == SupportKind::None) {
+        error = "--resolution cannot go with --support none (the cells are in data units)";
+        return false;
     }
     if (options.atPath && options.nDraws > 0) {
         error = "--at and --draw cannot go together";
@@ -170,7 +178,7 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
         const bool valued = name == "--bins" || name == "--penalty" || name == "--max-order" ||
                             name == "--support" || name == "--at" || name == "--function" ||
                             name == "--shifts" || name == "--draw" || name == "--seed" ||
-                            name == "--model-out" || name == "--model-in";
+                            name == "--model-out" || name == "--model-in" || name == "--resolution";
         if (!flag && !valued) {
             error = "unknown option '" + arg + "' (see --help)";
             return false;
@@ -240,6 +248,13 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
                 return false;
             }
             options.haveShifts = true;
+        } else if (name == "--resolution") {
+            if (!parseDouble(value, options.resolution) || !(options.resolution >= 0) ||
+                !std::isfinite(options.resolution)) {
+                error = "--resolution needs a finite number >= 0, got '" + value + "'";
+                return false;
+            }
+            options.haveResolution = true;
         } else if (name == "--draw") {
             if (!parseCount(value, options.nDraws) || options.nDraws < 1) {
                 error = "--draw needs a positive integer, got '" + value + "'";

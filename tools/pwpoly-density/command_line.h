@@ -29,7 +29,9 @@ struct ToolOptions {
     int function = PWPOLY_PDF;  // PWPOLY_PDF .. PWPOLY_PPF
     bool haveShifts = false;
     int nShifts = 1;
-    long long nDraws = 0;  // --draw; 0: none
+    bool haveResolution = false;
+    double resolution = 0;  // --resolution: the data's rounding step; 0: off
+    long long nDraws = 0;   // --draw; 0: none
     bool haveSeed = false;
     std::uint64_t seed = 0;
     const char *modelOut = nullptr;

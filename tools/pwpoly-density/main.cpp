@@ -64,6 +64,10 @@ const char *const usage =
     "                   wrapping around the support's ends, for N bins\n"
     "                   (1 <= S <= max(1, min(1024, N / 8)); default 1, the\n"
     "                   plain estimate)\n"
+    "  --resolution R   for data rounded to a step R: each run of c equal values\n"
+    "                   v becomes the c evenly spaced values a + (b-a)*((k+0.5)/c),\n"
+    "                   k = 0 .. c-1, of its cell [a, b] = [v - R/2, v + R/2], cut\n"
+    "                   at a given support's ends (positive: at 0); default 0, off\n"
     "  --at POINTS      evaluate at the numbers in the file POINTS ('-': standard\n"
     "                   input, when the data or the model come from a file), read\n"
     "                   as the observations are (nan, inf allowed): one line\n"
@@ -264,8 +268,16 @@ int run(int argc, char **argv) {
         pwpoly::Support support = {0, 1};
         long outsideUnitInterval = 0;
         if (mapped) {
-            if (!pwpoly::mapOntoUnitInterval(data, options.support, support, error))
+            long tied = 0;
+            if (!pwpoly::mapOntoUnitInterval(data, options.support, options.resolution, support,
+                                             tied, error))
                 return fail(error);
+            if (nData >= 20 && tied > nData / 2.0)
+                std::fprintf(stderr,
+                             "pwpoly-density: warning: %ld of %d observations share their value "
+                             "with another; if the data are rounded to a step R, --resolution R "
+                             "spreads each value over its rounding cell\n",
+                             tied, nData);
         } else {
             for (double v : data)
                 if (v < 0 || v > 1) ++outsideUnitInterval;

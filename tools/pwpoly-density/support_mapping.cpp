@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "rounding_cells.h"
+
 namespace pwpoly {
 
 std::string shortestText(double value) {
@@ -25,11 +27,9 @@ Support automaticSupport(double a, double b) {
     return {lo, hi};
 }
 
-}  // namespace
-
-bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, Support &support,
-                         std::string &error) {
-    std::sort(x.begin(), x.end());
+// The support of the sorted x for the choice, before any check.
+bool chooseSupport(const std::vector<double> &x, const SupportChoice &choice, Support &support,
+                   std::string &error) {
     const double a = x.front(), b = x.back();
     switch (choice.kind) {
         case SupportKind::Auto:
@@ -51,6 +51,11 @@ bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, Su
             support = {choice.lo, choice.hi};
             break;
     }
+    return true;
+}
+
+bool checkSupport(const std::vector<double> &x, const SupportChoice &choice, const Support &support,
+                  std::string &error) {
     const double lo = support.lo, hi = support.hi;
     if (!(std::isfinite(lo) && std::isfinite(hi) && lo < hi)) {
         error = choice.kind == SupportKind::Auto
@@ -73,6 +78,31 @@ bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, Su
                 shortestText(lo) + ", " + shortestText(hi) + "]";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, double resolution,
+                         Support &support, long &tied, std::string &error) {
+    std::sort(x.begin(), x.end());
+    tied = 0;
+    if (!chooseSupport(x, choice, support, error) || !checkSupport(x, choice, support, error))
+        return false;
+    if (resolution > 0) {
+        // A given end cuts the cells; the automatic and 'positive' upper ends
+        // follow the spread data.
+        const bool ownLower = choice.kind != SupportKind::Auto;
+        const bool ownUpper = ownLower && choice.kind != SupportKind::Positive;
+        spreadOverRoundingCells(x, resolution, ownLower ? support.lo : -HUGE_VAL,
+                                ownUpper ? support.hi : HUGE_VAL);
+        if (!ownUpper &&
+            (!chooseSupport(x, choice, support, error) || !checkSupport(x, choice, support, error)))
+            return false;
+    } else {
+        tied = countTiedObservations(x);
+    }
+    const double lo = support.lo, hi = support.hi;
     for (double &v : x) v = (v - lo) / (hi - lo);
     return true;
 }

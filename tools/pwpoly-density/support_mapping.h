@@ -29,10 +29,14 @@ struct Support {
 };
 
 // Sorts x ascending, chooses the support, checks that it is usable and holds
-// every value, and replaces x by the unit positions u. kind must not be None.
-// On failure returns false with a one-line error and leaves x sorted.
-bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, Support &support,
-                         std::string &error);
+// every value, and replaces x by the unit positions u. With resolution > 0
+// each run of equal values is first spread over its rounding cell (cut at a
+// given support's ends; the automatic and 'positive' supports then follow the
+// spread data); otherwise tied is the number of observations that share
+// their value with another. kind must not be None. On failure returns false
+// with a one-line error and leaves x sorted.
+bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, double resolution,
+                         Support &support, long &tied, std::string &error);
 
 // The shortest text that reads back as the same double.
 std::string shortestText(double value);
