@@ -1,6 +1,7 @@
 // Fuzz target of the model's text reader and of every function on what it
 // reads. An input whose first byte is even is a list of edits (3 bytes each:
-// what, where, which byte; one to three of them) applied to a small valid model's text, so that
+// what, where, which byte; one to three of them) applied to a small valid model's text (a
+// plain one, or a windowed one when bit 3 is set), so that
 // most inputs come near the format; an odd first byte makes the rest the
 // text itself. Checks: a refused text gives PWPOLY_MALFORMED_MODEL with a
 // "line N: " reason and no model; an accepted one saves to a text that
@@ -32,6 +33,23 @@ const char kBase[] =
     "piece 0x1p-1 0x1p+0 32 1 0x1.4p+4\n"
     "end\n";
 
+// A windowed model (version 2): two components on windows of their own,
+// one past each end of the support.
+const char kWindowed[] =
+    "pwpolydensity-model 2\n"
+    "support -0x1p+0 0x1.8p+1\n"
+    "fit 20 64 0x1.7f7p+0 20 2\n"
+    "component 0 0x0p+0 2\n"
+    "window -0x1p+1 0x1.8p+1\n"
+    "piece 0x0p+0 0x1p-1 32 2 0x1p+4 0x1p+1\n"
+    "piece 0x1p-1 0x1p+0 32 1 0x1.4p+4\n"
+    "component 1 0x0p+0 3\n"
+    "window -0x1p+0 0x1p+2\n"
+    "piece 0x0p+0 0x1p-2 16 1 0x1.4p+3\n"
+    "piece 0x1p-2 0x1p-1 16 3 0x1.8p+4 0x1p+2 -0x1p+1\n"
+    "piece 0x1p-1 0x1p+0 32 2 0x1.4p+4 -0x1p+3\n"
+    "end\n";
+
 void require(bool condition, const char *what, const std::string &text) {
     if (condition) return;
     std::fprintf(stderr, "=== model text fuzz: %s\n--- text ---\n%s\n------------\n", what,
@@ -48,7 +66,8 @@ std::string saved(const pwpolyModel *m) {
 std::string decode(const uint8_t *bytes, size_t size) {
     if (size > 0 && (bytes[0] & 1))
         return std::string(reinterpret_cast<const char *>(bytes + 1), size - 1);
-    std::string t = kBase;
+    // Bit 3 of the first byte picks the windowed base.
+    std::string t = size > 0 && (bytes[0] & 8) ? kWindowed : kBase;
     const char alphabet[] = "0123456789abcdefpx+-. \n";
     // One to three edits: more leave little of the format to read.
     const size_t edits = 1 + (size > 0 ? (bytes[0] >> 1) % 3 : 0);

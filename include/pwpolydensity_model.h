@@ -96,6 +96,40 @@ PWPOLY_API int pwpolyModelFit(const double *unitData, int nData, int nBins, doub
                               int maxPolyOrder, int nShifts, double lo, double hi,
                               pwpolyModel **model, char *message, size_t messageSize);
 
+/*
+ * Fits data[0 .. nData-1] (ascending, finite, inside the support [lo, hi];
+ * in the data's own units) once in each of nWindows windows
+ * [windowLo[k], windowHi[k]], k = 0 .. nWindows-1, and returns the mean of the
+ * fits cut to [lo, hi] as a new model in *model. Component k is the plain
+ * estimate of the data mapped from its window onto [0, 1],
+ * u = (x - windowLo[k]) / (windowHi[k] - windowLo[k]); its density in data
+ * units, 0 outside the window and divided by its own mass inside [lo, hi]
+ * (its weight), and the model's density is the sum over k, in order, divided
+ * by nWindows, and 0 outside [lo, hi]. So the model integrates to 1 over
+ * [lo, hi] whatever mass a window's fit puts outside it.
+ *
+ * Windows that put the estimate's split points at different places of the
+ * data smooth the small steps the dyadic split points can put into a smooth
+ * density, without wrapping the data around the support (which nShifts of
+ * pwpolyModelFit does). Each window must be finite with windowLo <
+ * windowHi, overlap [lo, hi] and hold every observation; 1 <= nWindows <=
+ * 1024. nBins, penalty and maxPolyOrder are those of every component's fit,
+ * as pwpolyModelFit takes them. pwpolyModelInfo's nShifts is nWindows;
+ * pwpolyModelShift is 0 for every component, and pwpolyModelWindow gives the
+ * windows. Results and ownership as pwpolyModelFit.
+ */
+PWPOLY_API int pwpolyModelFitWindows(const double *data, int nData, int nBins, double penalty,
+                                     int maxPolyOrder, int nWindows, const double *windowLo,
+                                     const double *windowHi, double lo, double hi,
+                                     pwpolyModel **model, char *message, size_t messageSize);
+
+/* Component k's window in data units and its weight (1 over its mass
+ * inside [lo, hi]). A model of pwpolyModelFit has the support as every
+ * window and the weight 1. Returns PWPOLY_OK, or PWPOLY_INVALID_ARGUMENT for
+ * a null model or pointer or a component out of range. */
+PWPOLY_API int pwpolyModelWindow(const pwpolyModel *model, int component, double *windowLo,
+                                 double *windowHi, double *weight);
+
 /* Releases the model and everything it holds; a null model is ignored. */
 PWPOLY_API void pwpolyModelFree(pwpolyModel *model);
 
@@ -149,11 +183,11 @@ PWPOLY_API void pwpolyGeneratorUniform(pwpolyGenerator *generator, size_t n, dou
 PWPOLY_API void pwpolyModelDraw(const pwpolyModel *model, pwpolyGenerator *generator, size_t n,
                                 double *out);
 
-/* Writes the model as text (format "pwpolydensity-model 1", every double as
- * a hexadecimal float, so that it reloads to the same bits) into
- * buffer[0 .. size-1], NUL-terminated when it fits. Returns the text's length
- * without the NUL; the text was written in full when that is below size, so
- * a call with size 0 asks for the length. */
+/* Writes the model as text (format "pwpolydensity-model 1", or 2 for a model
+ * of pwpolyModelFitWindows, every double as a hexadecimal float, so that it reloads to the same
+ * bits) into buffer[0 .. size-1], NUL-terminated when it fits. Returns the text's length without
+ * the NUL; the text was written in full when that is below size, so a call with size 0 asks for the
+ * length. */
 PWPOLY_API size_t pwpolyModelSaveText(const pwpolyModel *model, char *buffer, size_t size);
 
 /* Reads a model from text[0 .. length-1] as pwpolyModelSaveText writes it.

@@ -23,6 +23,10 @@ struct Piece {
 struct Component {
     double shift;  // m_k / nBins: the component is read at u + shift, wrapped
     double scale;  // 1 / nData
+    // A windowed model's component is a fit of the data mapped from its own
+    // window [windowLo, windowHi] (data units) onto [0, 1]; weight is 1 over
+    // its mass inside the model's support, which cuts it there.
+    double windowLo = 0, windowHi = 1, weight = 1;
     std::vector<Piece> pieces;
     std::vector<double> coefficients;  // every piece's series, one after another
     // Derived (finishComponent): per piece the antiderivative's coefficients
@@ -37,10 +41,21 @@ struct Component {
 struct Model {
     pwpolyModelInfo info;
     std::vector<Component> components;
+    // The components have windows of their own (pwpolyModelFitWindows); the
+    // model is the mean of their densities cut to [lo, hi], each scaled by
+    // its weight. Otherwise every component lives on [lo, hi] itself.
+    bool windowed = false;
 };
+
+// The most windows a model takes.
+constexpr int kMaxWindows = 1024;
 
 // Fills the derived fields of c from its pieces and coefficients.
 void finishComponent(Component &c);
+
+// finishComponent, then the weight of a windowed component: 1 over its mass
+// inside [lo, hi].
+void finishWindow(Component &c, double lo, double hi);
 
 // m_k of component k: (k * (nBins / 8)) / nShifts, in integer arithmetic.
 long long shiftCells(int k, int nBins, int nShifts);

@@ -73,6 +73,57 @@ int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty,
     });
 }
 
+int pwpolyModelFitWindows(const double *data, int nData, int nBins, double penalty,
+                          int maxPolyOrder, int nWindows, const double *windowLo,
+                          const double *windowHi, double lo, double hi, pwpolyModel **model,
+                          char *message, size_t messageSize) {
+    setMessage(message, messageSize, "");
+    if (!model) {
+        setMessage(message, messageSize, "model must not be null");
+        return PWPOLY_INVALID_ARGUMENT;
+    }
+    *model = nullptr;
+    return guarded(message, messageSize, [&] {
+        std::string reason;
+        if (!pwpoly::model::checkWindowArguments(data, nData, nBins, penalty, maxPolyOrder,
+                                                 nWindows, windowLo, windowHi, lo, hi, reason)) {
+            setMessage(message, messageSize, reason);
+            return PWPOLY_INVALID_ARGUMENT;
+        }
+        pwpolyModel *fitted = new pwpolyModel();
+        try {
+            pwpoly::model::fitWindows(data, nData, nBins, penalty, maxPolyOrder, nWindows, windowLo,
+                                      windowHi, lo, hi, fitted->model);
+        } catch (...) {
+            delete fitted;
+            throw;
+        }
+        for (size_t k = 0; k < fitted->model.components.size(); ++k) {
+            const double w = fitted->model.components[k].weight;
+            if (!(w > 0 && std::isfinite(w))) {
+                delete fitted;
+                setMessage(message, messageSize,
+                           "window " + std::to_string(k) +
+                               ": its estimate has no positive mass inside the support");
+                return PWPOLY_INVALID_ARGUMENT;
+            }
+        }
+        *model = fitted;
+        return PWPOLY_OK;
+    });
+}
+
+int pwpolyModelWindow(const pwpolyModel *model, int component, double *windowLo, double *windowHi,
+                      double *weight) {
+    const pwpoly::model::Component *c = componentOf(model, component);
+    if (!c || !windowLo || !windowHi || !weight) return PWPOLY_INVALID_ARGUMENT;
+    const bool own = model->model.windowed;
+    *windowLo = own ? c->windowLo : model->model.info.lo;
+    *windowHi = own ? c->windowHi : model->model.info.hi;
+    *weight = own ? c->weight : 1.0;
+    return PWPOLY_OK;
+}
+
 void pwpolyModelFree(pwpolyModel *model) { delete model; }
 
 pwpolyModelInfo pwpolyModelGetInfo(const pwpolyModel *model) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "model_functions.h"
 #include "piece_integral.h"
 #include "pipeline.h"
 
@@ -149,6 +150,103 @@ void fitModel(const double *unitData, int nData, int nBins, double penalty, int 
         const TreeInspector inspector{collect, &target};
         inspectPrunedTree(data, nData, nBins, penalty, maxPolyOrder, inspector);
         finishComponent(c);
+    }
+}
+
+bool checkWindowArguments(const double *data, int nData, int nBins, double penalty,
+                          int maxPolyOrder, int nWindows, const double *windowLo,
+                          const double *windowHi, double lo, double hi, std::string &reason) {
+    if (nData < 1) {
+        reason = "nData must be at least 1";
+        return false;
+    }
+    if (!data) {
+        reason = "data must not be null";
+        return false;
+    }
+    const double width = hi - lo;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(width > 0) || !std::isfinite(width)) {
+        reason = "the support [lo, hi] must be finite with lo < hi and a finite width";
+        return false;
+    }
+    if (nWindows < 1 || nWindows > kMaxWindows) {
+        reason = "nWindows must be from 1 to " + std::to_string(kMaxWindows);
+        return false;
+    }
+    if (!windowLo || !windowHi) {
+        reason = "windowLo and windowHi must not be null";
+        return false;
+    }
+    for (int k = 0; k < nWindows; ++k) {
+        const double a = windowLo[k], b = windowHi[k];
+        if (!std::isfinite(a) || !std::isfinite(b) || !(b > a) || !std::isfinite(b - a) ||
+            !(a < hi && b > lo)) {
+            reason = "window " + std::to_string(k) +
+                     " must be finite with windowLo < windowHi, a finite width, and overlap "
+                     "the support";
+            return false;
+        }
+    }
+    for (int i = 0; i < nData; ++i) {
+        const double x = data[i];
+        if (!(x >= lo && x <= hi)) {
+            reason = "data[" + std::to_string(i) + "] is not inside the support [lo, hi]";
+            return false;
+        }
+        if (i > 0 && x < data[i - 1]) {
+            reason = "data must be ascending (data[" + std::to_string(i) +
+                     "] is below the value before it)";
+            return false;
+        }
+    }
+    // Ascending data: the first and the last decide.
+    for (int k = 0; k < nWindows; ++k) {
+        if (!(data[0] >= windowLo[k] && data[nData - 1] <= windowHi[k])) {
+            reason = "window " + std::to_string(k) + " does not hold every observation";
+            return false;
+        }
+    }
+    if (nBins < 1) {
+        reason = "nBins must be at least 1";
+        return false;
+    }
+    if (!(penalty >= 0)) {
+        reason = "penalty must be >= 0";
+        return false;
+    }
+    if (maxPolyOrder < 1) {
+        reason = "maxPolyOrder must be at least 1";
+        return false;
+    }
+    return true;
+}
+
+void finishWindow(Component &c, double lo, double hi) {
+    finishComponent(c);
+    c.weight = 1.0 / massInside(c, lo, hi);
+}
+
+void fitWindows(const double *data, int nData, int nBins, double penalty, int maxPolyOrder,
+                int nWindows, const double *windowLo, const double *windowHi, double lo, double hi,
+                Model &model) {
+    model.info = pwpolyModelInfo{lo, hi, nData, nBins, penalty, maxPolyOrder, nWindows};
+    model.windowed = true;
+    model.components.assign(static_cast<std::size_t>(nWindows), Component{});
+    std::vector<double> unit(static_cast<std::size_t>(nData));
+    for (int k = 0; k < nWindows; ++k) {
+        Component &c = model.components[static_cast<std::size_t>(k)];
+        c.shift = 0;
+        c.scale = 1.0 / nData;
+        c.windowLo = windowLo[k];
+        c.windowHi = windowHi[k];
+        // Inside the window, so in [0, 1]: the division of x - a <= b - a
+        // by b - a rounds to at most 1.
+        for (int i = 0; i < nData; ++i)
+            unit[static_cast<std::size_t>(i)] = (data[i] - c.windowLo) / (c.windowHi - c.windowLo);
+        Collection target{&c, nBins};
+        const TreeInspector inspector{collect, &target};
+        inspectPrunedTree(unit.data(), nData, nBins, penalty, maxPolyOrder, inspector);
+        finishWindow(c, lo, hi);
     }
 }
 

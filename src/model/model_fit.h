@@ -19,6 +19,17 @@ bool checkFitArguments(const double *unitData, int nData, int nBins, double pena
 void fitModel(const double *unitData, int nData, int nBins, double penalty, int maxPolyOrder,
               int nShifts, double lo, double hi, Model &model);
 
+// Checks the arguments as pwpolyModelFitWindows takes them.
+bool checkWindowArguments(const double *data, int nData, int nBins, double penalty,
+                          int maxPolyOrder, int nWindows, const double *windowLo,
+                          const double *windowHi, double lo, double hi, std::string &reason);
+
+// Fits the windowed model of checked arguments; throws std::bad_alloc as
+// fitModel does.
+void fitWindows(const double *data, int nData, int nBins, double penalty, int maxPolyOrder,
+                int nWindows, const double *windowLo, const double *windowHi, double lo, double hi,
+                Model &model);
+
 }  // namespace model
 }  // namespace pwpoly
 

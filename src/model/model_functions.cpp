@@ -118,6 +118,42 @@ double rotatedSurvival(const Component &c, double u) {
     return componentIntegral(c, a - 1, c.shift);
 }
 
+// A windowed component's own position of x, clamped to [0, 1].
+double windowPosition(const Component &c, double x) {
+    if (x <= c.windowLo) return 0.0;
+    if (x >= c.windowHi) return 1.0;
+    return (x - c.windowLo) / (c.windowHi - c.windowLo);
+}
+
+// The sum over a windowed model's components, in their order, divided by
+// their count.
+template <typename PerComponent>
+double meanOfWindows(const Model &m, PerComponent f) {
+    double sum = f(m.components[0]);
+    for (std::size_t k = 1; k < m.components.size(); ++k) sum = sum + f(m.components[k]);
+    return sum / static_cast<double>(m.components.size());
+}
+
+double clampedToSupport(const Model &m, double x) {
+    return x < m.info.lo ? m.info.lo : (x > m.info.hi ? m.info.hi : x);
+}
+
+double windowedDensity(const Model &m, double x) {
+    return meanOfWindows(m, [x](const Component &c) {
+        if (!(x >= c.windowLo && x <= c.windowHi)) return 0.0;
+        const double v = (x - c.windowLo) / (c.windowHi - c.windowLo);
+        return (seriesAt(c, c.pieces[pieceOf(c, v)], v) / (c.windowHi - c.windowLo)) * c.weight;
+    });
+}
+
+// The mean of the components' weighted masses over [a, b], both inside the
+// support, a <= b.
+double windowedIntegral(const Model &m, double a, double b) {
+    return meanOfWindows(m, [a, b](const Component &c) {
+        return componentIntegral(c, windowPosition(c, a), windowPosition(c, b)) * c.weight;
+    });
+}
+
 double unitPosition(const Model &m, double x) { return (x - m.info.lo) / (m.info.hi - m.info.lo); }
 
 double clampedUnit(const Model &m, double x) {
@@ -168,9 +204,14 @@ double firstReached(double a, double b, Reached reached) {
 
 }  // namespace
 
+double massInside(const Component &c, double lo, double hi) {
+    return componentIntegral(c, windowPosition(c, lo), windowPosition(c, hi));
+}
+
 double density(const Model &m, double x) {
     if (x != x) return x;
     if (x < m.info.lo || x > m.info.hi) return 0.0;
+    if (m.windowed) return windowedDensity(m, x);
     const double u = unitPosition(m, x);
     const double mean = meanOfComponents(m, u, [](const Component &c, double at) {
         const double v = rotated(c, at);
@@ -181,11 +222,13 @@ double density(const Model &m, double x) {
 
 double cdf(const Model &m, double x) {
     if (x != x) return x;
+    if (m.windowed) return windowedIntegral(m, m.info.lo, clampedToSupport(m, x));
     return meanOfComponents(m, clampedUnit(m, x), rotatedCdf);
 }
 
 double survival(const Model &m, double x) {
     if (x != x) return x;
+    if (m.windowed) return windowedIntegral(m, clampedToSupport(m, x), m.info.hi);
     if (m.components.size() == 1 && x > m.info.lo && x < m.info.hi) {
         // In the last piece the length to the end is (hi - x) / (hi - lo),
         // exact in its difference near hi: 1 - u would carry u's rounding,
@@ -204,6 +247,7 @@ double survival(const Model &m, double x) {
 double integral(const Model &m, double a, double b) {
     if (a != a || b != b) return kNaN;
     if (b < a) return -integral(m, b, a);
+    if (m.windowed) return windowedIntegral(m, clampedToSupport(m, a), clampedToSupport(m, b));
     const double ua = clampedUnit(m, a), ub = clampedUnit(m, b);
     return meanOfComponents(m, ua, [ub](const Component &c, double at) {
         if (c.shift == 0) return componentIntegral(c, at, ub);
@@ -247,7 +291,7 @@ double quantile(const Model &m, double p) {
     if (reached(lo)) return lo;
     if (!reached(hi)) return hi;
     double a = lo, b = hi;
-    if (m.components.size() == 1) {
+    if (m.components.size() == 1 && !m.windowed) {
         // The piece where the running mass reaches p, and a close guess in it.
         const Component &c = m.components[0];
         std::size_t first = 0, last = c.pieces.size() - 1;

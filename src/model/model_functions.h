@@ -20,6 +20,10 @@ double quantile(const Model &m, double p);
 // The smallest x in [lo, hi] with survival(x) <= q.
 double upperQuantile(const Model &m, double q);
 
+// The mass of a windowed component's density between lo and hi (data units,
+// lo <= hi), from its pieces.
+double massInside(const Component &c, double lo, double hi);
+
 }  // namespace model
 }  // namespace pwpoly
 

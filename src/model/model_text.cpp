@@ -11,7 +11,8 @@ namespace pwpoly {
 namespace model {
 
 std::string modelText(const Model &m) {
-    std::string out = "pwpolydensity-model 1\nsupport ";
+    std::string out =
+        m.windowed ? "pwpolydensity-model 2\nsupport " : "pwpolydensity-model 1\nsupport ";
     appendHexFloat(out, m.info.lo);
     out += ' ';
     appendHexFloat(out, m.info.hi);
@@ -23,6 +24,13 @@ std::string modelText(const Model &m) {
         out += "component " + std::to_string(k) + ' ';
         appendHexFloat(out, c.shift);
         out += ' ' + std::to_string(c.pieces.size()) + '\n';
+        if (m.windowed) {
+            out += "window ";
+            appendHexFloat(out, c.windowLo);
+            out += ' ';
+            appendHexFloat(out, c.windowHi);
+            out += '\n';
+        }
         for (const Piece &p : c.pieces) {
             out += "piece ";
             appendHexFloat(out, p.left);
@@ -115,8 +123,10 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
         return fail(r,
                     "not a pwpolydensity model (the first line must be \"pwpolydensity-model 1\")",
                     reason);
-    if (!r.is(1, "1"))
-        return fail(r, "unsupported model format version (this library reads 1)", reason);
+    // Version 2 adds a window line to each component (pwpolyModelFitWindows).
+    const bool windowed = r.is(1, "2");
+    if (!r.is(1, "1") && !windowed)
+        return fail(r, "unsupported model format version (this library reads 1 and 2)", reason);
 
     if (!r.nextLine() || r.count() != 3 || !r.is(0, "support"))
         return fail(r, "expected \"support <lo> <hi>\"", reason);
@@ -138,7 +148,7 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
         return fail(r, "the penalty must be a hexadecimal float >= 0", reason);
     if (!r.integer(4, 1, INT32_MAX, maxOrder))
         return fail(r, "maxPolyOrder must be from 1 to 2^31 - 1", reason);
-    const int shiftLimit = maxShifts(static_cast<int>(nBins));
+    const int shiftLimit = windowed ? kMaxWindows : maxShifts(static_cast<int>(nBins));
     if (!r.integer(5, 1, shiftLimit, nShifts))
         return fail(r, "nShifts must be from 1 to " + std::to_string(shiftLimit), reason);
     m.info = pwpolyModelInfo{lo,
@@ -149,6 +159,7 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
                              static_cast<int>(maxOrder),
                              static_cast<int>(nShifts)};
     m.components.assign(static_cast<std::size_t>(nShifts), Component{});
+    m.windowed = windowed;
 
     for (long long k = 0; k < nShifts; ++k) {
         Component &c = m.components[static_cast<std::size_t>(k)];
@@ -162,11 +173,25 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
             return fail(r, "expected component " + std::to_string(k), reason);
         if (!r.real(2, c.shift) || !(c.shift >= 0 && c.shift < 1))
             return fail(r, "the shift must be a hexadecimal float in [0, 1)", reason);
-        if (k == 0 && c.shift != 0) return fail(r, "component 0 has no shift", reason);
+        if ((k == 0 || windowed) && c.shift != 0)
+            return fail(r,
+                        windowed ? "a windowed component has no shift" : "component 0 has no shift",
+                        reason);
         // Each piece takes a line, so the text bounds the count.
         if (!r.integer(3, 1, static_cast<long long>(length), count))
             return fail(r, "the piece count must be a positive integer the text can hold", reason);
         c.scale = 1.0 / static_cast<int>(nData);
+        if (windowed) {
+            if (!r.nextLine() || r.count() != 3 || !r.is(0, "window"))
+                return fail(r, "expected \"window <lo> <hi>\" after component " + std::to_string(k),
+                            reason);
+            if (!r.real(1, c.windowLo) || !r.real(2, c.windowHi) || !(c.windowLo < c.windowHi) ||
+                !std::isfinite(c.windowHi - c.windowLo) || !(c.windowLo < hi && c.windowHi > lo))
+                return fail(r,
+                            "the window must be two hexadecimal floats lo < hi with a finite "
+                            "width that overlap the support",
+                            reason);
+        }
         double expectedLeft = 0.0;
         for (long long i = 0; i < count; ++i) {
             if (!r.nextLine())
@@ -212,7 +237,13 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
         }
         if (expectedLeft != 1.0)
             return fail(r, "the last piece of a component must end at 1", reason);
-        finishComponent(c);
+        if (windowed) {
+            finishWindow(c, lo, hi);
+            if (!(c.weight > 0 && std::isfinite(c.weight)))
+                return fail(r, "the component has no positive mass inside the support", reason);
+        } else {
+            finishComponent(c);
+        }
     }
     if (!r.nextLine() || r.count() != 1 || !r.is(0, "end"))
         return fail(r, "expected \"end\" after the last component", reason);

@@ -157,11 +157,11 @@ TEST_F(ModelModuleCall, ErrorsEndTheCallWithTheirIdentifierAndLeaveNothingBehind
          "Input 3 (which) must be 'pdf', 'logpdf', 'cdf', 'sf', 'cumhazard', 'ppf' or 'isf', not "
          "'pdfs'."},
         {"a text that is no model",
-         {"eval", "pwpolydensity-model 2", "pdf"},
+         {"eval", "pwpolydensity-model 3", "pdf"},
          {1},
          "pwPolyDensityModel:malformedModel",
          "Input 2 (text) is not a model: line 1: unsupported model format version (this library "
-         "reads 1)"},
+         "reads 1 and 2)"},
         {"a fractional count",
          {"draw", text},
          {2.5, 1},

@@ -459,8 +459,10 @@ TEST(ModelText, RefusesBrokenTextWithItsLineAndReason) {
     ModelPtr m = fitDefaults(modelSamples()[4].data, 64, 2);
     const std::string good = text(m.get());
     const BrokenTextCase cases[] = {
+        {"pwpolydensity-model 1", "pwpolydensity-model 3",
+         "line 1: unsupported model format version (this library reads 1 and 2)"},
         {"pwpolydensity-model 1", "pwpolydensity-model 2",
-         "line 1: unsupported model format version (this library reads 1)"},
+         "line 5: expected \"window <lo> <hi>\" after component 0"},
         {"pwpolydensity-model", "density",
          "line 1: not a pwpolydensity model (the first line must be \"pwpolydensity-model 1\")"},
         {"support 0x0p+0", "support 0x1p+0",
@@ -576,6 +578,213 @@ TEST(HexFloat, WritesAndReadsEveryKindOfDouble) {
         double x;
         EXPECT_FALSE(pwpoly::model::parseHexFloat(bad, bad + std::strlen(bad), x)) << bad;
     }
+}
+
+// Windowed models: the mean of fits on windows of their own, cut to the
+// support. A two-bump sample in data units on [-2, 6], three windows: one
+// inside the support at its lower end, one past both ends, one past the
+// upper end only.
+struct WindowedFixture {
+    std::vector<double> x;
+    double lo = -2, hi = 6;
+    std::vector<double> windowLo{-1.5, -3.0, -1.75}, windowHi{6.0, 7.5, 9.0};
+    WindowedFixture() {
+        const std::vector<ModelSample> samples = modelSamples();
+        for (double u : samples[2].data) x.push_back(-1 + 6 * u);
+    }
+    ModelPtr fitWindows(int nBins = 64) const {
+        pwpolyModel *m = nullptr;
+        char message[200];
+        const int n = static_cast<int>(x.size());
+        EXPECT_EQ(pwpolyModelFitWindows(x.data(), n, nBins, 0.5 * std::log(static_cast<double>(n)),
+                                        n, 3, windowLo.data(), windowHi.data(), lo, hi, &m, message,
+                                        sizeof message),
+                  PWPOLY_OK)
+            << message;
+        return ModelPtr(m);
+    }
+    // The plain model of window k: its unit data and its window as support.
+    ModelPtr plainOfWindow(int k, int nBins = 64) const {
+        std::vector<double> u;
+        const double a = windowLo[static_cast<std::size_t>(k)];
+        const double b = windowHi[static_cast<std::size_t>(k)];
+        for (double v : x) u.push_back((v - a) / (b - a));
+        return fitDefaults(u, nBins, 1, a, b);
+    }
+};
+
+TEST(ModelWindows, DensityIsTheMeanOfEachWindowsPlainFitOverItsMassInsideTheSupport) {
+    const WindowedFixture f;
+    ModelPtr m = f.fitWindows();
+    ModelPtr plain[3] = {f.plainOfWindow(0), f.plainOfWindow(1), f.plainOfWindow(2)};
+    double weight[3];
+    for (int k = 0; k < 3; ++k) {
+        double a, b;
+        ASSERT_EQ(pwpolyModelWindow(m.get(), k, &a, &b, &weight[k]), PWPOLY_OK);
+        EXPECT_EQ(a, f.windowLo[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(b, f.windowHi[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(pwpolyModelShift(m.get(), k), 0.0);
+        // The weight: 1 over the plain fit's mass inside the support.
+        const double inside =
+            evaluate(plain[k].get(), PWPOLY_CDF, f.hi) - evaluate(plain[k].get(), PWPOLY_CDF, f.lo);
+        EXPECT_NEAR(weight[k] * inside, 1.0, 1e-13) << k;
+    }
+    // Where window 0 leaves the support, below -1.5, only the other two count.
+    for (int i = 0; i <= 800; ++i) {
+        const double x = -2.5 + i / 100.0;
+        double expected = 0;
+        if (x >= f.lo && x <= f.hi) {
+            for (int k = 0; k < 3; ++k) {
+                const bool inWindow = x >= f.windowLo[static_cast<std::size_t>(k)] &&
+                                      x <= f.windowHi[static_cast<std::size_t>(k)];
+                expected = expected +
+                           (inWindow ? evaluate(plain[k].get(), PWPOLY_PDF, x) : 0.0) * weight[k];
+            }
+            expected = expected / 3;
+        }
+        EXPECT_EQ(bitsOf(evaluate(m.get(), PWPOLY_PDF, x)), bitsOf(expected)) << x;
+    }
+    pwpolyModelInfo info = pwpolyModelGetInfo(m.get());
+    EXPECT_EQ(info.nShifts, 3);
+    EXPECT_EQ(info.lo, f.lo);
+    EXPECT_EQ(info.hi, f.hi);
+}
+
+TEST(ModelWindows, IntegralsAndQuantilesAreThoseOfTheCutMean) {
+    const WindowedFixture f;
+    ModelPtr m = f.fitWindows();
+    EXPECT_EQ(evaluate(m.get(), PWPOLY_CDF, f.lo), 0.0);
+    EXPECT_EQ(evaluate(m.get(), PWPOLY_SF, f.hi), 0.0);
+    EXPECT_NEAR(evaluate(m.get(), PWPOLY_CDF, f.hi), 1.0, 1e-13);
+    EXPECT_NEAR(evaluate(m.get(), PWPOLY_SF, f.lo), 1.0, 1e-13);
+    // The density summed on a fine midpoint grid: the CDF is its integral.
+    double sum = 0;
+    const int cells = 80000;
+    const double dx = (f.hi - f.lo) / cells;
+    for (int i = 0; i < cells; ++i) {
+        sum += evaluate(m.get(), PWPOLY_PDF, f.lo + (i + 0.5) * dx) * dx;
+        if ((i + 1) % 8000 == 0) {
+            const double x = f.lo + (i + 1) * dx;
+            EXPECT_NEAR(evaluate(m.get(), PWPOLY_CDF, x), sum, 1e-6) << x;
+            EXPECT_NEAR(evaluate(m.get(), PWPOLY_CDF, x) + evaluate(m.get(), PWPOLY_SF, x), 1.0,
+                        1e-13)
+                << x;
+        }
+    }
+    double a[2] = {-1.0, 4.0}, b[2] = {2.5, 0.5}, out[2];
+    pwpolyModelIntegrate(m.get(), a, b, 2, out);
+    EXPECT_NEAR(out[0], evaluate(m.get(), PWPOLY_CDF, 2.5) - evaluate(m.get(), PWPOLY_CDF, -1.0),
+                1e-14);
+    EXPECT_NEAR(out[1], -(evaluate(m.get(), PWPOLY_CDF, 4.0) - evaluate(m.get(), PWPOLY_CDF, 0.5)),
+                1e-14);
+    for (double p : {0.001, 0.1, 0.5, 0.77, 0.999}) {
+        const double q = evaluate(m.get(), PWPOLY_PPF, p);
+        EXPECT_GE(evaluate(m.get(), PWPOLY_CDF, q), p) << p;
+        EXPECT_LT(evaluate(m.get(), PWPOLY_CDF, std::nextafter(q, -INFINITY)), p) << p;
+    }
+}
+
+TEST(ModelWindows, SaveAsVersionTwoAndReloadToTheSameBits) {
+    const WindowedFixture f;
+    ModelPtr m = f.fitWindows();
+    const std::string saved = text(m.get());
+    EXPECT_EQ(saved.rfind("pwpolydensity-model 2\n", 0), 0u);
+    EXPECT_NE(saved.find("\nwindow -0x1.8p+0 0x1.8p+2\n"), std::string::npos);
+    pwpolyModel *loaded = nullptr;
+    char message[200];
+    ASSERT_EQ(pwpolyModelLoadText(saved.data(), saved.size(), &loaded, message, sizeof message),
+              PWPOLY_OK)
+        << message;
+    ModelPtr reloaded(loaded);
+    EXPECT_EQ(text(reloaded.get()), saved);
+    for (int k = 0; k < 3; ++k) {
+        double a0, b0, w0, a1, b1, w1;
+        pwpolyModelWindow(m.get(), k, &a0, &b0, &w0);
+        pwpolyModelWindow(reloaded.get(), k, &a1, &b1, &w1);
+        EXPECT_EQ(bitsOf(w1), bitsOf(w0));
+    }
+    std::vector<double> at;
+    for (int i = 0; i <= 200; ++i) at.push_back(-2.2 + i * 0.041);
+    for (int which : {PWPOLY_PDF, PWPOLY_CDF, PWPOLY_SF}) {
+        const std::vector<double> before = evaluate(m.get(), which, at);
+        const std::vector<double> after = evaluate(reloaded.get(), which, at);
+        for (std::size_t i = 0; i < at.size(); ++i)
+            EXPECT_EQ(bitsOf(after[i]), bitsOf(before[i])) << which << " at " << at[i];
+    }
+    // Broken window lines.
+    const struct {
+        std::string from, to;
+        const char *message;
+    } cases[] = {
+        {"window -0x1.8p+0 0x1.8p+2", "piece 0x0p+0 0x1p+0 64 1 0x1p+0",
+         "expected \"window <lo> <hi>\" after component 0"},
+        {"window -0x1.8p+0 0x1.8p+2", "window 0x1.8p+2 0x1.8p+2",
+         "the window must be two hexadecimal floats lo < hi with a finite width that overlap the "
+         "support"},
+        {"window -0x1.8p+0 0x1.8p+2", "window 0x1p+3 0x1p+4",
+         "the window must be two hexadecimal floats lo < hi with a finite width that overlap the "
+         "support"},
+        {"component 1 0x0p+0", "component 1 0x1p-3", "a windowed component has no shift"},
+    };
+    for (const auto &c : cases) {
+        std::string t = saved;
+        const std::size_t at0 = t.find(c.from);
+        ASSERT_NE(at0, std::string::npos) << c.from;
+        t.replace(at0, c.from.size(), c.to);
+        pwpolyModel *broken = nullptr;
+        EXPECT_EQ(pwpolyModelLoadText(t.data(), t.size(), &broken, message, sizeof message),
+                  PWPOLY_MALFORMED_MODEL)
+            << c.to;
+        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
+        EXPECT_EQ(broken, nullptr);
+    }
+}
+
+TEST(ModelWindows, RefuseUnusableArgumentsWithAReason) {
+    const std::vector<double> x{0.5, 1.0, 2.0};
+    const struct {
+        std::vector<double> data, windowLo, windowHi;
+        int nWindows;
+        const char *message;
+    } cases[] = {
+        {x, {0.0}, {3.0}, 0, "nWindows must be from 1 to 1024"},
+        {x, {0.0}, {3.0}, 1025, "nWindows must be from 1 to 1024"},
+        {x, {0.0, 0.75}, {3.0, 3.0}, 2, "window 1 does not hold every observation"},
+        {x, {0.0}, {1.5}, 1, "window 0 does not hold every observation"},
+        {x, {3.0}, {3.0}, 1, "window 0 must be finite with windowLo < windowHi"},
+        {x, {-9.0}, {-8.0}, 1, "overlap the support"},
+        {x, {-INFINITY}, {3.0}, 1, "window 0 must be finite"},
+        {{0.5, 4.5}, {0.0}, {5.0}, 1, "data[1] is not inside the support [lo, hi]"},
+        {{1.0, 0.5},
+         {0.0},
+         {3.0},
+         1,
+         "data must be ascending (data[1] is below the value before it)"},
+    };
+    for (const auto &c : cases) {
+        pwpolyModel *m = reinterpret_cast<pwpolyModel *>(&m);  // must be set to null
+        char message[200];
+        // nWindows above the arrays' length is refused before they are read.
+        EXPECT_EQ(pwpolyModelFitWindows(c.data.data(), static_cast<int>(c.data.size()), 8, 1, 3,
+                                        c.nWindows, c.windowLo.data(), c.windowHi.data(), 0, 4, &m,
+                                        message, sizeof message),
+                  PWPOLY_INVALID_ARGUMENT);
+        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
+        EXPECT_EQ(m, nullptr);
+    }
+    pwpolyModel *m = nullptr;
+    EXPECT_EQ(
+        pwpolyModelFitWindows(x.data(), 3, 8, 1, 3, 1, nullptr, nullptr, 0, 4, &m, nullptr, 0),
+        PWPOLY_INVALID_ARGUMENT);
+    double a, b, w;
+    EXPECT_EQ(pwpolyModelWindow(nullptr, 0, &a, &b, &w), PWPOLY_INVALID_ARGUMENT);
+    // A plain model's window is its support, with weight 1.
+    ModelPtr plain = fitDefaults(modelSamples()[0].data, 64, 1, -1, 3);
+    ASSERT_EQ(pwpolyModelWindow(plain.get(), 0, &a, &b, &w), PWPOLY_OK);
+    EXPECT_EQ(a, -1.0);
+    EXPECT_EQ(b, 3.0);
+    EXPECT_EQ(w, 1.0);
+    EXPECT_EQ(pwpolyModelWindow(plain.get(), 1, &a, &b, &w), PWPOLY_INVALID_ARGUMENT);
 }
 
 }  // namespace
