@@ -48,7 +48,11 @@ function pp = pwPolyDensityToPP(model)
   % measured; the test of this function checks it).
   accurateOrder = 10;
   text = textOfModel(model, 'pwPolyDensityToPP');
-  [pieces, coefficients, info, shifts] = pwPolyDensityModel('pieces', text);
+  [pieces, coefficients, info, shifts, windows] = pwPolyDensityModel('pieces', text);
+  if any(windows(:, 1) ~= info(1) | windows(:, 2) ~= info(2))
+    error('pwPolyDensityToPP:windowed', ...
+          'a model fitted on windows of its own (''Windows'') has no single set of breaks to convert');
+  end
   lo = info(1);
   hi = info(2);
   width = hi - lo;

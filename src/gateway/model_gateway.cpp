@@ -190,6 +190,49 @@ bool runFit(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
     return true;
 }
 
+bool runFitWindows(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
+    const mxArray *data = inputs[1];
+    if (!readRealArray(data, 2, "x", failure)) return false;
+    const mwSize *dims = mxGetDimensions(data);
+    if (mxGetNumberOfDimensions(data) > 2 ||
+        (dims[0] != 1 && dims[1] != 1 && mxGetNumberOfElements(data) > 0))
+        return fail(failure, pwpoly::modelBadInputId, "Input 2 (x) must be a vector.");
+    int nBins = 0, maxPolyOrder = 0;
+    double penalty = 0, lo = 0, hi = 0;
+    if (!readCount(inputs[2], 3, "nBins", 1, false, nBins, failure) ||
+        !readScalar(inputs[3], 4, "penalty", penalty, failure) ||
+        !readCount(inputs[4], 5, "maxPolyOrder", 1, true, maxPolyOrder, failure) ||
+        !readRealArray(inputs[5], 6, "windowLo", failure) ||
+        !readRealArray(inputs[6], 7, "windowHi", failure) ||
+        !readScalar(inputs[7], 8, "lo", lo, failure) ||
+        !readScalar(inputs[8], 9, "hi", hi, failure))
+        return false;
+    const auto nData = static_cast<std::size_t>(mxGetNumberOfElements(data));
+    if (nData > static_cast<std::size_t>(INT_MAX))
+        return fail(failure, pwpoly::modelBadInputId,
+                    "Input 2 (x) must have at most 2147483647 elements.");
+    const auto nWindows = static_cast<std::size_t>(mxGetNumberOfElements(inputs[5]));
+    if (static_cast<std::size_t>(mxGetNumberOfElements(inputs[6])) != nWindows || nWindows > 1024)
+        return fail(failure, pwpoly::modelBadInputId,
+                    "Inputs 6 and 7 (windowLo, windowHi) must have the same number of elements, "
+                    "at most 1024.");
+
+    std::string text;
+    {
+        ModelHandle handle;
+        char message[512] = "";
+        const int status = pwpolyModelFitWindows(
+            nData > 0 ? mxGetPr(data) : nullptr, static_cast<int>(nData), nBins, penalty,
+            maxPolyOrder, static_cast<int>(nWindows), nWindows > 0 ? mxGetPr(inputs[5]) : nullptr,
+            nWindows > 0 ? mxGetPr(inputs[6]) : nullptr, lo, hi, &handle.model, message,
+            sizeof message);
+        if (status != PWPOLY_OK) return failStatus(failure, status, message);
+        if (!saveModel(handle.model, text, failure)) return false;
+    }
+    outputs[0] = mxCreateString(text.c_str());
+    return true;
+}
+
 bool runEval(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
     HostText text, which;
     if (!readText(inputs[1], 2, "text", text, failure) ||
@@ -282,6 +325,7 @@ struct PieceTable {
     std::vector<double> rows;          // component, left, right, order, scale per piece
     std::vector<double> coefficients;  // every piece's, one after the other
     std::vector<double> shifts;
+    std::vector<double> windows;  // per component: window lo, hi, weight
     pwpolyModelInfo info{};
 };
 
@@ -290,6 +334,9 @@ bool readPieces(const pwpolyModel *model, PieceTable &table, Failure &failure) {
     try {
         for (int k = 0; k < table.info.nShifts; ++k) {
             table.shifts.push_back(pwpolyModelShift(model, k));
+            double window[3];
+            pwpolyModelWindow(model, k, &window[0], &window[1], &window[2]);
+            table.windows.insert(table.windows.end(), window, window + 3);
             const int count = pwpolyModelPieceCount(model, k);
             for (int i = 0; i < count; ++i) {
                 pwpolyPiece piece{};
@@ -353,6 +400,14 @@ bool runPieces(int nOutputs, mxArray *outputs[], const mxArray *inputs[], Failur
     if (nOutputs > 2) outputs[2] = newMatrix(1, 7, infoRow);
     if (nOutputs > 3)
         outputs[3] = newMatrix(1, static_cast<mwSize>(table.shifts.size()), table.shifts.data());
+    if (nOutputs > 4) {
+        // One row per component: lo, hi, weight.
+        const std::size_t S = table.shifts.size();
+        std::vector<double> windowColumns(3 * S);
+        for (std::size_t k = 0; k < S; ++k)
+            for (std::size_t j = 0; j < 3; ++j) windowColumns[j * S + k] = table.windows[k * 3 + j];
+        outputs[4] = newMatrix(static_cast<mwSize>(S), 3, windowColumns.data());
+    }
     return true;
 }
 
@@ -381,6 +436,8 @@ bool runCall(int nOutputs, mxArray *outputs[], int nInputs, const mxArray *input
     switch (entry->command) {
         case ModelCommand::Fit:
             return runFit(outputs, inputs, failure);
+        case ModelCommand::FitWindows:
+            return runFitWindows(outputs, inputs, failure);
         case ModelCommand::Eval:
             return runEval(outputs, inputs, failure);
         case ModelCommand::Integrate:

@@ -139,12 +139,14 @@ TEST_F(ModelModuleCall, ErrorsEndTheCallWithTheirIdentifierAndLeaveNothingBehind
          {},
          {},
          "pwPolyDensityModel:badCommand",
-         "Input 1 (command) must be 'fit', 'eval', 'integrate', 'draw' or 'pieces'."},
+         "Input 1 (command) must be 'fit', 'fitwindows', 'eval', 'integrate', 'draw' or "
+         "'pieces'."},
         {"an unknown command",
          {"fitt"},
          {},
          "pwPolyDensityModel:badCommand",
-         "Input 1 (command) must be 'fit', 'eval', 'integrate', 'draw' or 'pieces', not 'fitt'."},
+         "Input 1 (command) must be 'fit', 'fitwindows', 'eval', 'integrate', 'draw' or "
+         "'pieces', not 'fitt'."},
         {"too few inputs",
          {"draw", text},
          {3},
