@@ -202,16 +202,48 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 
   S = opts.shifts;
   if S > 1
+    % Shifts are whole output cells: the fits take nBins = NumPoints.
+    nBins = N;
     c = N / 8;
     cells = floor(((0:S-1) * c) / S);
   else
+    nBins = opts.bins;
+    if isempty(nBins)
+      % The module's own default for n observations.
+      nBins = 2 ^ floor(log(n) / log(2));
+    end
     cells = 0;
   end
 
-  % The grid of the module pwPolyDensity, as ever, for the density without
-  % points; the model for everything else.
-  onGrid = ~hasPoints && strcmp(opts.which, 'pdf');
-  needModel = ~onGrid || nargout >= 4;
+  % The plain estimate first: one piece has no split point, and no window
+  % would change it; otherwise the mean over windows, unless told.
+  requireModule('pwPolyDensityModel');
+  fitted = [];
+  nWindows = opts.windows;
+  if S == 1 && (ischar(nWindows) || nWindows == 1)
+    fitted = modelFromText(pwPolyDensityModel('fit', u, nBins, penalty, maxPolyOrder, 1, lo, hi));
+    if ischar(nWindows)
+      if numel(fitted.orders) == 1
+        nWindows = 1;
+      else
+        nWindows = defaultWindows();
+      end
+    end
+  end
+  if ~ischar(nWindows) && nWindows > 1
+    [windowLo, windowHi] = windowsOf(x, opts.support, lo, hi, nWindows);
+    fitted = modelFromText(pwPolyDensityModel('fitwindows', x, nBins, penalty, maxPolyOrder, ...
+                                              windowLo, windowHi, lo, hi));
+  elseif S > 1 && (hasPoints || ~strcmp(opts.which, 'pdf') || nargout >= 4)
+    fitted = modelFromText(pwPolyDensityModel('fit', u, nBins, penalty, maxPolyOrder, S, lo, hi));
+  end
+  if ischar(nWindows)
+    nWindows = 1;
+  end
+
+  % The module pwPolyDensity's own grid where it is the answer: the density,
+  % without points, of a plain or shifted estimate whose nBins is NumPoints.
+  onGrid = ~hasPoints && strcmp(opts.which, 'pdf') && nWindows == 1 && nBins == N;
   if onGrid
     requireModule('pwPolyDensity');
     acc = pwPolyDensity(u, N, opts.penalty, opts.maxPolyOrder);
@@ -226,10 +258,6 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
     end
     density = (acc / S) / width;
   end
-  if needModel
-    requireModule('pwPolyDensityModel');
-    fitted = modelFromText(pwPolyDensityModel('fit', u, N, penalty, maxPolyOrder, S, lo, hi));
-  end
   if hasPoints
     positions = pts;
   elseif strcmp(opts.which, 'ppf')
@@ -243,8 +271,11 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
   end
 
   details = struct('support', [lo hi], 'nUsed', n, 'nDropped', nDropped, ...
-                   'nBins', N, 'penalty', penalty, 'maxPolyOrder', maxPolyOrder, ...
-                   'shifts', S, 'shiftCells', cells, 'resolution', opts.resolution);
+                   'nBins', nBins, 'numPoints', N, 'penalty', penalty, ...
+                   'maxPolyOrder', maxPolyOrder, 'shifts', S, 'shiftCells', cells, ...
+                   'windows', nWindows, ...
+                   'windowBounds', windowBoundsOf(fitted, lo, hi, S), ...
+                   'resolution', opts.resolution);
 
   if nargout == 0
     plotEstimate(positions, density, x, details, opts.function);
@@ -252,9 +283,59 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
     f = density;
     xi = positions;
     info = details;
-    if needModel
-      model = fitted;
-    end
+    model = fitted;
+  end
+end
+
+function bounds = windowBoundsOf(fitted, lo, hi, S)
+  if isempty(fitted)
+    bounds = repmat([lo hi], S, 1);
+  else
+    bounds = vertcat(fitted.components.window);
+  end
+end
+
+function S = defaultWindows()
+  % 16 windows: over 50 samples of n = 1000 and 10 000 of smooth densities
+  % the largest step at a split point fell from 20-60 % of the peak (one
+  % window) to 2-11 %, and the integrated squared error by a third to a
+  % half; 32 halve the steps again at twice the cost.
+  S = 16;
+end
+
+function [windowLo, windowHi] = windowsOf(x, support, lo, hi, S)
+  % S windows that hold every observation and move the split points over
+  % a third of the data's range: window k (t = k/S) starts 0.3*t of the
+  % width below the data (or the support) and ends 0.3*(1-t) above, so
+  % their width is the same. 'positive' keeps 0 as every window's lower
+  % end, the hard edge, and stretches the upper one instead. x is sorted.
+  t = (0:S-1) / S;
+  kind = '';
+  if ischar(support)
+    kind = lower(support);
+  end
+  switch kind
+    case 'auto'
+      a = x(1);
+      b = x(end);
+      r = b - a;
+      if r == 0
+        r = max(1, abs(a));
+      end
+      windowLo = a - r * (0.02 + 0.3 * t);
+      windowHi = b + r * (0.02 + 0.3 * (1 - t));
+    case 'positive'
+      b = x(end);
+      windowLo = zeros(1, S);
+      windowHi = b + b * (0.02 + 0.3 * t);
+    otherwise
+      w = hi - lo;
+      windowLo = lo - w * (0.3 * t);
+      windowHi = hi + w * (0.3 * (1 - t));
+  end
+  if ~all(isfinite(windowLo) & isfinite(windowHi) & isfinite(windowHi - windowLo))
+    error('pwPolyDensityFit:badSupport', ...
+          'the windows around the support [%g, %g] are wider than the largest double', lo, hi);
   end
 end
 
@@ -289,7 +370,7 @@ end
 function opts = parseOptions(args)
   opts = struct('support', 'auto', 'numPoints', 512, 'penalty', [], ...
                 'maxPolyOrder', [], 'shifts', 1, 'function', 'pdf', 'which', 'pdf', ...
-                'resolution', 0);
+                'resolution', 0, 'windows', 'auto', 'bins', []);
   if mod(numel(args), 2) ~= 0
     error('pwPolyDensityFit:badOption', 'options must come in Name, Value pairs');
   end
@@ -316,6 +397,19 @@ function opts = parseOptions(args)
         opts.maxPolyOrder = double(value);
       case 'shifts'
         opts.shifts = value;
+      case 'windows'
+        if ischar(value) && strcmpi(value, 'auto')
+          opts.windows = 'auto';
+        elseif isRealScalar(value) && value >= 1 && value <= 1024 && value == fix(value)
+          opts.windows = double(value);
+        else
+          error('pwPolyDensityFit:badWindows', 'Windows must be ''auto'' or an integer from 1 to 1024');
+        end
+      case 'bins'
+        if ~isRealScalar(value) || ~(value >= 1 && value == fix(value) && value <= 2147483647)
+          error('pwPolyDensityFit:badBins', 'Bins must be a positive integer');
+        end
+        opts.bins = double(value);
       case 'resolution'
         if ~isRealScalar(value) || ~(value >= 0 && value < Inf)
           error('pwPolyDensityFit:badResolution', 'Resolution must be a finite real scalar >= 0');
@@ -350,6 +444,16 @@ function opts = parseOptions(args)
     error('pwPolyDensityFit:badShifts', 'Shifts must be an integer from 1 to %d', maxShifts);
   end
   opts.shifts = double(S);
+  if S > 1 && ~ischar(opts.windows) && opts.windows > 1
+    error('pwPolyDensityFit:badShifts', 'Shifts and Windows cannot both be above 1');
+  end
+  if S > 1
+    % Shifts keep their own scheme: the plain fits, wrapped.
+    if ~isempty(opts.bins) && opts.bins ~= p
+      error('pwPolyDensityFit:badBins', 'with Shifts above 1 the fits take Bins = NumPoints');
+    end
+    opts.windows = 1;
+  end
 end
 
 function v = textOf(v)
@@ -512,7 +616,7 @@ end
 %! ## data, divided by the width, to the last bit.
 %! raw = [x(1:100); NaN; x(101:200); NaN; NaN; x(201:end)]';
 %! warning ('off', 'pwPolyDensityFit:droppedNaN', 'local');
-%! [f, xi, info] = pwPolyDensityFit (raw);
+%! [f, xi, info] = pwPolyDensityFit (raw, 'Windows', 1, 'Bins', 512);
 %! out = pwPolyDensity (u, 512);
 %! assert (size (f), [512 1]);
 %! assert (isequal (f, out / (hi - lo)));
@@ -537,7 +641,8 @@ end
 %! };
 %! for i = 1:rows (cases)
 %!   [data, support, expected] = cases{i, :};
-%!   [f, xi, info] = pwPolyDensityFit (data, 'Support', support, 'NumPoints', 64);
+%!   [f, xi, info] = pwPolyDensityFit (data, 'Support', support, 'NumPoints', 64, ...
+%!                                     'Windows', 1, 'Bins', 64);
 %!   assert (info.support, expected, 4 * eps (max (abs (expected))));
 %!   l = info.support(1);
 %!   w = info.support(2) - l;
@@ -547,11 +652,12 @@ end
 
 %!test
 %! ## Penalty and MaxPolyOrder go to the module unchanged; Inf means no limit.
-%! [f, ~, info] = pwPolyDensityFit (x, 'Penalty', 20, 'MaxPolyOrder', 3, 'NumPoints', 256);
+%! [f, ~, info] = pwPolyDensityFit (x, 'Penalty', 20, 'MaxPolyOrder', 3, 'NumPoints', 256, ...
+%!                                 'Windows', 1, 'Bins', 256);
 %! assert (isequal (f, pwPolyDensity (u, 256, 20, 3) / (hi - lo)));
 %! assert ([info.penalty, info.maxPolyOrder, info.nBins], [20 3 256]);
-%! assert (! isequal (f, pwPolyDensityFit (x, 'NumPoints', 256)));
-%! f = pwPolyDensityFit (x, 'maxpolyorder', Inf, 'penalty', 0);
+%! assert (! isequal (f, pwPolyDensityFit (x, 'NumPoints', 256, 'Windows', 1, 'Bins', 256)));
+%! f = pwPolyDensityFit (x, 'maxpolyorder', Inf, 'penalty', 0, 'Windows', 1, 'Bins', 512);
 %! assert (isequal (f, pwPolyDensity (u, 512, 0, Inf) / (hi - lo)));
 
 %!test
@@ -560,8 +666,8 @@ end
 %! warning ('off', 'pwPolyDensityFit:numPointsRounded', 'local');
 %! for k = [1 2 3 1000 1025]
 %!   p = 2 ^ ceil (log2 (k));
-%!   [f, xi, info] = pwPolyDensityFit (x, 'NumPoints', k);
-%!   assert (info.nBins, p);
+%!   [f, xi, info] = pwPolyDensityFit (x, 'NumPoints', k, 'Windows', 1, 'Bins', p);
+%!   assert ([info.numPoints, info.nBins], [p p]);
 %!   assert (isequal (f, pwPolyDensity (u, p) / (hi - lo)));
 %!   assert (isequal (xi, lo + (hi - lo) * ((0:p-1)' / p)));
 %! end
@@ -620,7 +726,7 @@ end
 %! ## mean of shifted estimates is clearly closer to the normal density.
 %! p = ((1:3000)' - 0.5) / 3000;
 %! data = sqrt (2) * erfinv (2 * p - 1);
-%! [plain, xi] = pwPolyDensityFit (data);
+%! [plain, xi] = pwPolyDensityFit (data, 'Windows', 1, 'Bins', 512);
 %! mean8 = pwPolyDensityFit (data, 'Shifts', 8);
 %! truth = exp (-xi .^ 2 / 2) / sqrt (2 * pi);
 %! assert (sum ((mean8 - truth) .^ 2) < 0.75 * sum ((plain - truth) .^ 2));
@@ -654,7 +760,8 @@ end
 %! };
 %! for i = 1:rows (cases)
 %!   [data, support, r, spread] = cases{i, :};
-%!   [f, ~, info] = pwPolyDensityFit (data, 'Support', support, 'Resolution', r, 'NumPoints', 64);
+%!   [f, ~, info] = pwPolyDensityFit (data, 'Support', support, 'Resolution', r, ...
+%!                                    'NumPoints', 64, 'Windows', 1, 'Bins', 64);
 %!   l = info.support(1);
 %!   w = info.support(2) - l;
 %!   if (strcmp (support, 'auto'))
@@ -683,6 +790,74 @@ end
 %!error id=pwPolyDensityFit:badResolution pwPolyDensityFit (1, 'Resolution', Inf);
 %!error id=pwPolyDensityFit:badResolution pwPolyDensityFit (1, 'Resolution', NaN);
 %!error id=pwPolyDensityFit:badResolution pwPolyDensityFit (1, 'Resolution', [1 2]);
+%!test
+%! ## The defaults: a plain estimate of one piece has no split point and is
+%! ## kept; otherwise the mean of 16 fits on windows that move the split
+%! ## points, each cut to the support. Cases: data, support, windows, the
+%! ## first and the last window, why.
+%! p = ((1:2000)' - 0.5) / 2000;
+%! beta22 = zeros (2000, 1);
+%! for i = 1:2000   # the Beta(2, 2) quantiles: 3 q^2 - 2 q^3 = p
+%!   beta22(i) = fzero (@(q) 3 * q ^ 2 - 2 * q ^ 3 - p(i), [0 1]);
+%! end
+%! pos = [-log(1 - p(1:2:end)); 3 + 0.2 * sqrt(2) * erfinv(2 * p(2:4:end) - 1)];
+%! bumps = [sqrt(2) * erfinv(2 * p(1:2:end) - 1); 4 + 0.5 * sqrt(2) * erfinv(2 * p(2:4:end) - 1)];
+%! a = min (bumps);
+%! r = max (bumps) - a;
+%! t = 15 / 16;
+%! cases = {
+%!   beta22, 'unit',     1,  [0 1],  [0 1]                           % one cubic fits it
+%!   bumps,  'auto',     16, [a - r * 0.02, max(bumps) + r * (0.02 + 0.3)], ...
+%!                           [a - r * (0.02 + 0.3 * t), max(bumps) + r * (0.02 + 0.3 * (1 - t))]
+%!   pos,    'positive', 16, [0, max(pos) + max(pos) * 0.02], ...
+%!                           [0, max(pos) + max(pos) * (0.02 + 0.3 * t)]  % 0 stays the edge
+%! };
+%! for i = 1:rows (cases)
+%!   [data, support, S, first, last] = cases{i, :};
+%!   [f, xi, info, model] = pwPolyDensityFit (data, 'Support', support);
+%!   assert (info.windows, S, support);
+%!   assert (size (info.windowBounds), [S 2]);
+%!   assert (info.windowBounds([1 end], :), [first; last], -4 * eps);
+%!   assert (info.nBins, 2 ^ floor (log2 (numel (data))));
+%!   if (S == 1)
+%!     plain = pwPolyDensityFit (data, 'Support', support, 'Windows', 1);
+%!     assert (isequal (f, plain));
+%!   else
+%!     text = pwPolyDensityModel ('fitwindows', sort (data), info.nBins, info.penalty, ...
+%!                                info.maxPolyOrder, info.windowBounds(:, 1), ...
+%!                                info.windowBounds(:, 2), info.support(1), info.support(2));
+%!     assert (isequal (f, pwPolyDensityModel ('eval', text, 'pdf', xi)));
+%!     assert (strcmp (model.text, text));
+%!   end
+%!   ## Every estimate integrates to 1 over its support.
+%!   assert (pwPolyDensityEval (model, info.support(2), 'Function', 'cdf'), 1, 1e-13);
+%! end
+
+%!test
+%! ## What the windows are for: on the quantiles of two normal bumps, a
+%! ## perfectly smooth sample, the plain estimate jumps by 15 % of the peak
+%! ## at a split point; the mean over windows has steps a fifth of that
+%! ## and a fifth of the squared error.
+%! p = ((1:2000)' - 0.5) / 2000;
+%! data = [sqrt(2) * erfinv(2 * p(1:2:end) - 1); 4 + 0.5 * sqrt(2) * erfinv(2 * p(2:4:end) - 1)];
+%! pts = linspace (-3, 6, 90001)';
+%! plain = pwPolyDensityFit (data, pts, 'Windows', 1);
+%! windowed = pwPolyDensityFit (data, pts);
+%! phi = @(z) exp (-z .^ 2 / 2) / sqrt (2 * pi);
+%! truth = phi (pts) * 2 / 3 + phi ((pts - 4) / 0.5) / 0.5 / 3;
+%! step = @(f) max (abs (diff (f))) / max (f);
+%! assert (step (plain) > 0.1);
+%! assert (step (windowed) < 0.25 * step (plain));
+%! assert (sum ((windowed - truth) .^ 2) < 0.3 * sum ((plain - truth) .^ 2));
+
+%!error id=pwPolyDensityFit:badWindows pwPolyDensityFit (1, 'Windows', 0);
+%!error id=pwPolyDensityFit:badWindows pwPolyDensityFit (1, 'Windows', 1.5);
+%!error id=pwPolyDensityFit:badWindows pwPolyDensityFit (1, 'Windows', 1025);
+%!error <Windows must be 'auto' or an integer from 1 to 1024> pwPolyDensityFit (1, 'Windows', 'many');
+%!error id=pwPolyDensityFit:badBins pwPolyDensityFit (1, 'Bins', 0);
+%!error id=pwPolyDensityFit:badBins pwPolyDensityFit (1, 'Bins', 2.5);
+%!error <Shifts and Windows cannot both be above 1> pwPolyDensityFit (1:100, 'Shifts', 2, 'Windows', 4);
+%!error <the fits take Bins = NumPoints> pwPolyDensityFit (1:100, 'Shifts', 2, 'Bins', 64);
 %!warning <dropped 2 NaN value\(s\)> pwPolyDensityFit ([0.3 NaN 0.5 NaN 0.9]);
 %!warning id=pwPolyDensityFit:numPointsRounded pwPolyDensityFit ([1 2 3], 'NumPoints', 100);
 %!warning <rounded up to the power of two 128> pwPolyDensityFit ([1 2 3], 'NumPoints', 100);

@@ -12,7 +12,11 @@ function pp = pwPolyDensityToPP(model)
 %   With Shifts S > 1 the model is the mean of S components whose pieces
 %   are shifted against each other; PP then has the breaks of all of them
 %   (each component's ends, moved by its shift and wrapped around [LO, HI])
-%   and on each interval the mean of the S polynomials there.
+%   and on each interval the mean of the S polynomials there. A model of
+%   windows (the default of pwPolyDensityFit where the plain estimate has
+%   more than one piece) has the breaks of all its windows inside [LO, HI],
+%   and on each interval the weighted mean of the polynomials of the windows
+%   that hold it.
 %
 %   Accuracy. The conversion is exact in theory but not in doubles: the
 %   powers of X - BREAK of a high order need large coefficients that cancel,
@@ -49,10 +53,6 @@ function pp = pwPolyDensityToPP(model)
   accurateOrder = 10;
   text = textOfModel(model, 'pwPolyDensityToPP');
   [pieces, coefficients, info, shifts, windows] = pwPolyDensityModel('pieces', text);
-  if any(windows(:, 1) ~= info(1) | windows(:, 2) ~= info(2))
-    error('pwPolyDensityToPP:windowed', ...
-          'a model fitted on windows of its own (''Windows'') has no single set of breaks to convert');
-  end
   lo = info(1);
   hi = info(2);
   width = hi - lo;
@@ -63,6 +63,10 @@ function pp = pwPolyDensityToPP(model)
              'order %d'], max(pieces(:, 4)), accurateOrder);
   end
   first = cumsum([1; pieces(:, 4)]);
+  if any(windows(:, 1) ~= lo | windows(:, 2) ~= hi)
+    pp = windowedPP(pieces, coefficients, first, windows, lo, hi, S);
+    return;
+  end
 
   % The breaks in unit positions: each component's ends moved back by its
   % shift, wrapped into [0, 1].
@@ -100,6 +104,49 @@ function pp = pwPolyDensityToPP(model)
     coefs(j, :) = sum / S / width;
   end
   pp = mkpp(unitToData(unitBreaks, lo, hi), coefs);
+end
+
+function pp = windowedPP(pieces, coefficients, first, windows, lo, hi, S)
+  % Each component on its own window [windowLo, windowHi], cut to [lo, hi]
+  % and weighted: the breaks in data units are every component's ends
+  % inside the support, and on each interval the polynomials of the
+  % components whose window holds it are summed with their weights.
+  ends = [lo; hi];
+  for k = 1:S
+    idx = find(pieces(:, 1) == k);
+    % Each piece's left end, and the window's upper end.
+    at = [unitToData(pieces(idx, 2), windows(k, 1), windows(k, 2)); windows(k, 2)];
+    ends = [ends; at(at > lo & at < hi)]; %#ok<AGROW>
+  end
+  breaks = unique(ends)';
+  nIntervals = numel(breaks) - 1;
+  degree = max(pieces(:, 4)) - 1;
+  coefs = zeros(nIntervals, degree + 1);
+  for j = 1:nIntervals
+    a = breaks(j);
+    middle = (a + breaks(j + 1)) / 2;
+    sum = zeros(1, degree + 1);
+    for k = 1:S
+      windowLo = windows(k, 1);
+      windowWidth = windows(k, 2) - windowLo;
+      v = (middle - windowLo) / windowWidth;
+      if v < 0 || v > 1
+        continue;
+      end
+      idx = find(pieces(:, 1) == k);
+      i = idx(find(pieces(idx, 2) <= v, 1, 'last'));
+      left = pieces(i, 2);
+      right = pieces(i, 3);
+      c = coefficients(first(i):first(i + 1) - 1);
+      % s = 2 (v - left) / (right - left) - 1 with v = (a + t - windowLo) / windowWidth.
+      alpha = 2 / ((right - left) * windowWidth);
+      s0 = 2 * ((a - windowLo) / windowWidth - left) / (right - left) - 1;
+      p = composed(monomialOf(c), alpha, s0) * (pieces(i, 5) * windows(k, 3) / windowWidth);
+      sum(end - numel(p) + 1:end) = sum(end - numel(p) + 1:end) + p;
+    end
+    coefs(j, :) = sum / S;
+  end
+  pp = mkpp(breaks, coefs);
 end
 
 function m = monomialOf(c)

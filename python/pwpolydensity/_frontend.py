@@ -13,6 +13,13 @@ from ._convert import as_observations, real_scalar, whole_number
 from ._library import INT32_MAX, compute_density
 
 MAX_NUM_POINTS = 2**30
+# Windows where the plain estimate has more than one piece: over 50 samples
+# of n = 1000 and 10 000 of smooth densities the largest step at a split
+# point fell from 20-60 % of the peak (one window) to 2-11 %, and the
+# integrated squared error by a third to a half; the Octave function's
+# defaultWindows.
+DEFAULT_WINDOWS = 16
+MAX_WINDOWS = 1024
 
 
 class PwPolyDensityWarning(UserWarning):
@@ -118,6 +125,56 @@ def _support(x, support):
     return lo, hi
 
 
+def _windows(windows):
+    if isinstance(windows, str) and windows.lower() == "auto":
+        return "auto"
+    count = whole_number(windows, 1, MAX_WINDOWS)
+    if count is None:
+        raise ValueError("windows must be 'auto' or an integer from 1 to %d" % MAX_WINDOWS)
+    return count
+
+
+def _bins(bins):
+    if bins is None:
+        return None
+    count = whole_number(bins, 1, INT32_MAX)
+    if count is None:
+        raise ValueError("bins must be a positive integer")
+    return count
+
+
+def windows_of(x, support, lo, hi, count):
+    """The windows of a fit on count windows, as the Octave function's
+    windowsOf: each holds every observation of the sorted x, and window k
+    (t = k / count) starts 0.3 t of the width below the data (or the
+    support) and ends 0.3 (1 - t) above; 'positive' keeps 0 as every
+    window's lower end and stretches the upper one."""
+    t = np.arange(count) / count
+    kind = support.lower() if isinstance(support, str) else ""
+    if kind == "auto":
+        a = float(x[0])
+        b = float(x[-1])
+        r = b - a
+        if r == 0:
+            r = max(1.0, abs(a))
+        window_lo = a - r * (0.02 + 0.3 * t)
+        window_hi = b + r * (0.02 + 0.3 * (1 - t))
+    elif kind == "positive":
+        b = float(x[-1])
+        window_lo = np.zeros(count)
+        window_hi = b + b * (0.02 + 0.3 * t)
+    else:
+        w = hi - lo
+        window_lo = lo - w * (0.3 * t)
+        window_hi = hi + w * (0.3 * (1 - t))
+    with np.errstate(over="ignore", invalid="ignore"):
+        finite = np.isfinite(window_lo) & np.isfinite(window_hi) & np.isfinite(window_hi - window_lo)
+    if not np.all(finite):
+        raise ValueError("the windows around the support [%s, %s] are wider than the largest double"
+                         % (_octave_number(lo), _octave_number(hi)))
+    return window_lo, window_hi
+
+
 def _resolution(resolution):
     value = real_scalar(resolution)
     if value is None or not (value >= 0 and value < math.inf):
@@ -169,8 +226,9 @@ def _warn_if_mostly_tied(x, stacklevel):
 class _Prepared:
     """The mapped data and the settled options of one estimate."""
 
-    def __init__(self, u, n_dropped, support, n_points, penalty, max_order, shifts,
-                 resolution=0.0):
+    def __init__(self, x, u, n_dropped, support, n_points, penalty, max_order, shifts,
+                 resolution, windows, n_bins):
+        self.x = x
         self.u = u
         self.n_dropped = n_dropped
         self.support = support
@@ -179,14 +237,17 @@ class _Prepared:
         self.max_order = max_order
         self.shifts = shifts
         self.resolution = resolution
+        self.windows = windows  # 'auto' or a count
+        self.n_bins = n_bins
         cells_per_eighth = n_points // 8
         self.shift_cells = tuple((k * cells_per_eighth) // shifts for k in range(shifts))
 
-    def info(self):
+    def info(self, n_windows, window_bounds):
         return {"support": self.support, "n": int(self.u.size), "n_dropped": self.n_dropped,
-                "num_points": self.n_points, "penalty": self.penalty,
+                "num_points": self.n_points, "n_bins": self.n_bins, "penalty": self.penalty,
                 "max_order": self.max_order, "shifts": self.shifts,
-                "shift_cells": self.shift_cells, "resolution": self.resolution}
+                "shift_cells": self.shift_cells, "windows": n_windows,
+                "window_bounds": window_bounds, "resolution": self.resolution}
 
 
 def _octave_number(value):
@@ -194,7 +255,8 @@ def _octave_number(value):
     return ("%g" % value).replace("inf", "Inf")
 
 
-def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0):
+def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, windows="auto",
+             bins=None):
     """Checks the arguments in the Octave function's order and maps x onto
     [0, 1]. Its warnings point two frames above it: at the caller of the
     public function that calls this one."""
@@ -206,6 +268,17 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0):
         warnings.warn("num_points rounded up to the power of two %d" % n_points,
                       PwPolyDensityWarning, stacklevel=3)
     n_shifts = _shifts(shifts, n_points)
+    n_windows = _windows(windows)
+    n_bins = _bins(bins)
+    if n_shifts > 1 and n_windows != "auto" and n_windows > 1:
+        raise ValueError("shifts and windows cannot both be above 1")
+    if n_shifts > 1:
+        # Shifts keep their own scheme: the plain fits, wrapped, with
+        # nBins = num_points (they move by whole output cells).
+        if n_bins is not None and n_bins != n_points:
+            raise ValueError("with shifts above 1 the fits take bins = num_points")
+        n_windows = 1
+        n_bins = n_points
     r = _resolution(resolution)
     lo, hi = _support(x, support)
     if r > 0:
@@ -224,11 +297,17 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0):
         penalty_value = math.log(n) * 0.5
     if order is None:
         order = n
-    return _Prepared(u, n_dropped, (lo, hi), n_points, penalty_value, order, n_shifts, r)
+    if n_bins is None:
+        # The library's own default for n observations.
+        n_bins = 2 ** math.floor(math.log(n) / math.log(2))
+    prepared = _Prepared(x, u, n_dropped, (lo, hi), n_points, penalty_value, order, n_shifts, r,
+                         n_windows, n_bins)
+    prepared.support_choice = support  # which rule the windows follow
+    return prepared
 
 
 def density(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1,
-            full_output=False, resolution=0):
+            full_output=False, resolution=0, windows="auto", bins=None):
     """Piecewise polynomial density estimate of x in the units of x.
 
     x           the observations: any real numbers in any order (a list, any
@@ -286,10 +365,27 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
     Raises ValueError with a message that names the problem; warns with
     PwPolyDensityWarning.
     """
-    prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution)
+    prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution, windows,
+                        bins)
+    lo, hi = prepared.support
+    width = hi - lo
+    n_points = prepared.n_points
+    xi = lo + width * (np.arange(n_points) / n_points)
+    if prepared.shifts > 1:
+        n_windows, bounds = 1, ((lo, hi),) * prepared.shifts
+    else:
+        from ._model import _fitted  # the model module imports this one
+
+        model, n_windows = _fitted(prepared)
+        bounds = model.info["window_bounds"]
+        if n_windows > 1 or prepared.n_bins != n_points:
+            f = model.pdf(xi)
+            if full_output:
+                return f, xi, prepared.info(n_windows, bounds)
+            return f, xi
+    # The library's own grid: a plain or shifted estimate with nBins = N.
     acc = compute_density(prepared.u, prepared.n_points, prepared.penalty, prepared.max_order)
     u = prepared.u
-    n_points = prepared.n_points
     for m in prepared.shift_cells[1:]:
         v = u + m / n_points
         wraps = v > 1
@@ -297,10 +393,7 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
         shifted = np.concatenate((v[wraps] - 1, v[~wraps]))
         out = compute_density(shifted, n_points, prepared.penalty, prepared.max_order)
         acc = acc + out[(np.arange(n_points) + m) % n_points]
-    lo, hi = prepared.support
-    width = hi - lo
     f = (acc / prepared.shifts) / width
-    xi = lo + width * (np.arange(n_points) / n_points)
     if full_output:
-        return f, xi, prepared.info()
+        return f, xi, prepared.info(n_windows, bounds)
     return f, xi

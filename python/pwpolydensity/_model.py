@@ -15,7 +15,7 @@ import weakref
 
 import numpy as np
 
-from ._frontend import _prepare
+from ._frontend import DEFAULT_WINDOWS, _prepare, windows_of
 from ._library import INT32_MAX, _library
 
 # Result codes of pwpolydensity.h and pwpolydensity_model.h.
@@ -57,6 +57,15 @@ def _bind(library):
         "pwpolyModelFit": (ctypes.c_int, [doubles_in, ctypes.c_int, ctypes.c_int, ctypes.c_double,
                                           ctypes.c_int, ctypes.c_int, ctypes.c_double,
                                           ctypes.c_double, model_out, ctypes.c_char_p, size]),
+        "pwpolyModelFitWindows": (ctypes.c_int, [doubles_in, ctypes.c_int, ctypes.c_int,
+                                                 ctypes.c_double, ctypes.c_int, ctypes.c_int,
+                                                 doubles_in, doubles_in, ctypes.c_double,
+                                                 ctypes.c_double, model_out, ctypes.c_char_p,
+                                                 size]),
+        "pwpolyModelWindow": (ctypes.c_int, [model, ctypes.c_int,
+                                             ctypes.POINTER(ctypes.c_double),
+                                             ctypes.POINTER(ctypes.c_double),
+                                             ctypes.POINTER(ctypes.c_double)]),
         "pwpolyModelFree": (None, [model]),
         "pwpolyModelGetInfo": (_Info, [model]),
         "pwpolyModelShift": (ctypes.c_double, [model, ctypes.c_int]),
@@ -98,6 +107,9 @@ class Pieces(NamedTuple):
     shifts      per component k, its shift t_k in unit positions.
     components  per component k, its Piece tuples, left to right; they
                 partition [0, 1].
+    windows     per component k, (lo_k, hi_k, weight_k): its own window in
+                the units of the data and its weight; (lo, hi, 1.0) unless
+                the model was fitted on windows.
 
     Component k at unit position u: take w = u + t_k, less 1 when that
     reaches 1; in the piece with left <= w <= right, with
@@ -107,12 +119,18 @@ class Pieces(NamedTuple):
     the mean over the components, (g_0(u) + ... + g_{S-1}(u)) / S, divided
     by hi - lo. The C model evaluates this in a fixed order of operations;
     use the model's methods for its exact bits.
+
+    A model fitted on windows has no shifts: component k maps x from its
+    own window, u_k = (x - lo_k) / (hi_k - lo_k), is 0 outside it, and its
+    density there is g_k(u_k) / (hi_k - lo_k) * weight_k; the model's density
+    on [lo, hi] is the mean of those, and 0 outside [lo, hi].
     """
 
     support: Tuple[float, float]
     scale: float
     shifts: Tuple[float, ...]
     components: Tuple[Tuple[Piece, ...], ...]
+    windows: Tuple[Tuple[float, float, float], ...] = ()
 
 
 def _message(buffer):
@@ -305,15 +323,18 @@ class FittedDensity:
     @property
     def info(self):
         """What the model was fitted with, a new dict: 'support' (lo, hi),
-        'n' (observations), 'num_points' (the estimate's nBins), 'penalty',
-        'max_order', 'shifts' (S) and 'shift_cells' (each component's shift
-        in output cells)."""
+        'n' (observations), 'n_bins' (the estimate's nBins; also under its
+        older name 'num_points'), 'penalty', 'max_order', 'shifts' (the
+        number of components), 'shift_cells' (each component's shift in
+        output cells) and 'window_bounds' (each component's window (lo_k,
+        hi_k); the support itself unless fitted on windows)."""
         info = _c.pwpolyModelGetInfo(self._handle)
         cells = tuple(int(round(_c.pwpolyModelShift(self._handle, k) * info.nBins))
                       for k in range(info.nShifts))
+        bounds = tuple(w[:2] for w in self.pieces.windows)
         return {"support": (info.lo, info.hi), "n": info.nData, "num_points": info.nBins,
-                "penalty": info.penalty, "max_order": info.maxPolyOrder,
-                "shifts": info.nShifts, "shift_cells": cells}
+                "n_bins": info.nBins, "penalty": info.penalty, "max_order": info.maxPolyOrder,
+                "shifts": info.nShifts, "shift_cells": cells, "window_bounds": bounds}
 
     @property
     def pieces(self):
@@ -328,8 +349,12 @@ class FittedDensity:
         scale = None
         shifts = []
         components = []
+        windows = []
         for k in range(info.nShifts):
             shifts.append(_c.pwpolyModelShift(self._handle, k))
+            window = [ctypes.c_double() for _ in range(3)]
+            _c.pwpolyModelWindow(self._handle, k, *(ctypes.byref(w) for w in window))
+            windows.append(tuple(w.value for w in window))
             pieces = []
             for i in range(_c.pwpolyModelPieceCount(self._handle, k)):
                 piece = _Piece()
@@ -344,7 +369,7 @@ class FittedDensity:
                 elif piece.scale != scale:
                     raise RuntimeError("the model's pieces have different scales")
             components.append(tuple(pieces))
-        return Pieces((info.lo, info.hi), scale, tuple(shifts), tuple(components))
+        return Pieces((info.lo, info.hi), scale, tuple(shifts), tuple(components), tuple(windows))
 
     def __repr__(self):
         info = self.info
@@ -463,8 +488,50 @@ def _from_text(text):
     return FittedDensity.from_text(text)
 
 
+def _fit_plain(prepared, n_shifts):
+    u = prepared.u
+    if u.size > INT32_MAX:
+        raise ValueError("x may have at most %d values" % INT32_MAX)
+    lo, hi = prepared.support
+    handle = ctypes.c_void_p()
+    message = ctypes.create_string_buffer(_MESSAGE_SIZE)
+    status = _c.pwpolyModelFit(u, u.size, prepared.n_bins, prepared.penalty, prepared.max_order,
+                               n_shifts, lo, hi, ctypes.byref(handle), message, _MESSAGE_SIZE)
+    _check_status(status, message, "fitting the model")
+    return FittedDensity._own(handle.value)
+
+
+def _fit_windows(prepared, count):
+    x = np.ascontiguousarray(prepared.x, dtype=np.float64)
+    lo, hi = prepared.support
+    window_lo, window_hi = windows_of(x, prepared.support_choice, lo, hi, count)
+    handle = ctypes.c_void_p()
+    message = ctypes.create_string_buffer(_MESSAGE_SIZE)
+    status = _c.pwpolyModelFitWindows(x, x.size, prepared.n_bins, prepared.penalty,
+                                      prepared.max_order, count, window_lo, window_hi, lo, hi,
+                                      ctypes.byref(handle), message, _MESSAGE_SIZE)
+    _check_status(status, message, "fitting the model")
+    return FittedDensity._own(handle.value)
+
+
+def _fitted(prepared):
+    """The model of the prepared data, as the Octave function fits it, and
+    its number of windows: the plain estimate first, kept when it is one
+    piece (no split point to smooth) or when one window is asked for;
+    otherwise the mean over windows."""
+    if prepared.shifts > 1:
+        return _fit_plain(prepared, prepared.shifts), 1
+    count = prepared.windows
+    if count == "auto" or count == 1:
+        plain = _fit_plain(prepared, 1)
+        if count == 1 or len(plain.pieces.components[0]) == 1:
+            return plain, 1
+        count = DEFAULT_WINDOWS
+    return _fit_windows(prepared, count), count
+
+
 def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1,
-        resolution=0):
+        resolution=0, windows="auto", bins=None):
     """Fits the piecewise polynomial density of x and returns it as a
     FittedDensity.
 
@@ -475,14 +542,6 @@ def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=
     support='unit' its pdf at i / num_points has the bits of density()'s
     f[i].
     """
-    prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution)
-    u = prepared.u
-    if u.size > INT32_MAX:
-        raise ValueError("x may have at most %d values" % INT32_MAX)
-    lo, hi = prepared.support
-    handle = ctypes.c_void_p()
-    message = ctypes.create_string_buffer(_MESSAGE_SIZE)
-    status = _c.pwpolyModelFit(u, u.size, prepared.n_points, prepared.penalty, prepared.max_order,
-                               prepared.shifts, lo, hi, ctypes.byref(handle), message, _MESSAGE_SIZE)
-    _check_status(status, message, "fitting the model")
-    return FittedDensity._own(handle.value)
+    prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution, windows,
+                        bins)
+    return _fitted(prepared)[0]

@@ -68,6 +68,11 @@ class BuildModel:
                                               ctypes.c_int, ctypes.c_int, ctypes.c_double,
                                               ctypes.c_double, ctypes.POINTER(handle),
                                               ctypes.c_char_p, size]),
+            "pwpolyModelFitWindows": (ctypes.c_int, [doubles, ctypes.c_int, ctypes.c_int,
+                                                     ctypes.c_double, ctypes.c_int, ctypes.c_int,
+                                                     doubles, doubles, ctypes.c_double,
+                                                     ctypes.c_double, ctypes.POINTER(handle),
+                                                     ctypes.c_char_p, size]),
             "pwpolyModelLoadText": (ctypes.c_int, [ctypes.c_char_p, size, ctypes.POINTER(handle),
                                                    ctypes.c_char_p, size]),
             "pwpolyModelSaveText": (size, [handle, ctypes.c_char_p, size]),
@@ -89,6 +94,23 @@ class BuildModel:
         message = ctypes.create_string_buffer(256)
         status = self.library.pwpolyModelFit(values, len(unit_data), n_bins, penalty, max_poly_order,
                                              n_shifts, lo, hi, ctypes.byref(model), message, 256)
+        assert status == 0, message.value
+        try:
+            return self._text(model)
+        finally:
+            self.library.pwpolyModelFree(model)
+
+    def fit_windows_text(self, data, n_bins, penalty, max_poly_order, window_lo, window_hi, lo,
+                         hi):
+        """The text of the model pwpolyModelFitWindows makes of data."""
+        values = (ctypes.c_double * max(1, len(data)))(*data)
+        los = (ctypes.c_double * len(window_lo))(*window_lo)
+        his = (ctypes.c_double * len(window_hi))(*window_hi)
+        model = ctypes.c_void_p()
+        message = ctypes.create_string_buffer(256)
+        status = self.library.pwpolyModelFitWindows(values, len(data), n_bins, penalty,
+                                                    max_poly_order, len(window_lo), los, his, lo,
+                                                    hi, ctypes.byref(model), message, 256)
         assert status == 0, message.value
         try:
             return self._text(model)

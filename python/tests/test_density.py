@@ -58,20 +58,20 @@ SUPPORT_CASES = [
 @pytest.mark.parametrize("x, options, lo, hi, n_points, why", SUPPORT_CASES)
 def test_the_estimate_is_the_librarys_on_the_mapped_data(library_density, x, options, lo, hi,
                                                           n_points, why):
-    f, xi = pwpolydensity.density(x, num_points=n_points, **options)
+    f, xi = pwpolydensity.density(x, num_points=n_points, windows=1, bins=n_points, **options)
     expected_f, expected_xi = mapped_reference(library_density, x, lo, hi, n_points)
     assert bits(f) == bits(expected_f), why
     assert bits(xi) == bits(expected_xi), why
 
 
 def test_penalty_and_max_order_reach_the_library_unchanged(library_density):
-    f, _ = pwpolydensity.density(X, num_points=256, penalty=20, max_order=3)
+    f, _ = pwpolydensity.density(X, num_points=256, penalty=20, max_order=3, windows=1, bins=256)
     expected, _ = mapped_reference(library_density, X, X_LO, X_HI, 256, 20.0, 3)
     assert bits(f) == bits(expected)
-    plain, _ = pwpolydensity.density(X, num_points=256)
+    plain, _ = pwpolydensity.density(X, num_points=256, windows=1, bins=256)
     assert bits(plain) != bits(f)
     # math.inf is no limit: the largest 32-bit order.
-    f, _ = pwpolydensity.density(X, penalty=0, max_order=math.inf)
+    f, _ = pwpolydensity.density(X, penalty=0, max_order=math.inf, windows=1, bins=512)
     expected, _ = mapped_reference(library_density, X, X_LO, X_HI, 512, 0.0, 2**31 - 1)
     assert bits(f) == bits(expected)
 
@@ -86,7 +86,7 @@ def test_the_estimate_integrates_to_one_over_the_support():
 def test_nan_values_are_dropped_with_a_warning_that_counts_them(library_density):
     raw = X[:100] + [math.nan] + X[100:200] + [math.nan, math.nan] + X[200:]
     with pytest.warns(pwpolydensity.PwPolyDensityWarning, match=r"^dropped 3 NaN value\(s\)$"):
-        f, xi = pwpolydensity.density(raw)
+        f, xi = pwpolydensity.density(raw, windows=1, bins=512)
     expected_f, expected_xi = mapped_reference(library_density, X, X_LO, X_HI, 512)
     assert bits(f) == bits(expected_f) and bits(xi) == bits(expected_xi)
 
@@ -98,11 +98,11 @@ def test_num_points_not_a_power_of_two_is_rounded_up_with_a_warning(library_dens
     if requested == rounded:
         with warnings.catch_warnings():
             warnings.simplefilter("error")
-            f, xi = pwpolydensity.density(X, num_points=requested)
+            f, xi = pwpolydensity.density(X, num_points=requested, windows=1, bins=rounded)
     else:
         message = r"^num_points rounded up to the power of two %d$" % rounded
         with pytest.warns(pwpolydensity.PwPolyDensityWarning, match=message):
-            f, xi = pwpolydensity.density(X, num_points=requested)
+            f, xi = pwpolydensity.density(X, num_points=requested, windows=1, bins=rounded)
     assert len(f) == len(xi) == rounded
     assert bits(f) == bits(expected)
 
@@ -140,13 +140,15 @@ def test_float32_data_gives_the_estimate_of_its_exact_double_values(library_dens
 
 @pytest.mark.parametrize("x, options, expected, why", [
     (X[:100] + [math.nan] + X[100:], {"num_points": 100},
-     {"support": (X_LO, X_HI), "n": 300, "n_dropped": 1, "num_points": 128,
-      "penalty": math.log(300) * 0.5, "max_order": 300, "shifts": 1, "shift_cells": (0,), "resolution": 0.0},
+     {"support": (X_LO, X_HI), "n": 300, "n_dropped": 1, "num_points": 128, "n_bins": 256,
+      "penalty": math.log(300) * 0.5, "max_order": 300, "shifts": 1, "shift_cells": (0,),
+      "windows": 1, "window_bounds": ((X_LO, X_HI),), "resolution": 0.0},
      "the defaults, from the observations used"),
     ([0.6, 2.4, 1.5], {"support": (0, 3), "num_points": 128, "shifts": 5, "penalty": 20,
                        "max_order": math.inf},
-     {"support": (0.0, 3.0), "n": 3, "n_dropped": 0, "num_points": 128, "penalty": 20.0,
-      "max_order": 2**31 - 1, "shifts": 5, "shift_cells": (0, 3, 6, 9, 12), "resolution": 0.0},
+     {"support": (0.0, 3.0), "n": 3, "n_dropped": 0, "num_points": 128, "n_bins": 128,
+      "penalty": 20.0, "max_order": 2**31 - 1, "shifts": 5, "shift_cells": (0, 3, 6, 9, 12),
+      "windows": 1, "window_bounds": ((0.0, 3.0),) * 5, "resolution": 0.0},
      "given options; inf is the largest order; m_k = (k * 16) // 5"),
 ])
 def test_full_output_adds_what_the_estimate_used(x, options, expected, why):
@@ -167,7 +169,7 @@ def test_full_output_adds_what_the_estimate_used(x, options, expected, why):
 def test_resolution_spreads_each_run_of_equal_values_over_its_cell(library_density, x, support, r,
                                                                     spread, why):
     f, _, info = pwpolydensity.density(x, support=support, resolution=r, num_points=64,
-                                       full_output=True)
+                                       windows=1, bins=64, full_output=True)
     lo, hi = info["support"]
     if support == "auto":
         width = spread[-1] - spread[0]
@@ -186,3 +188,44 @@ def test_resolution_turns_the_comb_of_rounded_data_into_a_smooth_estimate():
     smooth, _ = pwpolydensity.density(x, support=(0, 100), resolution=1)
     truth = np.exp(-((xi - 50) / 10) ** 2 / 2) / (10 * math.sqrt(2 * math.pi))
     assert np.sum((smooth - truth) ** 2) < 0.05 * np.sum((comb - truth) ** 2)
+
+
+def _bumps(n):
+    """The quantiles of two normal bumps (2/3 at 0, 1/3 at 4 with sd 0.5):
+    a smooth sample whose plain estimate splits."""
+    p = [(i - 0.5) / n for i in range(1, n + 1)]
+    return ([math.sqrt(2) * _erfinv(2 * q - 1) for q in p[0::2]]
+            + [4 + 0.5 * math.sqrt(2) * _erfinv(2 * q - 1) for q in p[1::4]])
+
+
+def test_defaults_keep_a_one_piece_estimate_and_otherwise_average_sixteen_windows():
+    p = (np.arange(1, 2001) - 0.5) / 2000
+    one_piece = np.sqrt(p)  # density 2u on [0, 1]: one linear piece
+    f, xi, info = pwpolydensity.density(one_piece, support="unit", full_output=True)
+    plain = pwpolydensity.density(one_piece, support="unit", windows=1)[0]
+    assert info["windows"] == 1 and bits(f) == bits(plain)
+    bumps = _bumps(2000)
+    f, xi, info = pwpolydensity.density(bumps, full_output=True)
+    a, b = min(bumps), max(bumps)
+    r = b - a
+    assert info["windows"] == 16 and info["n_bins"] == 1024
+    assert info["window_bounds"][0] == (a - r * 0.02, b + r * (0.02 + 0.3 * 1.0))
+    assert info["window_bounds"][15] == (a - r * (0.02 + 0.3 * (15 / 16)),
+                                         b + r * (0.02 + 0.3 * (1 - 15 / 16)))
+    model = pwpolydensity.fit(bumps)
+    assert bits(model.pdf(xi)) == bits(f)
+    assert abs(model.cdf(info["support"][1]) - 1) < 1e-13
+
+
+def test_windows_shrink_the_steps_at_split_points_and_the_error():
+    bumps = _bumps(2000)
+    points = np.linspace(-3, 6, 90001)
+    model_plain = pwpolydensity.fit(bumps, windows=1)
+    model = pwpolydensity.fit(bumps)
+    phi = lambda z: np.exp(-z * z / 2) / math.sqrt(2 * math.pi)  # noqa: E731
+    truth = phi(points) * 2 / 3 + phi((points - 4) / 0.5) / 0.5 / 3
+    plain, windowed = model_plain.pdf(points), model.pdf(points)
+    step = lambda f: np.max(np.abs(np.diff(f))) / np.max(f)  # noqa: E731
+    assert step(plain) > 0.1
+    assert step(windowed) < 0.25 * step(plain)
+    assert np.sum((windowed - truth) ** 2) < 0.3 * np.sum((plain - truth) ** 2)

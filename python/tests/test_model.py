@@ -32,13 +32,14 @@ def models(sample):
         "sample, unit": pwpolydensity.fit(sample, support="unit", num_points=256),
         "normal, auto, 4 shifts": pwpolydensity.fit(normal_quantiles(1500), shifts=4),
         "exponential, positive": pwpolydensity.fit(exponential_quantiles(2000), support="positive"),
-        "two bumps, auto": pwpolydensity.fit(two_bumps(1800)),
+        "two bumps, auto": pwpolydensity.fit(two_bumps(1800), windows=1),
+        "two bumps, auto, 16 windows": pwpolydensity.fit(two_bumps(1800)),
         "two bumps, auto, 3 shifts": pwpolydensity.fit(two_bumps(1800), shifts=3),
     }
 
 
 MODEL_NAMES = ["sample, unit", "normal, auto, 4 shifts", "exponential, positive", "two bumps, auto",
-               "two bumps, auto, 3 shifts"]
+               "two bumps, auto, 3 shifts", "two bumps, auto, 16 windows"]
 
 
 # The density at the output points: density()'s bits. --------------------
@@ -74,6 +75,7 @@ def test_fit_records_what_density_reports_in_its_info():
     # How the data were prepared is density()'s to report, not the model's.
     assert expected.pop("n_dropped") == 1
     assert expected.pop("resolution") == 0
+    assert expected.pop("windows") == 1
     assert info == expected
     assert info["shift_cells"] == (0, 3, 6, 9, 12)   # (k * 128 / 8) // 5
 
@@ -181,6 +183,16 @@ def exact_sf(model, x):
     read at the wrapped position u + t_k."""
     pieces = model.pieces
     lo, hi = (Fraction(v) for v in pieces.support)
+    if any((w[0], w[1]) != pieces.support for w in pieces.windows):
+        # Windows of their own: each component's mass between x and hi, in
+        # its own unit positions, times its weight.
+        total = Fraction(0)
+        for (window_lo, window_hi, weight), component in zip(pieces.windows, pieces.components):
+            a, b = Fraction(window_lo), Fraction(window_hi)
+            position = lambda y: min(Fraction(1), max(Fraction(0), (y - a) / (b - a)))  # noqa: E731
+            above = lambda w: unit_mass_above(component, pieces.scale, w)  # noqa: E731
+            total += Fraction(weight) * (above(position(Fraction(x))) - above(position(hi)))
+        return total / len(pieces.components)
     u = (Fraction(x) - lo) / (hi - lo)
     total = Fraction(0)
     for shift, component in zip(pieces.shifts, pieces.components):
@@ -213,7 +225,9 @@ def exact_sf_at_unit(model, u):
 # rounded, which moves the distance to the end, 1 - u for sf and u for
 # cdf, by up to about 2^-52 * (1 + t_k): relative 2^-51 / (1 - u) resp.
 # 2^-51 * max t_k / u (a single component's survival in its last piece takes
-# the distance from hi - x instead, and loses nothing there). A survival function formed as 1 - cdf would keep no
+# the distance from hi - x instead, and loses nothing there); a windowed
+# component's position in its own window, up to `stretch` times as wide as
+# the support, is rounded the same way. A survival function formed as 1 - cdf would keep no
 # digit below 1e-16.
 TAIL_CASES = [
     # model, function, probability, why
@@ -228,6 +242,8 @@ TAIL_CASES = [
     ("two bumps, auto", "cdf", 1e-6, "the first of five pieces (at lo the density is near a root)"),
     ("normal, auto, 4 shifts", "cdf", 1e-9, "shifted components: u + t_k rounded"),
     ("two bumps, auto, 3 shifts", "cdf", 1e-6, "shifted components with several pieces"),
+    ("two bumps, auto, 16 windows", "sf", 1e-12, "windows past hi: each one's mass from x to hi"),
+    ("two bumps, auto, 16 windows", "cdf", 1e-9, "windows that start inside the support"),
 ]
 
 
@@ -238,14 +254,20 @@ def test_the_tails_keep_their_relative_accuracy_against_exact_arithmetic(models,
     lo, hi = model.support
     x = model.isf(probability) if function == "sf" else model.ppf(probability)
     u = (x - lo) / (hi - lo)
+    # A windowed component reads x at its own rounded position in a window
+    # up to `stretch` times the support's width: the distance to either end
+    # of the support carries that rounding.
+    windows = model.pieces.windows
+    windowed = any((w[0], w[1]) != (lo, hi) for w in windows)
+    stretch = max(w[1] - w[0] for w in windows) / (hi - lo) if windowed else 0.0
     if function == "sf":
         exact = exact_sf(model, x)
         at_u = exact_sf_at_unit(model, Fraction(u))
-        mapping = 2.0**-51 / (1 - u)
+        mapping = 2.0**-51 * max(1.0, stretch) / (1 - u)
     else:
         exact = exact_cdf(model, x)
         at_u = exact_sf(model, lo) - exact_sf_at_unit(model, Fraction(u))
-        mapping = 2.0**-51 * max(model.pieces.shifts) / u
+        mapping = 2.0**-51 * max(max(model.pieces.shifts), stretch) / u
     value = Fraction(getattr(model, function)(x))
     assert exact > 0 and value > 0, why
     assert abs(value - exact) <= (1e-12 + mapping) * exact, why

@@ -48,9 +48,16 @@ def test_fit_hands_the_c_model_the_data_density_maps(fitted, build_model):
     for name, data, options, model in fitted:
         _, _, info = pwpolydensity.density(data, full_output=True, **options)
         lo, hi = info["support"]
-        u = ((np.sort(np.asarray(data, dtype=np.float64)) - lo) / (hi - lo)).tolist()
-        expected = build_model.fit_text(u, info["num_points"], info["penalty"], info["max_order"],
-                                        info["shifts"], lo, hi)
+        x = np.sort(np.asarray(data, dtype=np.float64))
+        if info["windows"] > 1:
+            bounds = np.array(info["window_bounds"])
+            expected = build_model.fit_windows_text(x.tolist(), info["n_bins"], info["penalty"],
+                                                    info["max_order"], bounds[:, 0].tolist(),
+                                                    bounds[:, 1].tolist(), lo, hi)
+        else:
+            u = ((x - lo) / (hi - lo)).tolist()
+            expected = build_model.fit_text(u, info["n_bins"], info["penalty"], info["max_order"],
+                                            info["shifts"], lo, hi)
         assert model.to_text() == expected, name
 
 

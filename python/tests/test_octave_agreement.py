@@ -27,6 +27,11 @@ CASES = [
     ({"max_order": math.inf, "num_points": 4096, "shifts": 16},
      ", 'MaxPolyOrder', Inf, 'NumPoints', 4096, 'Shifts', 16", "no order limit, many shifts"),
     ({"resolution": 0.025}, ", 'Resolution', 0.025", "ties spread over their cells"),
+    ({"windows": 4, "num_points": 128}, ", 'Windows', 4, 'NumPoints', 128", "four windows"),
+    ({"support": "positive", "windows": 3, "bins": 64}, ", 'Support', 'positive', 'Windows', 3, 'Bins', 64",
+     "windows that keep the edge at 0, a given nBins"),
+    ({"support": (-100, 100), "windows": 1, "bins": 1024},
+     ", 'Support', [-100 100], 'Windows', 1, 'Bins', 1024", "the plain estimate on the model"),
     ({"support": "positive", "resolution": 0.5}, ", 'Support', 'positive', 'Resolution', 0.5",
      "cells cut at 0, overlapping cells"),
 ]

@@ -54,7 +54,8 @@ x = 3 + 20 * sqrt (2) * erfinv (2 * mod ((1:400)' * 0.6180339887, 1) - 1);
 %% 'unit', Shifts 1, NumPoints a power of two): the two come from different
 %% modules, one through pwPolyDensity, one through the model.
 for N = [64 512 1024]
-  [f, xi, ~, model] = pwPolyDensityFit (u, 'Support', 'unit', 'NumPoints', N);
+  [f, xi, ~, model] = pwPolyDensityFit (u, 'Support', 'unit', 'NumPoints', N, ...
+                                     'Windows', 1, 'Bins', N);
   expect_same_bits (pwPolyDensityEval (model, xi), f, sprintf ('model pdf at the grid, N = %d', N));
   expect_same_bits (f, pwPolyDensity (u, N), sprintf ('the grid is the module''s, N = %d', N));
 end
@@ -196,8 +197,17 @@ p = ((1:20000)' - 0.5) / 20000;
 samples = {sqrt(2) * erfinv(2 * p - 1), -log(1 - p), p .^ 2};
 for k = 1:numel (samples)
   for S = [1 4]
+    % Plain and shifted estimates, and the mean over 4 windows.
     [~, ~, ~, m] = pwPolyDensityFit (samples{k}, 'MaxPolyOrder', 10, 'Penalty', 0.1, ...
                                      'NumPoints', 64, 'Shifts', S);
+    [~, ~, ~, mw] = pwPolyDensityFit (samples{k}, 'MaxPolyOrder', 10, 'Penalty', 0.1, ...
+                                      'NumPoints', 64, 'Windows', S);
+    ppw = pwPolyDensityToPP (mw);
+    b = ppw.breaks;
+    t = (b(1:end-1)' + diff (b)' * (0.005:0.01:0.995))';
+    f = pwPolyDensityEval (mw, t(:));
+    err = max (abs (ppval (ppw, t(:)) - f)) / max (f);
+    assert (err < 1e-10, sprintf ('sample %d, %d windows: ppval is off by %g of the peak', k, S, err));
     pp = pwPolyDensityToPP (m);
     b = pp.breaks;
     t = (b(1:end-1)' + diff (b)' * (0.005:0.01:0.995))';
@@ -206,7 +216,8 @@ for k = 1:numel (samples)
     assert (err < 1e-10, sprintf ('sample %d, %d shifts: ppval is off by %g of the peak', k, S, err));
   end
 end
-[~, ~, ~, m] = pwPolyDensityFit (samples{1}, 'MaxPolyOrder', 24, 'Penalty', 0.1, 'NumPoints', 64);
+[~, ~, ~, m] = pwPolyDensityFit (samples{1}, 'MaxPolyOrder', 24, 'Penalty', 0.1, 'NumPoints', 64, ...
+                                 'Windows', 1);
 assert (max (m.orders) > 10, 'the fixture has no piece above order 10');
 warning ('error', 'pwPolyDensityToPP:inaccurate', 'local');
 expect_error_id (@() pwPolyDensityToPP (m), 'pwPolyDensityToPP:inaccurate', 'a piece above order 10 warns');
