@@ -12,6 +12,15 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %   onto [0, 1]; the estimate is returned in the units of X: F integrates to
 %   1 over [LO, HI].
 %
+%   By default the plain estimate is fitted first; where it is a single
+%   polynomial it is the answer. Where it has split points, which can put
+%   steps into a smooth density, the answer is the mean of 16 fits on
+%   windows that move the split points over a third of the data's range,
+%   each cut to [LO, HI] and scaled to integrate to 1 there (see 'Windows';
+%   it costs 16 fits more). The fits' resolution is the module's own
+%   default for the number of observations (see 'Bins'), not NumPoints,
+%   which only says where F is given.
+%
 %   PTS, a numeric second input (any shape), are points at which to
 %   evaluate, as in ksdensity; a name of an option is text, so the two
 %   cannot be confused. Without PTS the estimate is given at a grid.
@@ -25,10 +34,13 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %            [LO, HI] (for 'icdf' the probabilities ((1:NumPoints)' - 0.5)
 %            / NumPoints); with PTS, PTS as doubles.
 %     INFO   a struct: support ([LO HI]), nUsed and nDropped (observations
-%            used, and NaN values dropped), nBins (the NumPoints passed to the
-%            module), penalty and maxPolyOrder (the values the module used:
-%            the given ones, else its defaults log(nUsed)*0.5 and nUsed),
-%            shifts and shiftCells (see 'Shifts'), resolution (see
+%            used, and NaN values dropped), nBins (the fits' nBins, see
+%            'Bins'), numPoints (NumPoints), penalty and maxPolyOrder (the
+%            values the fits used: the given ones, else the module's
+%            defaults log(nUsed)*0.5 and nUsed), shifts and shiftCells (see
+%            'Shifts'), windows and windowBounds (the number of windows,
+%            and one row [lo hi] per component: the support itself unless
+%            fitted on windows; see 'Windows'), resolution (see
 %            'Resolution'; 0 when off).
 %     MODEL  the fitted density as a model, for pwPolyDensityEval,
 %            pwPolyDensityDraw, pwPolyDensitySave and pwPolyDensityToPP: a
@@ -39,15 +51,16 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %            the units of X), orders and coefficients (each piece's
 %            Chebyshev coefficients; with S > 1 those of the first of the S
 %            components, whose mean the model is), and components (for each
-%            component its shift, unitBreaks in [0, 1], orders, coefficients
-%            and scale). Changing a field other than text changes nothing.
+%            component its shift, unitBreaks in [0, 1], orders, coefficients,
+%            scale, window [lo hi] in the units of X and weight). Changing a
+%            field other than text changes nothing.
 %
 %   Without PTS and with 'Function' 'pdf', F is the module pwPolyDensity's
-%   grid, as below. Everything else (PTS, another 'Function', MODEL) comes
-%   from the model, fitted by the module pwPolyDensityModel to the same
-%   mapped data with the same NumPoints, Penalty, MaxPolyOrder and Shifts.
-%   With the support 'unit', Shifts 1 and no PTS, the model's density at XI
-%   has the same bits as F.
+%   grid, as below, where the fits are plain or shifted estimates whose
+%   nBins is NumPoints ('Windows', 1 and 'Bins' equal to NumPoints, or
+%   'Shifts' above 1). Everything else comes from the model, fitted by the
+%   module pwPolyDensityModel; with the support 'unit', one window and Bins
+%   equal to NumPoints, its density at XI has the same bits as F.
 %
 %   Name-value options (names are case-insensitive):
 %
@@ -78,7 +91,31 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %     'NumPoints'     number of output points, default 512. Only for a power
 %                     of two is every output at a known position, so another
 %                     value is rounded up to the next power of two, with a
-%                     warning.
+%                     warning. It does not change the estimate (see 'Bins').
+%     'Bins'          the fits' nBins, which sets the narrowest piece (a
+%                     width of (HI - LO) / Bins). Default: the module's own,
+%                     the largest power of two not above the number of
+%                     observations.
+%     'Windows'       'auto' (default): one window where the plain estimate
+%                     is one piece, else 16. W = 1: the plain estimate. W > 1
+%                     (at most 1024): the mean of W fits, fit k (t = k/W,
+%                     k = 0 .. W-1) on the window
+%                       'auto':     [A - R*(0.02 + 0.3*t), B + R*(0.02 + 0.3*(1-t))]
+%                                   (A, B the data's range, R = B - A, as for
+%                                   the support),
+%                       'positive': [0, B + B*(0.02 + 0.3*t)] (0 stays the
+%                                   hard edge),
+%                       otherwise:  [LO - W0*(0.3*t), HI + W0*(0.3*(1-t))]
+%                                   (W0 = HI - LO),
+%                     so the windows share their width and their split
+%                     points fall at different places of the data; each
+%                     fit's density is cut to [LO, HI] and divided by its
+%                     mass there (pwPolyDensityModel 'fitwindows'). No data
+%                     wrap around, unlike 'Shifts'. Cost: W + 1 fits. Over
+%                     50 samples of n = 1000 and 10 000 of smooth densities
+%                     the largest step at a split point fell from 20-60 %
+%                     of the peak to 2-11 % and the integrated squared error
+%                     by a third to a half (docs/accuracy.md).
 %     'Penalty'       the complexity penalty per polynomial coefficient;
 %                     larger values give simpler estimates. Default: the
 %                     module's own, 0.5*log(number of observations).
@@ -107,13 +144,12 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %                       4. ACC = G for k = 0, then ACC = ACC + G for k = 1,
 %                          2, ... in turn; F = (ACC / S) / (HI - LO).
 %                     Every G holds the same values as its OUT, so F still
-%                     integrates to 1; S = 1 gives the plain estimate bit for
-%                     bit. Shifts suits smooth densities with the 'auto'
-%                     support (8 to 16 shifts cut the integrated squared
-%                     error by a third to a half). With a given support the
-%                     wrap puts the edge inside the shifted estimates, which
-%                     blurs a hard edge, and a density that one polynomial
-%                     fits loses that fit: there S = 1 is clearly better.
+%                     integrates to 1. With a given support the wrap puts
+%                     the edge inside the shifted estimates, which blurs a
+%                     hard edge, and a density that one polynomial fits
+%                     loses that fit; 'Windows' (the default) has neither
+%                     fault. Shifts above 1 take Windows 1 and fit with
+%                     nBins = NumPoints.
 %
 %     'Resolution'    r, default 0 (off): for data rounded to a step r (ages,
 %                     scores, readings to 0.1), each run of c equal values v
@@ -127,9 +163,9 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %                     value; a warning suggests it when more than half of
 %                     the observations share their value with another.
 %
-%   The call to the module is OUT = pwPolyDensity(U, N, PENALTY, MAXPOLYORDER)
-%   with U = (sort(X) - LO) / (HI - LO) and [] for an option not given;
-%   F = OUT / (HI - LO).
+%   The plain fit is the module's call OUT = pwPolyDensity(U, N, PENALTY,
+%   MAXPOLYORDER) with U = (sort(X) - LO) / (HI - LO), N = Bins and [] for an
+%   option not given; its density is OUT / (HI - LO).
 %
 %   Warnings and errors, by identifier (pwPolyDensityFit:...):
 %     droppedNaN        warning "dropped N NaN value(s)": NaN values of X
@@ -143,7 +179,8 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %     outsideSupport    "N observation(s) lie outside the support [LO, HI]"
 %     badSupport        an unknown or invalid 'Support', or one wider than
 %                       the largest double
-%     badNumPoints, badPenalty, badMaxPolyOrder, badShifts, badResolution, badFunction,
+%     badNumPoints, badBins, badPenalty, badMaxPolyOrder, badShifts, badWindows,
+%     badResolution, badFunction,
 %     badOption         an invalid option value, an unknown option name, or
 %                       names and values not in pairs
 %     badPoints         PTS is not a real numeric array
@@ -157,7 +194,7 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %     [f, xi] = pwPolyDensityFit(x);
 %     plot(xi, f)
 %     [f, xi, info] = pwPolyDensityFit(abs(x), 'Support', 'positive');
-%     pwPolyDensityFit(x, 'Shifts', 8)                 % plots the estimate
+%     pwPolyDensityFit(x, 'Windows', 1)                % plots the plain estimate
 %     p = pwPolyDensityFit(x, [0 1 2], 'Function', 'cdf');   % cdf at 0, 1, 2
 %     [~, ~, ~, model] = pwPolyDensityFit(x);
 %     q = pwPolyDensityEval(model, [0.05 0.5 0.95], 'Function', 'icdf');
@@ -914,9 +951,10 @@ end
 %! legend ('pwPolyDensityFit', 'Exp(1)');
 
 %!demo
-%! ## Shifts: the mean of 8 shifted estimates smooths the steps at split points.
+%! ## Windows: the plain estimate can step at its split points; the default,
+%! ## the mean over 16 windows, smooths them out.
 %! x = randn (1000, 1);
-%! [f1, xi] = pwPolyDensityFit (x);
-%! f8 = pwPolyDensityFit (x, 'Shifts', 8);
-%! plot (xi, f1, xi, f8, xi, exp (-xi .^ 2 / 2) / sqrt (2 * pi), 'k--');
-%! legend ('Shifts 1', 'Shifts 8', 'N(0, 1)');
+%! [f1, xi] = pwPolyDensityFit (x, 'Windows', 1);
+%! f16 = pwPolyDensityFit (x);
+%! plot (xi, f1, xi, f16, xi, exp (-xi .^ 2 / 2) / sqrt (2 * pi), 'k--');
+%! legend ('one window (the plain estimate)', 'the default (16 windows)', 'N(0, 1)');

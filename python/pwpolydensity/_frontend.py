@@ -327,6 +327,7 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 error (the ends themselves are inside).
     num_points  number of output points N, default 512; another value than a
                 power of two is rounded up to the next one, with a warning.
+                It says where f is given; it does not change the estimate.
     penalty     complexity penalty per polynomial coefficient, >= 0; larger
                 gives simpler estimates. Default 0.5 * ln(n) for n
                 observations used.
@@ -338,7 +339,22 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 the data wrapping around the ends of the support; each is
                 rotated back onto the common grid, without interpolation.
                 This smooths the small steps the dyadic split points can put
-                into a smooth density.
+                into a smooth density, but blurs a hard edge; shifts above 1
+                take windows=1 and fit with nBins = N.
+    windows     'auto' (default): the plain estimate where it is one piece,
+                else the mean of 16 fits on windows; W = 1: the plain
+                estimate; W > 1 (at most 1024): the mean of W fits, fit k
+                (t = k / W) on a window that holds every observation,
+                [a - r (0.02 + 0.3 t), b + r (0.02 + 0.3 (1 - t))] for 'auto'
+                (a, b the data's range, r = b - a), [0, b + b (0.02 + 0.3 t)]
+                for 'positive' (0 stays the hard edge) and
+                [lo - w (0.3 t), hi + w (0.3 (1 - t))] otherwise (w = hi - lo),
+                each cut to [lo, hi] and divided by its mass there. The
+                windows move the split points without wrapping the data;
+                they cost W + 1 fits, and remove most of the steps at split
+                points (the Octave function's 'Windows').
+    bins        the fits' nBins, which sets the narrowest piece; default the
+                library's own, the largest power of two not above n.
     resolution  r, default 0 (off): for data rounded to a step r (ages,
                 scores, readings to 0.1), each run of c equal values v is
                 replaced by the c evenly spaced values a + (b - a) *
@@ -354,13 +370,17 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
 
     Returns (f, xi), two float64 arrays of N values: f[i] is the density at
     xi[i] = lo + (hi - lo) * (i / N), the left ends of N equal cells of
-    [lo, hi]; f integrates to 1 over [lo, hi]. With full_output, info is a
+    [lo, hi]; f integrates to 1 over [lo, hi]. f is the library's own grid
+    where the fits are plain or shifted with nBins = N, else the model's
+    density at xi (fit() gives that model). With full_output, info is a
     dict of what the estimate used, as the Octave function's info struct:
     'support' (lo, hi), 'n' (observations used, its nUsed), 'n_dropped'
-    (NaN values dropped), 'num_points' (N), 'penalty' and 'max_order' (the
-    values passed to the library: the given ones, else 0.5 * ln(n) and n;
-    math.inf is passed as 2147483647), 'shifts' (S) and 'shift_cells' (the
-    m_k, a tuple) and 'resolution' (r, 0 when off).
+    (NaN values dropped), 'num_points' (N), 'n_bins' (the fits' nBins),
+    'penalty' and 'max_order' (the values passed to the library: the given
+    ones, else 0.5 * ln(n) and n; math.inf is passed as 2147483647),
+    'shifts' (S) and 'shift_cells' (the m_k, a tuple), 'windows' (the number
+    used) and 'window_bounds' ((lo_k, hi_k) per component), and
+    'resolution' (r, 0 when off).
 
     Raises ValueError with a message that names the problem; warns with
     PwPolyDensityWarning.

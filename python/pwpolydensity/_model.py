@@ -373,10 +373,11 @@ class FittedDensity:
 
     def __repr__(self):
         info = self.info
-        return ("<FittedDensity of %d observations on [%r, %r]: num_points=%d, penalty=%r, "
-                "max_order=%d, shifts=%d>" % (info["n"], info["support"][0], info["support"][1],
-                                              info["num_points"], info["penalty"],
-                                              info["max_order"], info["shifts"]))
+        return ("<FittedDensity of %d observations on [%r, %r]: n_bins=%d, penalty=%r, "
+                "max_order=%d, components=%d>" % (info["n"], info["support"][0],
+                                                  info["support"][1], info["n_bins"],
+                                                  info["penalty"], info["max_order"],
+                                                  info["shifts"]))
 
     # Saving and loading. --------------------------------------------------
 
@@ -536,11 +537,13 @@ def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=
     FittedDensity.
 
     The arguments are those of density(), with the same mapping of the data
-    onto [0, 1], the same defaults, warnings and messages: the C model is
-    fitted to u = (x - lo) / (hi - lo) with nBins = num_points (rounded up to
-    a power of two), and it does the shifting itself. With shifts=1 and
-    support='unit' its pdf at i / num_points has the bits of density()'s
-    f[i].
+    onto [0, 1], the same defaults, warnings and messages, and the same
+    choice of windows: the plain C model fitted to u = (x - lo) / (hi - lo)
+    with nBins = bins, shifted by the C model itself, or fitted on windows
+    (pwpolyModelFitWindows). Its pdf at density()'s xi has the bits of
+    density()'s f wherever density() reads the model; with one window,
+    support='unit' and bins = num_points also where it gives the library's
+    grid.
     """
     prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution, windows,
                         bins)

@@ -72,6 +72,30 @@ def test_python_and_the_tool_fit_the_same_model_text(tmp_path):
     assert fitted.to_text() == model_file.read_text()
 
 
+@pytest.mark.parametrize("tool_options, options, why", [
+    ([], {}, "the defaults: the plain estimate has pieces, so 16 windows"),
+    (["--windows", "5", "--support", "-5", "15"], {"windows": 5, "support": (-5, 15)},
+     "five windows around a given support"),
+    (["--windows", "1"], {"windows": 1}, "the plain estimate"),
+])
+def test_python_and_the_tool_choose_the_same_windows(tmp_path, tool_options, options, why):
+    data = tmp_path / "x.txt"
+    np.savetxt(data, X, fmt="%.17g")
+    model_file = tmp_path / "tool.model"
+    run = subprocess.run([_tool()] + tool_options + ["--model-out", str(model_file), str(data)],
+                         check=True, stdout=subprocess.PIPE, text=True)
+    # Both fit with nBins 1024, the largest power of two not above n.
+    fitted = pwpolydensity.fit(X, **options)
+    assert fitted.to_text() == model_file.read_text(), why
+    # The tool's grid holds the model's density at its positions.
+    lines = [line.split() for line in run.stdout.splitlines()]
+    positions = np.array([float(p) for p, _ in lines])
+    values = np.array([float(v) for _, v in lines])
+    assert len(lines) == 1024
+    if options.get("windows", "auto") != 1:
+        assert bits(values) == bits(fitted.pdf(positions)), why
+
+
 def test_python_and_octave_fit_the_same_model_text(tmp_path):
     X.tofile(tmp_path / "x.bin")
     _run_octave(tmp_path, [

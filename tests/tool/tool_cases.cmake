@@ -426,7 +426,12 @@ foreach(row
     "NegativeResolution|--resolution -1 ${sample}|--resolution needs a finite number >= 0, got '-1'"
     "InfiniteResolution|--resolution inf ${sample}|--resolution needs a finite number >= 0, got 'inf'"
     "ResolutionWithoutSupport|--resolution 1 --support none ${sample}|--resolution cannot go with --support none "
-    "ModelInWithResolution|--model-in ${modelFile} --draw 1 --resolution 1|--model-in cannot go with --resolution ")
+    "ModelInWithResolution|--model-in ${modelFile} --draw 1 --resolution 1|--model-in cannot go with --resolution "
+    "ZeroWindows|--windows 0 ${sample}|--windows needs auto or an integer from 1 to 1024, got '0'"
+    "TooManyWindows|--windows 1025 ${sample}|--windows needs auto or an integer from 1 to 1024, got '1025'"
+    "WindowsWithoutSupport|--windows 4 --support none ${sample}|--windows cannot go with --support none "
+    "WindowsWithShifts|--windows 4 --shifts 2 ${sample}|--windows and --shifts cannot both be above 1\n$"
+    "ModelInWithWindows|--model-in ${modelFile} --draw 1 --windows 2|--model-in cannot go with --windows ")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 case)
   list(GET row 1 arguments)

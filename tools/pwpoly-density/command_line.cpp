@@ -76,7 +76,8 @@ bool checkCombination(const ToolOptions &options, std::string &error) {
                           {options.haveSupport, "--support"},
                           {options.haveShifts, "--shifts"},
                           {options.dumpTree, "--dump-tree"},
-                          {options.haveResolution, "--resolution"}};
+                          {options.haveResolution, "--resolution"},
+                          {options.haveWindows, "--windows"}};
         for (const auto &option : fitOptions) {
             if (option.given) {
                 error = std::string("--model-in cannot go with ") + option.name +
@@ -88,6 +89,14 @@ bool checkCombination(const ToolOptions &options, std::string &error) {
             error = "--model-in needs --at or --draw (a model has no grid of its own)";
             return false;
         }
+    }
+    if (options.haveWindows && options.nWindows != 1 && options.support.kind == SupportKind::None) {
+        error = "--windows cannot go with --support none (the windows are in data units)";
+        return false;
+    }
+    if (options.haveWindows && options.nWindows != 1 && options.nShifts > 1) {
+        error = "--windows and --shifts cannot both be above 1";
+        return false;
     }
     if (options.haveResolution && options.support.kind == SupportKind::None) {
         error = "--resolution cannot go with --support none (the cells are in data units)";
@@ -178,7 +187,8 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
         const bool valued = name == "--bins" || name == "--penalty" || name == "--max-order" ||
                             name == "--support" || name == "--at" || name == "--function" ||
                             name == "--shifts" || name == "--draw" || name == "--seed" ||
-                            name == "--model-out" || name == "--model-in" || name == "--resolution";
+                            name == "--model-out" || name == "--model-in" ||
+                            name == "--resolution" || name == "--windows";
         if (!flag && !valued) {
             error = "unknown option '" + arg + "' (see --help)";
             return false;
@@ -248,6 +258,15 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
                 return false;
             }
             options.haveShifts = true;
+        } else if (name == "--windows") {
+            if (value == "auto") {
+                options.nWindows = 0;
+            } else if (!parseInt(value, options.nWindows) || options.nWindows < 1 ||
+                       options.nWindows > 1024) {
+                error = "--windows needs auto or an integer from 1 to 1024, got '" + value + "'";
+                return false;
+            }
+            options.haveWindows = true;
         } else if (name == "--resolution") {
             if (!parseDouble(value, options.resolution) || !(options.resolution >= 0) ||
                 !std::isfinite(options.resolution)) {

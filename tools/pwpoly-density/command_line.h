@@ -29,6 +29,8 @@ struct ToolOptions {
     int function = PWPOLY_PDF;  // PWPOLY_PDF .. PWPOLY_PPF
     bool haveShifts = false;
     int nShifts = 1;
+    bool haveWindows = false;
+    int nWindows = 0;  // --windows: 0 is auto (1 where the plain estimate is one piece, else 16)
     bool haveResolution = false;
     double resolution = 0;  // --resolution: the data's rounding step; 0: off
     long long nDraws = 0;   // --draw; 0: none

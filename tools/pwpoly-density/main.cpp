@@ -25,6 +25,10 @@
 
 namespace {
 
+// The front ends' number of windows where the plain estimate has more than
+// one piece (pwPolyDensityFit's defaultWindows, Python's DEFAULT_WINDOWS).
+constexpr int kDefaultWindows = 16;
+
 const char *const usage =
     "Usage: pwpoly-density [options] [FILE]\n"
     "       pwpoly-density --model-in MODEL (--at POINTS | --draw N) [options]\n"
@@ -64,6 +68,16 @@ const char *const usage =
     "                   wrapping around the support's ends, for N bins\n"
     "                   (1 <= S <= max(1, min(1024, N / 8)); default 1, the\n"
     "                   plain estimate)\n"
+    "  --windows W      raw data (not with --support none): the mean of W fits on\n"
+    "                   windows that move the split points (window k, t = k/W:\n"
+    "                   [a - r(0.02 + 0.3t), b + r(0.02 + 0.3(1-t))] for the data's\n"
+    "                   range [a, b], r = b - a; with --support positive\n"
+    "                   [0, b + b(0.02 + 0.3t)]; with a given support [lo, hi]\n"
+    "                   [lo - w(0.3t), hi + w(0.3(1-t))], w = hi - lo), each cut to\n"
+    "                   the support and divided by its mass there; auto (the\n"
+    "                   default): 1 where the plain estimate is one piece, else\n"
+    "                   16; 1: the plain estimate. The grid then holds the\n"
+    "                   model's density at its positions\n"
     "  --resolution R   for data rounded to a step R: each run of c equal values\n"
     "                   v becomes the c evenly spaced values a + (b-a)*((k+0.5)/c),\n"
     "                   k = 0 .. c-1, of its cell [a, b] = [v - R/2, v + R/2], cut\n"
@@ -260,17 +274,20 @@ int run(int argc, char **argv) {
         // The grid is the library's plain estimate; the model gives every other
         // number. The plain estimate also runs for the positions of a grid of
         // the model's values and for --dump-tree.
-        const bool gridFromModel = grid && (options.nShifts > 1 || options.function != PWPOLY_PDF);
-        const bool plain = grid || options.dumpTree;
-        const bool fitModel = !grid || gridFromModel || options.modelOut;
-
         const bool mapped = options.support.kind != pwpoly::SupportKind::None;
+        // Raw data in data units may be fitted on windows: by default where the
+        // plain estimate has more than one piece, which the plain model shows.
+        const bool mayWindow = mapped && options.nShifts == 1 && options.nWindows != 1;
+        bool gridFromModel = grid && (options.nShifts > 1 || options.function != PWPOLY_PDF);
+        const bool plain = grid || options.dumpTree;
+        const bool fitModel = !grid || gridFromModel || options.modelOut || mayWindow;
+        std::vector<double> sortedData;
         pwpoly::Support support = {0, 1};
         long outsideUnitInterval = 0;
         if (mapped) {
             long tied = 0;
             if (!pwpoly::mapOntoUnitInterval(data, options.support, options.resolution, support,
-                                             tied, error))
+                                             tied, error, mayWindow ? &sortedData : nullptr))
                 return fail(error);
             if (nData >= 20 && tied > nData / 2.0)
                 std::fprintf(stderr,
@@ -347,6 +364,24 @@ int run(int argc, char **argv) {
                                support.lo, support.hi, &fitted, message, sizeof message);
             model.reset(fitted);
             if (status != PWPOLY_OK) return failModel(status, message, " while fitting the model");
+            int nWindows = options.nWindows;
+            if (mayWindow && nWindows == 0)
+                nWindows = pwpolyModelPieceCount(model.get(), 0) > 1 ? kDefaultWindows : 1;
+            if (mayWindow && nWindows > 1) {
+                std::vector<double> windowLo, windowHi;
+                if (!pwpoly::windowsAround(sortedData, options.support, support, nWindows, windowLo,
+                                           windowHi, error))
+                    return fail(error);
+                fitted = nullptr;
+                const int windowed =
+                    pwpolyModelFitWindows(sortedData.data(), nData, nBins, penalty, maxPolyOrder,
+                                          nWindows, windowLo.data(), windowHi.data(), support.lo,
+                                          support.hi, &fitted, message, sizeof message);
+                model.reset(fitted);
+                if (windowed != PWPOLY_OK)
+                    return failModel(windowed, message, " while fitting the model");
+                gridFromModel = grid;
+            }
         }
         // Only the plain estimate gets here with them.
         if (outsideUnitInterval > 0)

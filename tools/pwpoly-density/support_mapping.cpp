@@ -84,7 +84,8 @@ bool checkSupport(const std::vector<double> &x, const SupportChoice &choice, con
 }  // namespace
 
 bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, double resolution,
-                         Support &support, long &tied, std::string &error) {
+                         Support &support, long &tied, std::string &error,
+                         std::vector<double> *sortedData) {
     std::sort(x.begin(), x.end());
     tied = 0;
     if (!chooseSupport(x, choice, support, error) || !checkSupport(x, choice, support, error))
@@ -102,8 +103,42 @@ bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, do
     } else {
         tied = countTiedObservations(x);
     }
+    if (sortedData) *sortedData = x;
     const double lo = support.lo, hi = support.hi;
     for (double &v : x) v = (v - lo) / (hi - lo);
+    return true;
+}
+
+bool windowsAround(const std::vector<double> &x, const SupportChoice &choice,
+                   const Support &support, int count, std::vector<double> &windowLo,
+                   std::vector<double> &windowHi, std::string &error) {
+    windowLo.assign(static_cast<std::size_t>(count), 0.0);
+    windowHi.assign(static_cast<std::size_t>(count), 0.0);
+    const double a = x.front(), b = x.back();
+    for (int k = 0; k < count; ++k) {
+        const double t = static_cast<double>(k) / count;
+        double lo, hi;
+        if (choice.kind == SupportKind::Auto) {
+            double r = b - a;
+            if (r == 0) r = std::max(1.0, std::fabs(a));
+            lo = a - r * (0.02 + 0.3 * t);
+            hi = b + r * (0.02 + 0.3 * (1 - t));
+        } else if (choice.kind == SupportKind::Positive) {
+            lo = 0;
+            hi = b + b * (0.02 + 0.3 * t);
+        } else {
+            const double w = support.hi - support.lo;
+            lo = support.lo - w * (0.3 * t);
+            hi = support.hi + w * (0.3 * (1 - t));
+        }
+        if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(hi - lo)) {
+            error = "the windows around the support [" + shortestText(support.lo) + ", " +
+                    shortestText(support.hi) + "] are wider than the largest double";
+            return false;
+        }
+        windowLo[static_cast<std::size_t>(k)] = lo;
+        windowHi[static_cast<std::size_t>(k)] = hi;
+    }
     return true;
 }
 

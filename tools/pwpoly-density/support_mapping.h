@@ -36,7 +36,19 @@ struct Support {
 // their value with another. kind must not be None. On failure returns false
 // with a one-line error and leaves x sorted.
 bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, double resolution,
-                         Support &support, long &tied, std::string &error);
+                         Support &support, long &tied, std::string &error,
+                         std::vector<double> *sortedData = nullptr);
+
+// The front ends' windows of a fit on count windows around the sorted data
+// x (in data units, before the mapping) for the support choice and its
+// support: window k (t = k / count) is [a - r (0.02 + 0.3 t),
+// b + r (0.02 + 0.3 (1 - t))] for the automatic support (a, b the data's
+// range, r = b - a, or max(1, |a|) when that is 0), [0, b + b (0.02 + 0.3 t)]
+// for 'positive' and [lo - w (0.3 t), hi + w (0.3 (1 - t))] otherwise
+// (w = hi - lo). False with a one-line error when a window overflows.
+bool windowsAround(const std::vector<double> &x, const SupportChoice &choice,
+                   const Support &support, int count, std::vector<double> &windowLo,
+                   std::vector<double> &windowHi, std::string &error);
 
 // The shortest text that reads back as the same double.
 std::string shortestText(double value);
