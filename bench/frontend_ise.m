@@ -1,28 +1,59 @@
 % The Octave side of the front end's ISE benchmark (bench/frontend_ise.sh):
-% pwPolyDensityFit on every sample of DIR/samples/index.txt (lines "base
-% density support"), for each Shifts value, writing the points xi to
-% base.xi.txt and the estimates to base.pw_S<S>.txt.
-%   octave-cli --path <module dir> --path octave frontend_ise.m DIR
+% pwPolyDensityFit on the samples of DIR/samples/index.txt (lines
+% "base|kind|support|lo|hi|options"), with its defaults ("new", the options
+% of the line added) and with the defaults it had before the windows ("old":
+% 'Windows', 1, 'Bins', 512, the plain estimate at the resolution of 512
+% output points). A sample of kind "ise" writes the estimates at the
+% midpoints of the window [lo, hi] (base.new.txt, base.old.txt) and the
+% seconds each took; one of kind "step" writes the largest step between
+% neighbours of a dense grid inside the window, in units of the peak
+% (base.new.step, base.old.step).
+%   octave-cli --path <module dir> --path octave frontend_ise.m DIR [K M]
+% with K M: only the lines K, K + M, K + 2M, ... (one of M processes).
 args = argv ();
-if (numel (args) != 1)
-  error ('usage: octave-cli frontend_ise.m DIR');
+if (numel (args) != 1 && numel (args) != 3)
+  error ('usage: octave-cli frontend_ise.m DIR [K M]');
 end
-shifts = [1 4 8 16];
-fid = fopen (fullfile (args{1}, 'samples', 'index.txt'), 'r');
-if (fid < 0)
-  error ('frontend_ise: no sample index in %s', args{1});
+shard = 1;
+shards = 1;
+if (numel (args) == 3)
+  shard = str2double (args{2});
+  shards = str2double (args{3});
 end
-index = textscan (fid, '%s %s %s');
-fclose (fid);
-[bases, ~, supports] = index{:};
-for i = 1:numel (bases)
-  x = load ([bases{i} '.txt']);
-  for S = shifts
-    [f, xi] = pwPolyDensityFit (x, 'Support', supports{i}, 'Shifts', S);
-    if (S == shifts(1))
-      dlmwrite ([bases{i} '.xi.txt'], xi, 'precision', '%.17g');
-    end
-    dlmwrite (sprintf ('%s.pw_S%d.txt', bases{i}, S), f, 'precision', '%.17g');
+sizes = load (fullfile (args{1}, 'samples', 'points.txt'));
+lines = strsplit (fileread (fullfile (args{1}, 'samples', 'index.txt')), "\n");
+lines = lines(! cellfun (@isempty, lines));
+warning ('off', 'pwPolyDensityFit:tiedData');
+done = 0;
+for i = shard:shards:numel (lines)
+  fields = strsplit (lines{i}, '|');
+  [base, kind, support] = fields{1:3};
+  lo = str2double (fields{4});
+  hi = str2double (fields{5});
+  extra = {};
+  if (numel (fields) > 5 && ! isempty (strtrim (fields{6})))
+    extra = eval (['{' strtrim(fields{6})(2:end) '}']);
   end
+  x = load ([base '.txt']);
+  if (strcmp (kind, 'ise'))
+    pts = lo + (hi - lo) * (((1:sizes(1))' - 0.5) / sizes(1));
+  else
+    pts = lo + (hi - lo) * ((1:sizes(2))' / (sizes(2) + 1));
+  end
+  variants = {{extra{:}}, {'Windows', 1, 'Bins', 512}};
+  names = {'new', 'old'};
+  for j = 1:2
+    tic;
+    f = pwPolyDensityFit (x, pts, 'Support', support, variants{j}{:});
+    seconds = toc;
+    if (strcmp (kind, 'ise'))
+      dlmwrite (sprintf ('%s.%s.txt', base, names{j}), f, 'precision', '%.17g');
+      dlmwrite (sprintf ('%s.%s.seconds', base, names{j}), seconds, 'precision', '%.6g');
+    else
+      dlmwrite (sprintf ('%s.%s.step', base, names{j}), max (abs (diff (f))) / max (f), ...
+                'precision', '%.17g');
+    end
+  end
+  done = done + 1;
 end
-printf ('frontend_ise: %d samples, Shifts %s\n', numel (bases), mat2str (shifts));
+printf ('frontend_ise: %d samples (part %d of %d)\n', done, shard, shards);

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Integrated squared error of pwPolyDensityFit against the true density, for
-# a smooth two-bump mixture, the claw, Beta(2, 2), a step density and Exp(1)
-# (a hard edge), with n = 1000 and 10000 and five seeds, for Shifts 1, 4, 8
-# and 16, beside R's density() with bw = "SJ" on the same samples (drawn
-# once by R and written to files) and the same points. Prints a Markdown table of the mean ISE
-# over the seeds (the best of a row in bold) and writes it to DIR/table.md.
+# Integrated squared error of pwPolyDensityFit against the true density,
+# with its defaults and with the defaults it had before the windows (the
+# plain estimate at nBins 512), beside R's density() with bw = "SJ" on the
+# same samples (drawn once by R and written to files) and the same points:
+# sixteen rows (smooth mixtures, Beta(2, 2), a step density, Exp(1)'s hard
+# edge, rounded data, t(3), Cauchy, the mean of three uniforms, an atom at
+# an edge), five seeds each; and over fifty seeds of the smooth rows the
+# largest step at a split point in units of the peak. Prints the Markdown
+# tables (mean ISE, the best of a row in bold; steps; seconds per fit) and
+# writes them to DIR/table.md.
 #
 # Usage: bench/frontend_ise.sh [BUILD_DIR]   (default build/; the Octave
 #        module pwPolyDensity.mex must be built there)
-# Environment: PWPOLY_ISE_DIR, the working folder (default BUILD_DIR/frontend-ise).
-# Installs r-base-core when missing (Debian). About two and a half minutes.
+# Environment: PWPOLY_ISE_DIR, the working folder (default BUILD_DIR/frontend-ise);
+# PWPOLY_ISE_JOBS, Octave processes at once (default: the cores).
+# Installs r-base-core when missing (Debian). About six minutes on 14 cores:
+# the Cauchy samples take minutes each (bench/frontend_ise.R lists the rows).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -30,6 +36,13 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 Rscript "$root/bench/frontend_ise.R" samples "$work"
-octave-cli --no-gui --norc --no-history --quiet --path "$build" --path "$root/octave" \
-  "$root/bench/frontend_ise.m" "$work"
+# One Octave process per core, each on every M-th sample.
+jobs="${PWPOLY_ISE_JOBS:-$(nproc)}"
+pids=()
+for ((k = 1; k <= jobs; k++)); do
+  octave-cli --no-gui --norc --no-history --quiet --path "$build" --path "$root/octave" \
+    "$root/bench/frontend_ise.m" "$work" "$k" "$jobs" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
 Rscript "$root/bench/frontend_ise.R" table "$work"
