@@ -40,7 +40,8 @@ std::string readFile(const char *path, bool &ok) {
     return s.str();
 }
 
-// The kept models: three shapes, plain and shifted, in other units.
+// The kept models: three shapes, plain and shifted, in other units, and a
+// fit on windows.
 int printFits() {
     const auto samples = pwpoly::testing::modelSamples();
     struct Fit {
@@ -60,6 +61,21 @@ int printFits() {
         std::printf("%s", text.c_str());
         pwpolyModelFree(m);
     }
+    // And one on windows of its own: the two bumps in data units on [-2, 6],
+    // one window inside the support at its lower end, one past both ends,
+    // one past the upper end.
+    std::vector<double> x;
+    for (double u : samples[2].data) x.push_back(-1 + 6 * u);
+    const int n = static_cast<int>(x.size());
+    const double windowLo[] = {-1.5, -3.0, -1.75}, windowHi[] = {6.0, 7.5, 9.0};
+    pwpolyModel *m = nullptr;
+    if (pwpolyModelFitWindows(x.data(), n, 64, 0.5 * std::log(static_cast<double>(n)), n, 3,
+                              windowLo, windowHi, -2, 6, &m, nullptr, 0) != PWPOLY_OK)
+        return 1;
+    std::string text(pwpolyModelSaveText(m, nullptr, 0) + 1, '\0');
+    text.resize(pwpolyModelSaveText(m, &text[0], text.size()));
+    std::printf("%s", text.c_str());
+    pwpolyModelFree(m);
     return 0;
 }
 
