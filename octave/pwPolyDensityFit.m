@@ -36,8 +36,8 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %     INFO   a struct: support ([LO HI]), nUsed and nDropped (observations
 %            used, and NaN values dropped), nBins (the fits' nBins, see
 %            'Bins'), numPoints (NumPoints), penalty and maxPolyOrder (the
-%            values the fits used: the given ones, else the module's
-%            defaults log(nUsed)*0.5 and nUsed), shifts and shiftCells (see
+%            values the fits used: the given ones, else log(nUsed)*0.5,
+%            the module's, and min(nUsed, 200)), shifts and shiftCells (see
 %            'Shifts'), windows and windowBounds (the number of windows,
 %            and one row [lo hi] per component: the support itself unless
 %            fitted on windows; see 'Windows'), resolution (see
@@ -120,8 +120,11 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %                     larger values give simpler estimates. Default: the
 %                     module's own, 0.5*log(number of observations).
 %     'MaxPolyOrder'  the highest polynomial order of a piece, a positive
-%                     integer or Inf. Default: the module's own, the number
-%                     of observations.
+%                     integer or Inf. Default: min(n, 200) for n
+%                     observations (the module's own default is n: orders
+%                     far above any chosen one can cost minutes, as on
+%                     Cauchy data; the pieces of the accuracy table reach
+%                     order 43).
 %     'Shifts'        S, default 1: the plain estimate. For S > 1, the mean of
 %                     S estimates whose split points are shifted: the dyadic
 %                     split points of the estimator can put small steps into
@@ -164,8 +167,9 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %                     the observations share their value with another.
 %
 %   The plain fit is the module's call OUT = pwPolyDensity(U, N, PENALTY,
-%   MAXPOLYORDER) with U = (sort(X) - LO) / (HI - LO), N = Bins and [] for an
-%   option not given; its density is OUT / (HI - LO).
+%   MAXPOLYORDER) with U = (sort(X) - LO) / (HI - LO), N = Bins, [] for a
+%   penalty not given and MAXPOLYORDER as above; its density is
+%   OUT / (HI - LO).
 %
 %   Warnings and errors, by identifier (pwPolyDensityFit:...):
 %     droppedNaN        warning "dropped N NaN value(s)": NaN values of X
@@ -232,7 +236,7 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
     penalty = opts.penalty;
   end
   if isempty(opts.maxPolyOrder)
-    maxPolyOrder = n;
+    maxPolyOrder = min(n, defaultMaxPolyOrder());
   else
     maxPolyOrder = opts.maxPolyOrder;
   end
@@ -283,14 +287,14 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
   onGrid = ~hasPoints && strcmp(opts.which, 'pdf') && nWindows == 1 && nBins == N;
   if onGrid
     requireModule('pwPolyDensity');
-    acc = pwPolyDensity(u, N, opts.penalty, opts.maxPolyOrder);
+    acc = pwPolyDensity(u, N, opts.penalty, maxPolyOrder);
     for k = 2:S
       m = cells(k);
       v = u + m / N;
       wraps = v > 1;
       % v - 1 is exact for 1 < v <= 2; the wrapped values are the smallest.
       shifted = [v(wraps) - 1; v(~wraps)];
-      out = pwPolyDensity(shifted, N, opts.penalty, opts.maxPolyOrder);
+      out = pwPolyDensity(shifted, N, opts.penalty, maxPolyOrder);
       acc = acc + out(mod((0:N-1)' + m, N) + 1);
     end
     density = (acc / S) / width;
@@ -330,6 +334,15 @@ function bounds = windowBoundsOf(fitted, lo, hi, S)
   else
     bounds = vertcat(fitted.components.window);
   end
+end
+
+function K = defaultMaxPolyOrder()
+  % The highest order the front end fits unless told: the module's own
+  % default, n, costs minutes where orders far above any chosen one stay
+  % within reach of the bounds (Cauchy data, n = 1e4: 9.8 s for the plain
+  % estimate, 0.05 s with 200). On the samples of the accuracy table the
+  % pieces' orders reach 43; at n = 1e6 the claw's root takes 91.
+  K = 200;
 end
 
 function S = defaultWindows()
@@ -660,7 +673,7 @@ end
 %! assert (isequal (xi, lo + (hi - lo) * ((0:511)' / 512)));
 %! assert (info.support, [lo hi]);
 %! assert ([info.nUsed, info.nDropped, info.nBins, info.maxPolyOrder, info.shifts], ...
-%!         [n, 3, 512, n, 1]);
+%!         [n, 3, 512, 200, 1]);
 %! assert (info.penalty, log (n) * 0.5);
 %! ## f is a density in the units of x: its cell sum is the module's, about 1.
 %! assert (mean (f) * (hi - lo), mean (out), -4 * eps);

@@ -20,6 +20,12 @@ MAX_NUM_POINTS = 2**30
 # defaultWindows.
 DEFAULT_WINDOWS = 16
 MAX_WINDOWS = 1024
+# The highest order fitted unless told (the Octave function's
+# defaultMaxPolyOrder): the library's own default, n, costs minutes where
+# orders far above any chosen one stay within reach of the bounds (Cauchy
+# data, n = 1e4: 9.8 s for the plain estimate, 0.05 s with 200); the pieces
+# of the accuracy table reach order 43, the claw's root at n = 1e6 takes 91.
+DEFAULT_MAX_ORDER = 200
 
 
 class PwPolyDensityWarning(UserWarning):
@@ -296,7 +302,7 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, w
     if penalty_value is None:
         penalty_value = math.log(n) * 0.5
     if order is None:
-        order = n
+        order = min(n, DEFAULT_MAX_ORDER)
     if n_bins is None:
         # The library's own default for n observations.
         n_bins = 2 ** math.floor(math.log(n) / math.log(2))
@@ -332,7 +338,8 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 gives simpler estimates. Default 0.5 * ln(n) for n
                 observations used.
     max_order   highest polynomial order of a piece, a positive integer or
-                math.inf (no limit). Default n.
+                math.inf (no limit). Default min(n, 200) (the library's own
+                default, n, can cost minutes on heavy tails).
     shifts      S, default 1: the plain estimate. For S > 1 (at most N / 8 and
                 at most 1024), the mean of S estimates whose split points are
                 shifted by m_k = (k * N / 8) // S output cells, k = 0 .. S - 1,
@@ -377,7 +384,8 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
     'support' (lo, hi), 'n' (observations used, its nUsed), 'n_dropped'
     (NaN values dropped), 'num_points' (N), 'n_bins' (the fits' nBins),
     'penalty' and 'max_order' (the values passed to the library: the given
-    ones, else 0.5 * ln(n) and n; math.inf is passed as 2147483647),
+    ones, else 0.5 * ln(n) and min(n, 200); math.inf is passed as
+    2147483647),
     'shifts' (S) and 'shift_cells' (the m_k, a tuple), 'windows' (the number
     used) and 'window_bounds' ((lo_k, hi_k) per component), and
     'resolution' (r, 0 when off).

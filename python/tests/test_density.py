@@ -141,7 +141,7 @@ def test_float32_data_gives_the_estimate_of_its_exact_double_values(library_dens
 @pytest.mark.parametrize("x, options, expected, why", [
     (X[:100] + [math.nan] + X[100:], {"num_points": 100},
      {"support": (X_LO, X_HI), "n": 300, "n_dropped": 1, "num_points": 128, "n_bins": 256,
-      "penalty": math.log(300) * 0.5, "max_order": 300, "shifts": 1, "shift_cells": (0,),
+      "penalty": math.log(300) * 0.5, "max_order": 200, "shifts": 1, "shift_cells": (0,),
       "windows": 1, "window_bounds": ((X_LO, X_HI),), "resolution": 0.0},
      "the defaults, from the observations used"),
     ([0.6, 2.4, 1.5], {"support": (0, 3), "num_points": 128, "shifts": 5, "penalty": 20,

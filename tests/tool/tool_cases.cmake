@@ -96,7 +96,7 @@ pwpoly_tool_case(OutOfMemoryWhileReadingIsOneLineAndStatus2
 # work space for a million orders (about 300 MB) does not.
 pwpoly_tool_case(OutOfMemoryWhileEstimatingIsOneLineAndStatus2
   INPUT "awk 'BEGIN { while (i < 1000000) printf \"%.7f\\n\", (i++ + 0.5) / 1000000 }'"
-  ARGS "--bins 1048576"
+  ARGS "--bins 1048576 --max-order 1000000"
   LIMIT 150000
   STATUS 2 STDOUT "^$"
   STDERR "^pwpoly-density: out of memory while estimating\n$")

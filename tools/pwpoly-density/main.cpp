@@ -28,6 +28,10 @@ namespace {
 // The front ends' number of windows where the plain estimate has more than
 // one piece (pwPolyDensityFit's defaultWindows, Python's DEFAULT_WINDOWS).
 constexpr int kDefaultWindows = 16;
+// The front ends' highest order for raw data (pwPolyDensityFit's
+// defaultMaxPolyOrder, Python's DEFAULT_MAX_ORDER): the library's n can cost
+// minutes on heavy tails, and the pieces of the accuracy table reach 43.
+constexpr int kDefaultMaxOrder = 200;
 
 const char *const usage =
     "Usage: pwpoly-density [options] [FILE]\n"
@@ -54,8 +58,10 @@ const char *const usage =
     "                   its nBins, which sets its smallest piece\n"
     "  --penalty P      complexity penalty per polynomial coefficient, P >= 0\n"
     "                   (default: 0.5 * ln(number of observations))\n"
-    "  --max-order K    highest polynomial order per piece (default: the number of\n"
-    "                   observations; K <= 1 gives a piecewise constant estimate)\n"
+    "  --max-order K    highest polynomial order per piece (default: for raw data\n"
+    "                   the front ends' min(n, 200), with --support none the\n"
+    "                   number of observations n; K <= 1 gives a piecewise\n"
+    "                   constant estimate)\n"
     "  --support auto   the data's range widened by 5 % of it on each side (the\n"
     "                   default)\n"
     "  --support LO HI  the data's support [LO, HI] (--support=LO,HI); a value\n"
@@ -322,8 +328,11 @@ int run(int argc, char **argv) {
         const int nBins = options.haveBins ? options.nBins : pwpoly::defaultBinCount(nData);
         const double penalty =
             options.havePenalty ? options.penalty : pwpoly::defaultPenalty(nData);
-        const int maxPolyOrder =
-            options.haveOrder ? options.maxPolyOrder : pwpoly::defaultMaxPolyOrder(nData);
+        // Raw data get the front ends' highest order; the plain call on the
+        // numbers (--support none) the library's own.
+        const int maxPolyOrder = options.haveOrder ? options.maxPolyOrder
+                                 : mapped          ? std::min(nData, kDefaultMaxOrder)
+                                                   : pwpoly::defaultMaxPolyOrder(nData);
         if (penalty < 0) return fail("The penalty must be positive.");
         const int maxShifts = std::max(1, std::min(1024, nBins / 8));
         if (options.nShifts > maxShifts)
