@@ -14,5 +14,5 @@ if(PWPOLY_FRONTEND_ISE)
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/frontend_ise.sh ${CMAKE_BINARY_DIR}
     DEPENDS pwpoly_octave_module
     USES_TERMINAL
-    COMMENT "ISE of pwPolyDensityFit against R's density() (about two and a half minutes)")
+    COMMENT "ISE of pwPolyDensityFit against R's density() (about half a minute on 14 cores)")
 endif()
