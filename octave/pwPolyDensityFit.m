@@ -14,10 +14,11 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %
 %   By default the plain estimate is fitted first; where it is a single
 %   polynomial it is the answer. Where it has split points, which can put
-%   steps into a smooth density, the answer is the mean of 16 fits on
+%   steps into a smooth density, the answer is the mean of 48 fits (16 from
+%   8192 observations on) on
 %   windows that move the split points over a third of the data's range,
 %   each cut to [LO, HI] and scaled to integrate to 1 there (see 'Windows';
-%   it costs 16 fits more). The fits' resolution is the module's own
+%   it costs as many fits more). The fits' resolution is the module's own
 %   default for the number of observations (see 'Bins'), not NumPoints,
 %   which only says where F is given.
 %
@@ -97,7 +98,8 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %                     the largest power of two not above the number of
 %                     observations.
 %     'Windows'       'auto' (default): one window where the plain estimate
-%                     is one piece, else 16. W = 1: the plain estimate. W > 1
+%                     is one piece, else 48 below 8192 observations and 16
+%                     from there. W = 1: the plain estimate. W > 1
 %                     (at most 1024): the mean of W fits, fit k (t = k/W,
 %                     k = 0 .. W-1) on the window
 %                       'auto':     [A - R*(0.02 + 0.3*t), B + R*(0.02 + 0.3*(1-t))]
@@ -267,7 +269,7 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
       if numel(fitted.orders) == 1
         nWindows = 1;
       else
-        nWindows = defaultWindows();
+        nWindows = defaultWindows(n);
       end
     end
   end
@@ -345,12 +347,18 @@ function K = defaultMaxPolyOrder()
   K = 200;
 end
 
-function S = defaultWindows()
-  % 16 windows: over 50 samples of n = 1000 and 10 000 of smooth densities
-  % the largest step at a split point fell from 20-60 % of the peak (one
-  % window) to 2-11 %, and the integrated squared error by a third to a
-  % half; 32 halve the steps again at twice the cost.
-  S = 16;
+function S = defaultWindows(n)
+  % Over 50 samples each of smooth densities the largest step at a split
+  % point, 20-80 % of the peak with one window, stays under 5 % of it in 96
+  % to 100 % of them with 48 windows at n = 1000 and with 16 at n = 10 000,
+  % where steps are smaller and fits dearer (16 windows at n = 1000: 2 % of
+  % the claw's samples); the integrated squared error falls by a third to
+  % a half.
+  if n < 8192
+    S = 48;
+  else
+    S = 16;
+  end
 end
 
 function [windowLo, windowHi] = windowsOf(x, support, lo, hi, S)
@@ -842,7 +850,8 @@ end
 %!error id=pwPolyDensityFit:badResolution pwPolyDensityFit (1, 'Resolution', [1 2]);
 %!test
 %! ## The defaults: a plain estimate of one piece has no split point and is
-%! ## kept; otherwise the mean of 16 fits on windows that move the split
+%! ## kept; otherwise the mean of 48 fits (below 8192 observations) on
+%! ## windows that move the split
 %! ## points, each cut to the support. Cases: data, support, windows, the
 %! ## first and the last window, why.
 %! p = ((1:2000)' - 0.5) / 2000;
@@ -854,12 +863,12 @@ end
 %! bumps = [sqrt(2) * erfinv(2 * p(1:2:end) - 1); 4 + 0.5 * sqrt(2) * erfinv(2 * p(2:4:end) - 1)];
 %! a = min (bumps);
 %! r = max (bumps) - a;
-%! t = 15 / 16;
+%! t = 47 / 48;
 %! cases = {
 %!   beta22, 'unit',     1,  [0 1],  [0 1]                           % one cubic fits it
-%!   bumps,  'auto',     16, [a - r * 0.02, max(bumps) + r * (0.02 + 0.3)], ...
+%!   bumps,  'auto',     48, [a - r * 0.02, max(bumps) + r * (0.02 + 0.3)], ...
 %!                           [a - r * (0.02 + 0.3 * t), max(bumps) + r * (0.02 + 0.3 * (1 - t))]
-%!   pos,    'positive', 16, [0, max(pos) + max(pos) * 0.02], ...
+%!   pos,    'positive', 48, [0, max(pos) + max(pos) * 0.02], ...
 %!                           [0, max(pos) + max(pos) * (0.02 + 0.3 * t)]  % 0 stays the edge
 %! };
 %! for i = 1:rows (cases)
@@ -965,9 +974,9 @@ end
 
 %!demo
 %! ## Windows: the plain estimate can step at its split points; the default,
-%! ## the mean over 16 windows, smooths them out.
+%! ## the mean over 48 windows, smooths them out.
 %! x = randn (1000, 1);
 %! [f1, xi] = pwPolyDensityFit (x, 'Windows', 1);
 %! f16 = pwPolyDensityFit (x);
 %! plot (xi, f1, xi, f16, xi, exp (-xi .^ 2 / 2) / sqrt (2 * pi), 'k--');
-%! legend ('one window (the plain estimate)', 'the default (16 windows)', 'N(0, 1)');
+%! legend ('one window (the plain estimate)', 'the default (48 windows)', 'N(0, 1)');

@@ -13,12 +13,15 @@ from ._convert import as_observations, real_scalar, whole_number
 from ._library import INT32_MAX, compute_density
 
 MAX_NUM_POINTS = 2**30
-# Windows where the plain estimate has more than one piece: over 50 samples
-# of n = 1000 and 10 000 of smooth densities the largest step at a split
-# point fell from 20-60 % of the peak (one window) to 2-11 %, and the
-# integrated squared error by a third to a half; the Octave function's
-# defaultWindows.
-DEFAULT_WINDOWS = 16
+# Windows where the plain estimate has more than one piece, as the Octave
+# function's defaultWindows: 48 below 8192 observations, 16 from there. Over
+# 50 samples each of smooth densities the largest step at a split point,
+# 20-80 % of the peak with one window, stays under 5 % of it in 96 to 100 %
+# of them with 48 windows at n = 1000 and with 16 at n = 10 000.
+def default_windows(n):
+    return 48 if n < 8192 else 16
+
+
 MAX_WINDOWS = 1024
 # The highest order fitted unless told (the Octave function's
 # defaultMaxPolyOrder): the library's own default, n, costs minutes where
@@ -349,7 +352,8 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 into a smooth density, but blurs a hard edge; shifts above 1
                 take windows=1 and fit with nBins = N.
     windows     'auto' (default): the plain estimate where it is one piece,
-                else the mean of 16 fits on windows; W = 1: the plain
+                else the mean of 48 fits on windows (16 from 8192
+                observations on); W = 1: the plain
                 estimate; W > 1 (at most 1024): the mean of W fits, fit k
                 (t = k / W) on a window that holds every observation,
                 [a - r (0.02 + 0.3 t), b + r (0.02 + 0.3 (1 - t))] for 'auto'

@@ -15,7 +15,7 @@ import weakref
 
 import numpy as np
 
-from ._frontend import DEFAULT_WINDOWS, _prepare, windows_of
+from ._frontend import _prepare, default_windows, windows_of
 from ._library import INT32_MAX, _library
 
 # Result codes of pwpolydensity.h and pwpolydensity_model.h.
@@ -527,7 +527,7 @@ def _fitted(prepared):
         plain = _fit_plain(prepared, 1)
         if count == 1 or len(plain.pieces.components[0]) == 1:
             return plain, 1
-        count = DEFAULT_WINDOWS
+        count = default_windows(prepared.u.size)
     return _fit_windows(prepared, count), count
 
 

@@ -198,7 +198,7 @@ def _bumps(n):
             + [4 + 0.5 * math.sqrt(2) * _erfinv(2 * q - 1) for q in p[1::4]])
 
 
-def test_defaults_keep_a_one_piece_estimate_and_otherwise_average_sixteen_windows():
+def test_defaults_keep_a_one_piece_estimate_and_otherwise_average_many_windows():
     p = (np.arange(1, 2001) - 0.5) / 2000
     one_piece = np.sqrt(p)  # density 2u on [0, 1]: one linear piece
     f, xi, info = pwpolydensity.density(one_piece, support="unit", full_output=True)
@@ -208,10 +208,10 @@ def test_defaults_keep_a_one_piece_estimate_and_otherwise_average_sixteen_window
     f, xi, info = pwpolydensity.density(bumps, full_output=True)
     a, b = min(bumps), max(bumps)
     r = b - a
-    assert info["windows"] == 16 and info["n_bins"] == 1024
+    assert info["windows"] == 48 and info["n_bins"] == 1024
     assert info["window_bounds"][0] == (a - r * 0.02, b + r * (0.02 + 0.3 * 1.0))
-    assert info["window_bounds"][15] == (a - r * (0.02 + 0.3 * (15 / 16)),
-                                         b + r * (0.02 + 0.3 * (1 - 15 / 16)))
+    assert info["window_bounds"][47] == (a - r * (0.02 + 0.3 * (47 / 48)),
+                                         b + r * (0.02 + 0.3 * (1 - 47 / 48)))
     model = pwpolydensity.fit(bumps)
     assert bits(model.pdf(xi)) == bits(f)
     assert abs(model.cdf(info["support"][1]) - 1) < 1e-13

@@ -73,7 +73,7 @@ def test_python_and_the_tool_fit_the_same_model_text(tmp_path):
 
 
 @pytest.mark.parametrize("tool_options, options, why", [
-    ([], {}, "the defaults: the plain estimate has pieces, so 16 windows"),
+    ([], {}, "the defaults: the plain estimate has pieces, so 48 windows"),
     (["--windows", "5", "--support", "-5", "15"], {"windows": 5, "support": (-5, 15)},
      "five windows around a given support"),
     (["--windows", "1"], {"windows": 1}, "the plain estimate"),

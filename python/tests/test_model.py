@@ -33,13 +33,13 @@ def models(sample):
         "normal, auto, 4 shifts": pwpolydensity.fit(normal_quantiles(1500), shifts=4),
         "exponential, positive": pwpolydensity.fit(exponential_quantiles(2000), support="positive"),
         "two bumps, auto": pwpolydensity.fit(two_bumps(1800), windows=1),
-        "two bumps, auto, 16 windows": pwpolydensity.fit(two_bumps(1800)),
+        "two bumps, auto, 48 windows": pwpolydensity.fit(two_bumps(1800)),
         "two bumps, auto, 3 shifts": pwpolydensity.fit(two_bumps(1800), shifts=3),
     }
 
 
 MODEL_NAMES = ["sample, unit", "normal, auto, 4 shifts", "exponential, positive", "two bumps, auto",
-               "two bumps, auto, 3 shifts", "two bumps, auto, 16 windows"]
+               "two bumps, auto, 3 shifts", "two bumps, auto, 48 windows"]
 
 
 # The density at the output points: density()'s bits. --------------------
@@ -242,8 +242,8 @@ TAIL_CASES = [
     ("two bumps, auto", "cdf", 1e-6, "the first of five pieces (at lo the density is near a root)"),
     ("normal, auto, 4 shifts", "cdf", 1e-9, "shifted components: u + t_k rounded"),
     ("two bumps, auto, 3 shifts", "cdf", 1e-6, "shifted components with several pieces"),
-    ("two bumps, auto, 16 windows", "sf", 1e-12, "windows past hi: each one's mass from x to hi"),
-    ("two bumps, auto, 16 windows", "cdf", 1e-9, "windows that start inside the support"),
+    ("two bumps, auto, 48 windows", "sf", 1e-12, "windows past hi: each one's mass from x to hi"),
+    ("two bumps, auto, 48 windows", "cdf", 1e-9, "windows that start inside the support"),
 ]
 
 

@@ -30,7 +30,8 @@ struct ToolOptions {
     bool haveShifts = false;
     int nShifts = 1;
     bool haveWindows = false;
-    int nWindows = 0;  // --windows: 0 is auto (1 where the plain estimate is one piece, else 16)
+    int nWindows = 0;  // --windows: 0 is auto (1 where the plain estimate is one piece, else 48, or
+                       // 16 from 8192 observations on)
     bool haveResolution = false;
     double resolution = 0;  // --resolution: the data's rounding step; 0: off
     long long nDraws = 0;   // --draw; 0: none

@@ -26,8 +26,10 @@
 namespace {
 
 // The front ends' number of windows where the plain estimate has more than
-// one piece (pwPolyDensityFit's defaultWindows, Python's DEFAULT_WINDOWS).
-constexpr int kDefaultWindows = 16;
+// one piece (pwPolyDensityFit's defaultWindows, Python's default_windows):
+// 48 below 8192 observations, where fits are cheap and steps larger, 16
+// from there.
+int defaultWindows(int nData) { return nData < 8192 ? 48 : 16; }
 // The front ends' highest order for raw data (pwPolyDensityFit's
 // defaultMaxPolyOrder, Python's DEFAULT_MAX_ORDER): the library's n can cost
 // minutes on heavy tails, and the pieces of the accuracy table reach 43.
@@ -82,7 +84,8 @@ const char *const usage =
     "                   [lo - w(0.3t), hi + w(0.3(1-t))], w = hi - lo), each cut to\n"
     "                   the support and divided by its mass there; auto (the\n"
     "                   default): 1 where the plain estimate is one piece, else\n"
-    "                   16; 1: the plain estimate. The grid then holds the\n"
+    "                   48 (16 from 8192 observations on); 1: the plain\n"
+    "                   estimate. The grid then holds the\n"
     "                   model's density at its positions\n"
     "  --resolution R   for data rounded to a step R: each run of c equal values\n"
     "                   v becomes the c evenly spaced values a + (b-a)*((k+0.5)/c),\n"
@@ -375,7 +378,7 @@ int run(int argc, char **argv) {
             if (status != PWPOLY_OK) return failModel(status, message, " while fitting the model");
             int nWindows = options.nWindows;
             if (mayWindow && nWindows == 0)
-                nWindows = pwpolyModelPieceCount(model.get(), 0) > 1 ? kDefaultWindows : 1;
+                nWindows = pwpolyModelPieceCount(model.get(), 0) > 1 ? defaultWindows(nData) : 1;
             if (mayWindow && nWindows > 1) {
                 std::vector<double> windowLo, windowHi;
                 if (!pwpoly::windowsAround(sortedData, options.support, support, nWindows, windowLo,
