@@ -40,13 +40,11 @@ const pwpoly::model::Component *componentOf(const pwpolyModel *model, int k) {
     return &model->model.components[static_cast<size_t>(k)];
 }
 
-}  // namespace
-
-extern "C" {
-
-int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty, int maxPolyOrder,
-                   int nShifts, double lo, double hi, pwpolyModel **model, char *message,
-                   size_t messageSize) {
+// The C boundary of a fit: the message cleared, the model pointer checked
+// and nulled, the arguments checked (check fills the reason), then the fit
+// into a new model that is released if it throws.
+template <typename Check, typename Fit>
+int fitGuarded(pwpolyModel **model, char *message, size_t messageSize, Check check, Fit fit) {
     setMessage(message, messageSize, "");
     if (!model) {
         setMessage(message, messageSize, "model must not be null");
@@ -55,15 +53,13 @@ int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty,
     *model = nullptr;
     return guarded(message, messageSize, [&] {
         std::string reason;
-        if (!pwpoly::model::checkFitArguments(unitData, nData, nBins, penalty, maxPolyOrder,
-                                              nShifts, lo, hi, reason)) {
+        if (!check(reason)) {
             setMessage(message, messageSize, reason);
             return PWPOLY_INVALID_ARGUMENT;
         }
         pwpolyModel *fitted = new pwpolyModel();
         try {
-            pwpoly::model::fitModel(unitData, nData, nBins, penalty, maxPolyOrder, nShifts, lo, hi,
-                                    fitted->model);
+            fit(fitted->model);
         } catch (...) {
             delete fitted;
             throw;
@@ -73,44 +69,54 @@ int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty,
     });
 }
 
+}  // namespace
+
+extern "C" {
+
+int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty, int maxPolyOrder,
+                   int nShifts, double lo, double hi, pwpolyModel **model, char *message,
+                   size_t messageSize) {
+    return fitGuarded(
+        model, message, messageSize,
+        [&](std::string &reason) {
+            return pwpoly::model::checkFitArguments(unitData, nData, nBins, penalty, maxPolyOrder,
+                                                    nShifts, lo, hi, reason);
+        },
+        [&](pwpoly::model::Model &m) {
+            pwpoly::model::fitModel(unitData, nData, nBins, penalty, maxPolyOrder, nShifts, lo, hi,
+                                    m);
+        });
+}
+
 int pwpolyModelFitWindows(const double *data, int nData, int nBins, double penalty,
                           int maxPolyOrder, int nWindows, const double *windowLo,
                           const double *windowHi, double lo, double hi, pwpolyModel **model,
                           char *message, size_t messageSize) {
-    setMessage(message, messageSize, "");
-    if (!model) {
-        setMessage(message, messageSize, "model must not be null");
-        return PWPOLY_INVALID_ARGUMENT;
-    }
-    *model = nullptr;
-    return guarded(message, messageSize, [&] {
-        std::string reason;
-        if (!pwpoly::model::checkWindowArguments(data, nData, nBins, penalty, maxPolyOrder,
-                                                 nWindows, windowLo, windowHi, lo, hi, reason)) {
-            setMessage(message, messageSize, reason);
+    const int status = fitGuarded(
+        model, message, messageSize,
+        [&](std::string &reason) {
+            return pwpoly::model::checkWindowArguments(data, nData, nBins, penalty, maxPolyOrder,
+                                                       nWindows, windowLo, windowHi, lo, hi,
+                                                       reason);
+        },
+        [&](pwpoly::model::Model &m) {
+            pwpoly::model::fitWindows(data, nData, nBins, penalty, maxPolyOrder, nWindows, windowLo,
+                                      windowHi, lo, hi, m);
+        });
+    if (status != PWPOLY_OK) return status;
+    // A window whose fit has no mass inside the support cannot be weighted.
+    for (size_t k = 0; k < (*model)->model.components.size(); ++k) {
+        const double w = (*model)->model.components[k].weight;
+        if (!(w > 0 && std::isfinite(w))) {
+            pwpolyModelFree(*model);
+            *model = nullptr;
+            setMessage(message, messageSize,
+                       "window " + std::to_string(k) +
+                           ": its estimate has no positive mass inside the support");
             return PWPOLY_INVALID_ARGUMENT;
         }
-        pwpolyModel *fitted = new pwpolyModel();
-        try {
-            pwpoly::model::fitWindows(data, nData, nBins, penalty, maxPolyOrder, nWindows, windowLo,
-                                      windowHi, lo, hi, fitted->model);
-        } catch (...) {
-            delete fitted;
-            throw;
-        }
-        for (size_t k = 0; k < fitted->model.components.size(); ++k) {
-            const double w = fitted->model.components[k].weight;
-            if (!(w > 0 && std::isfinite(w))) {
-                delete fitted;
-                setMessage(message, messageSize,
-                           "window " + std::to_string(k) +
-                               ": its estimate has no positive mass inside the support");
-                return PWPOLY_INVALID_ARGUMENT;
-            }
-        }
-        *model = fitted;
-        return PWPOLY_OK;
-    });
+    }
+    return PWPOLY_OK;
 }
 
 int pwpolyModelWindow(const pwpolyModel *model, int component, double *windowLo, double *windowHi,

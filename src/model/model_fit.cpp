@@ -74,6 +74,23 @@ void collect(const IntervalNode *root, void *context) {
 
 }  // namespace
 
+// The settings every fit takes, as computeDensity takes them.
+bool checkFitSettings(int nBins, double penalty, int maxPolyOrder, std::string &reason) {
+    if (nBins < 1) {
+        reason = "nBins must be at least 1";
+        return false;
+    }
+    if (!(penalty >= 0)) {
+        reason = "penalty must be >= 0";
+        return false;
+    }
+    if (maxPolyOrder < 1) {
+        reason = "maxPolyOrder must be at least 1";
+        return false;
+    }
+    return true;
+}
+
 bool checkFitArguments(const double *unitData, int nData, int nBins, double penalty,
                        int maxPolyOrder, int nShifts, double lo, double hi, std::string &reason) {
     if (nData < 1) {
@@ -96,18 +113,7 @@ bool checkFitArguments(const double *unitData, int nData, int nBins, double pena
             return false;
         }
     }
-    if (nBins < 1) {
-        reason = "nBins must be at least 1";
-        return false;
-    }
-    if (!(penalty >= 0)) {
-        reason = "penalty must be >= 0";
-        return false;
-    }
-    if (maxPolyOrder < 1) {
-        reason = "maxPolyOrder must be at least 1";
-        return false;
-    }
+    if (!checkFitSettings(nBins, penalty, maxPolyOrder, reason)) return false;
     if (nShifts < 1 || nShifts > maxShifts(nBins)) {
         reason = "nShifts must be from 1 to " + std::to_string(maxShifts(nBins)) +
                  " for nBins = " + std::to_string(nBins);
@@ -206,19 +212,7 @@ bool checkWindowArguments(const double *data, int nData, int nBins, double penal
             return false;
         }
     }
-    if (nBins < 1) {
-        reason = "nBins must be at least 1";
-        return false;
-    }
-    if (!(penalty >= 0)) {
-        reason = "penalty must be >= 0";
-        return false;
-    }
-    if (maxPolyOrder < 1) {
-        reason = "maxPolyOrder must be at least 1";
-        return false;
-    }
-    return true;
+    return checkFitSettings(nBins, penalty, maxPolyOrder, reason);
 }
 
 void finishWindow(Component &c, double lo, double hi) {
