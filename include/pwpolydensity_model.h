@@ -130,6 +130,31 @@ PWPOLY_API int pwpolyModelFitWindows(const double *data, int nData, int nBins, d
 PWPOLY_API int pwpolyModelWindow(const pwpolyModel *model, int component, double *windowLo,
                                  double *windowHi, double *weight);
 
+/*
+ * Sets the mass `mass` apart at the point `at` of the support: the model
+ * becomes (1 - M) times its components' density plus its atoms, M the sum
+ * of the atoms' masses (in ascending position). An atom has no density
+ * value: PWPOLY_PDF gives (1 - M) times the components' density, everywhere;
+ * the CDF at x adds the atoms at or below x, the SF those above x, an
+ * integral over [a, b] those with a <= at <= b, so PPF and the draws land
+ * on an atom with its mass. Meant for mass at a hard edge that the series
+ * cannot hold (zeros of a record of amounts); the front ends fit the other
+ * observations and add the edge's share.
+ *
+ * lo <= at <= hi; 0 < mass < 1; no atom at `at` yet; M stays below 1; at
+ * most 1024 atoms. Returns PWPOLY_OK, or PWPOLY_INVALID_ARGUMENT with the
+ * reason in message and the model unchanged. Models with atoms save as
+ * format 3.
+ */
+PWPOLY_API int pwpolyModelAddAtom(pwpolyModel *model, double at, double mass, char *message,
+                                  size_t messageSize);
+
+/* The number of atoms, and atom k's position and mass (0 <= k < count,
+ * ascending in position). pwpolyModelGetAtom returns PWPOLY_OK or
+ * PWPOLY_INVALID_ARGUMENT for a null pointer or an index out of range. */
+PWPOLY_API int pwpolyModelAtomCount(const pwpolyModel *model);
+PWPOLY_API int pwpolyModelGetAtom(const pwpolyModel *model, int index, double *at, double *mass);
+
 /* Releases the model and everything it holds; a null model is ignored. */
 PWPOLY_API void pwpolyModelFree(pwpolyModel *model);
 
@@ -150,8 +175,8 @@ PWPOLY_API int pwpolyModelGetPiece(const pwpolyModel *model, int component, int 
 /*
  * out[i] = the function `which` (PWPOLY_PDF .. PWPOLY_ISF) at points[i],
  * i = 0 .. n-1. A NaN point gives NaN; outside [lo, hi] the density is 0,
- * and the CDF and SF are their values at the nearer end: CDF(lo) = 0 and
- * SF(hi) = 0 exactly, CDF(hi) and SF(lo) the total mass, 1 within rounding
+ * and the CDF and SF are their values at the nearer end: CDF(lo) = 0 (the
+ * mass of an atom at lo, if any) and SF(hi) = 0 exactly, CDF(hi) and SF(lo) the total mass, 1 within rounding
  * (docs/model.md). For PWPOLY_PPF and PWPOLY_ISF the points are
  * probabilities: outside [0, 1] give NaN; PPF(0) = lo, ISF(1) = lo, and where
  * no x reaches p (PPF(1) when the total is a rounding below 1) the result is
@@ -162,7 +187,8 @@ PWPOLY_API int pwpolyModelEvaluate(const pwpolyModel *model, int which, const do
                                    size_t n, double *out);
 
 /* out[i] = the integral of the density over [a[i], b[i]] (negative when
- * b[i] < a[i]); ends outside the support are clamped to it. */
+ * b[i] < a[i]), plus the atoms in that closed interval; ends outside the
+ * support are clamped to it. */
 PWPOLY_API void pwpolyModelIntegrate(const pwpolyModel *model, const double *a, const double *b,
                                      size_t n, double *out);
 
@@ -183,8 +209,8 @@ PWPOLY_API void pwpolyGeneratorUniform(pwpolyGenerator *generator, size_t n, dou
 PWPOLY_API void pwpolyModelDraw(const pwpolyModel *model, pwpolyGenerator *generator, size_t n,
                                 double *out);
 
-/* Writes the model as text (format "pwpolydensity-model 1", or 2 for a model
- * of pwpolyModelFitWindows, every double as a hexadecimal float, so that it reloads to the same
+/* Writes the model as text (format "pwpolydensity-model 1", 2 for a model
+ * of pwpolyModelFitWindows, 3 for a model with atoms; every double as a hexadecimal float, so that it reloads to the same
  * bits) into buffer[0 .. size-1], NUL-terminated when it fits. Returns the text's length without
  * the NUL; the text was written in full when that is below size, so a call with size 0 asks for the
  * length. */

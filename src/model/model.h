@@ -38,6 +38,11 @@ struct Component {
     std::vector<double> mass, before, after;
 };
 
+// Mass set apart at one point of the support (pwpolyModelAddAtom).
+struct Atom {
+    double at, mass;
+};
+
 struct Model {
     pwpolyModelInfo info;
     std::vector<Component> components;
@@ -45,6 +50,10 @@ struct Model {
     // model is the mean of their densities cut to [lo, hi], each scaled by
     // its weight. Otherwise every component lives on [lo, hi] itself.
     bool windowed = false;
+    // Point masses, ascending in position; the components' density is
+    // scaled by continuousShare, 1 less the masses summed in that order.
+    std::vector<Atom> atoms;
+    double continuousShare = 1;
 };
 
 // The most windows a model takes.

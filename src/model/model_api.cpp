@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "atoms.h"
 #include "generator.h"
 #include "model.h"
 #include "model_fit.h"
@@ -127,6 +128,34 @@ int pwpolyModelWindow(const pwpolyModel *model, int component, double *windowLo,
     *windowLo = own ? c->windowLo : model->model.info.lo;
     *windowHi = own ? c->windowHi : model->model.info.hi;
     *weight = own ? c->weight : 1.0;
+    return PWPOLY_OK;
+}
+
+int pwpolyModelAddAtom(pwpolyModel *model, double at, double mass, char *message,
+                       size_t messageSize) {
+    setMessage(message, messageSize, "");
+    if (!model) {
+        setMessage(message, messageSize, "model must not be null");
+        return PWPOLY_INVALID_ARGUMENT;
+    }
+    return guarded(message, messageSize, [&] {
+        std::string reason;
+        if (pwpoly::model::addAtom(model->model, at, mass, reason)) return PWPOLY_OK;
+        setMessage(message, messageSize, reason);
+        return PWPOLY_INVALID_ARGUMENT;
+    });
+}
+
+int pwpolyModelAtomCount(const pwpolyModel *model) {
+    return model ? static_cast<int>(model->model.atoms.size()) : 0;
+}
+
+int pwpolyModelGetAtom(const pwpolyModel *model, int index, double *at, double *mass) {
+    if (!model || !at || !mass || index < 0 ||
+        static_cast<size_t>(index) >= model->model.atoms.size())
+        return PWPOLY_INVALID_ARGUMENT;
+    *at = model->model.atoms[static_cast<size_t>(index)].at;
+    *mass = model->model.atoms[static_cast<size_t>(index)].mass;
     return PWPOLY_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "atoms.h"
 #include "piece_integral.h"
 
 namespace pwpoly {
@@ -208,7 +209,9 @@ double massInside(const Component &c, double lo, double hi) {
     return componentIntegral(c, windowPosition(c, lo), windowPosition(c, hi));
 }
 
-double density(const Model &m, double x) {
+namespace {
+
+double seriesDensity(const Model &m, double x) {
     if (x != x) return x;
     if (x < m.info.lo || x > m.info.hi) return 0.0;
     if (m.windowed) return windowedDensity(m, x);
@@ -220,13 +223,13 @@ double density(const Model &m, double x) {
     return mean / (m.info.hi - m.info.lo);
 }
 
-double cdf(const Model &m, double x) {
+double seriesCdf(const Model &m, double x) {
     if (x != x) return x;
     if (m.windowed) return windowedIntegral(m, m.info.lo, clampedToSupport(m, x));
     return meanOfComponents(m, clampedUnit(m, x), rotatedCdf);
 }
 
-double survival(const Model &m, double x) {
+double seriesSurvival(const Model &m, double x) {
     if (x != x) return x;
     if (m.windowed) return windowedIntegral(m, clampedToSupport(m, x), m.info.hi);
     if (m.components.size() == 1 && x > m.info.lo && x < m.info.hi) {
@@ -244,9 +247,8 @@ double survival(const Model &m, double x) {
     return meanOfComponents(m, clampedUnit(m, x), rotatedSurvival);
 }
 
-double integral(const Model &m, double a, double b) {
-    if (a != a || b != b) return kNaN;
-    if (b < a) return -integral(m, b, a);
+// a <= b, neither NaN.
+double seriesIntegral(const Model &m, double a, double b) {
     if (m.windowed) return windowedIntegral(m, clampedToSupport(m, a), clampedToSupport(m, b));
     const double ua = clampedUnit(m, a), ub = clampedUnit(m, b);
     return meanOfComponents(m, ua, [ub](const Component &c, double at) {
@@ -257,6 +259,35 @@ double integral(const Model &m, double a, double b) {
         if (va <= vb && !(ub - at >= 1)) return componentIntegral(c, va, vb);
         return componentIntegral(c, va, 1.0) + componentIntegral(c, 0.0, vb);
     });
+}
+
+}  // namespace
+
+// With atoms the components hold continuousShare of the mass; each atom's
+// mass is added where the function's range holds its point. Without atoms
+// the components' values are returned as they are, the same bits as ever.
+double density(const Model &m, double x) {
+    const double f = seriesDensity(m, x);
+    return m.atoms.empty() ? f : m.continuousShare * f;
+}
+
+double cdf(const Model &m, double x) {
+    if (x != x) return x;
+    const double f = seriesCdf(m, x);
+    return m.atoms.empty() ? f : m.continuousShare * f + atomsUpTo(m, x);
+}
+
+double survival(const Model &m, double x) {
+    if (x != x) return x;
+    const double f = seriesSurvival(m, x);
+    return m.atoms.empty() ? f : m.continuousShare * f + atomsAbove(m, x);
+}
+
+double integral(const Model &m, double a, double b) {
+    if (a != a || b != b) return kNaN;
+    if (b < a) return -integral(m, b, a);
+    const double f = seriesIntegral(m, a, b);
+    return m.atoms.empty() ? f : m.continuousShare * f + atomsInside(m, a, b);
 }
 
 // Where in piece i of c the running mass reaches p, in unit positions:
@@ -291,7 +322,7 @@ double quantile(const Model &m, double p) {
     if (reached(lo)) return lo;
     if (!reached(hi)) return hi;
     double a = lo, b = hi;
-    if (m.components.size() == 1 && !m.windowed) {
+    if (m.components.size() == 1 && !m.windowed && m.atoms.empty()) {
         // The piece where the running mass reaches p, and a close guess in it.
         const Component &c = m.components[0];
         std::size_t first = 0, last = c.pieces.size() - 1;

@@ -7,12 +7,15 @@
 namespace pwpoly {
 namespace model {
 
+// The density of the components (scaled by the share the atoms leave).
 double density(const Model &m, double x);
-// The integral of the density from lo to x and from x to hi; x is clamped
-// to [lo, hi].
+// The mass in [lo, x] and in (x, hi]: the integral of the density from lo
+// to x and from x to hi (x clamped to [lo, hi]), plus the atoms at or below
+// x and above x.
 double cdf(const Model &m, double x);
 double survival(const Model &m, double x);
-// The integral over [a, b], negative for b < a; the ends are clamped.
+// The mass in [a, b], negative for b < a: the integral of the density with
+// the ends clamped, plus the atoms in the closed interval.
 double integral(const Model &m, double a, double b);
 // The smallest x in [lo, hi] with cdf(x) >= p; lo for p <= cdf(lo), hi when
 // cdf(hi) < p; NaN for p outside [0, 1].

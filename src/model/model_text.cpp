@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "atoms.h"
 #include "hex_float.h"
 #include "model_fit.h"
 
@@ -11,14 +12,26 @@ namespace pwpoly {
 namespace model {
 
 std::string modelText(const Model &m) {
-    std::string out =
-        m.windowed ? "pwpolydensity-model 2\nsupport " : "pwpolydensity-model 1\nsupport ";
+    // Version 1 and 2 stay what they were for models without atoms.
+    const char *version = !m.atoms.empty() ? "3" : (m.windowed ? "2" : "1");
+    std::string out = std::string("pwpolydensity-model ") + version + "\nsupport ";
     appendHexFloat(out, m.info.lo);
     out += ' ';
     appendHexFloat(out, m.info.hi);
     out += "\nfit " + std::to_string(m.info.nData) + ' ' + std::to_string(m.info.nBins) + ' ';
     appendHexFloat(out, m.info.penalty);
     out += ' ' + std::to_string(m.info.maxPolyOrder) + ' ' + std::to_string(m.info.nShifts) + '\n';
+    if (!m.atoms.empty()) {
+        out += m.windowed ? "layout windows\n" : "layout shifts\n";
+        out += "atoms " + std::to_string(m.atoms.size()) + '\n';
+        for (const Atom &a : m.atoms) {
+            out += "atom ";
+            appendHexFloat(out, a.at);
+            out += ' ';
+            appendHexFloat(out, a.mass);
+            out += '\n';
+        }
+    }
     for (std::size_t k = 0; k < m.components.size(); ++k) {
         const Component &c = m.components[k];
         out += "component " + std::to_string(k) + ' ';
@@ -123,10 +136,13 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
         return fail(r,
                     "not a pwpolydensity model (the first line must be \"pwpolydensity-model 1\")",
                     reason);
-    // Version 2 adds a window line to each component (pwpolyModelFitWindows).
-    const bool windowed = r.is(1, "2");
-    if (!r.is(1, "1") && !windowed)
-        return fail(r, "unsupported model format version (this library reads 1 and 2)", reason);
+    // Version 2 adds a window line to each component (pwpolyModelFitWindows);
+    // version 3 names the layout and lists atoms before the components.
+    const bool withAtoms = r.is(1, "3");
+    if (!r.is(1, "1") && !r.is(1, "2") && !withAtoms)
+        return fail(r, "unsupported model format version (this library reads 1, 2 and 3)",
+                    reason);
+    bool windowed = r.is(1, "2");
 
     if (!r.nextLine() || r.count() != 3 || !r.is(0, "support"))
         return fail(r, "expected \"support <lo> <hi>\"", reason);
@@ -148,6 +164,12 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
         return fail(r, "the penalty must be a hexadecimal float >= 0", reason);
     if (!r.integer(4, 1, INT32_MAX, maxOrder))
         return fail(r, "maxPolyOrder must be from 1 to 2^31 - 1", reason);
+    if (withAtoms) {
+        if (!r.nextLine() || r.count() != 2 || !r.is(0, "layout") ||
+            !(r.is(1, "windows") || r.is(1, "shifts")))
+            return fail(r, "expected \"layout windows\" or \"layout shifts\"", reason);
+        windowed = r.is(1, "windows");
+    }
     const int shiftLimit = windowed ? kMaxWindows : maxShifts(static_cast<int>(nBins));
     if (!r.integer(5, 1, shiftLimit, nShifts))
         return fail(r, "nShifts must be from 1 to " + std::to_string(shiftLimit), reason);
@@ -160,6 +182,24 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
                              static_cast<int>(nShifts)};
     m.components.assign(static_cast<std::size_t>(nShifts), Component{});
     m.windowed = windowed;
+    if (withAtoms) {
+        long long nAtoms;
+        if (!r.nextLine() || r.count() != 2 || !r.is(0, "atoms") ||
+            !r.integer(1, 1, kMaxAtoms, nAtoms))
+            return fail(r, "expected \"atoms <count>\", a count from 1 to " +
+                               std::to_string(kMaxAtoms),
+                        reason);
+        for (long long k = 0; k < nAtoms; ++k) {
+            double at, mass;
+            if (!r.nextLine() || r.count() != 3 || !r.is(0, "atom") || !r.real(1, at) ||
+                !r.real(2, mass))
+                return fail(r, "expected \"atom <at> <mass>\", two hexadecimal floats", reason);
+            if (!m.atoms.empty() && !(at > m.atoms.back().at))
+                return fail(r, "the atoms must be listed in ascending position", reason);
+            std::string why;
+            if (!addAtom(m, at, mass, why)) return fail(r, why, reason);
+        }
+    }
 
     for (long long k = 0; k < nShifts; ++k) {
         Component &c = m.components[static_cast<std::size_t>(k)];

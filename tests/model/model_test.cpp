@@ -787,4 +787,210 @@ TEST(ModelWindows, RefuseUnusableArgumentsWithAReason) {
     EXPECT_EQ(pwpolyModelWindow(plain.get(), 1, &a, &b, &w), PWPOLY_INVALID_ARGUMENT);
 }
 
+// A plain model on [0, 4] and the same model with mass 1/4 at 0 and 1/8 at 2
+// set apart: every function of the second is the first's scaled by 5/8, an
+// exact product, plus the atoms its range holds.
+struct AtomFixture {
+    ModelPtr plain, withAtoms;
+    AtomFixture() {
+        const std::vector<double> u = modelSamples()[0].data;
+        plain = fitDefaults(u, 64, 1, 0, 4);
+        withAtoms = fitDefaults(u, 64, 1, 0, 4);
+        char message[200];
+        EXPECT_EQ(pwpolyModelAddAtom(withAtoms.get(), 2.0, 0.125, message, sizeof message),
+                  PWPOLY_OK)
+            << message;
+        EXPECT_EQ(pwpolyModelAddAtom(withAtoms.get(), 0.0, 0.25, message, sizeof message),
+                  PWPOLY_OK)
+            << message;
+    }
+};
+
+TEST(ModelAtoms, ScaleTheDensityAndAddTheirMassWhereTheRangeHoldsThem) {
+    const AtomFixture f;
+    ASSERT_EQ(pwpolyModelAtomCount(f.withAtoms.get()), 2);
+    double at, mass;
+    ASSERT_EQ(pwpolyModelGetAtom(f.withAtoms.get(), 0, &at, &mass), PWPOLY_OK);
+    EXPECT_EQ(at, 0.0);  // listed ascending whatever the order they came in
+    EXPECT_EQ(mass, 0.25);
+    EXPECT_EQ(pwpolyModelGetAtom(f.withAtoms.get(), 2, &at, &mass), PWPOLY_INVALID_ARGUMENT);
+    const double share = 0.625;
+    std::vector<double> xs{-1.0, 0.0, 1e-300, 0.5, 2.0 - 0x1p-51, 2.0, 2.0 + 0x1p-51, 3.3, 4.0, 5.0};
+    for (int i = 0; i <= 64; ++i) xs.push_back(i / 16.0);
+    for (double x : xs) {
+        const double upTo = (x >= 0 ? 0.25 : 0.0) + (x >= 2 ? 0.125 : 0.0);
+        const double above = (x < 0 ? 0.25 : 0.0) + (x < 2 ? 0.125 : 0.0);
+        EXPECT_EQ(bitsOf(evaluate(f.withAtoms.get(), PWPOLY_PDF, x)),
+                  bitsOf(share * evaluate(f.plain.get(), PWPOLY_PDF, x)))
+            << x;
+        EXPECT_EQ(bitsOf(evaluate(f.withAtoms.get(), PWPOLY_CDF, x)),
+                  bitsOf(share * evaluate(f.plain.get(), PWPOLY_CDF, x) + upTo))
+            << x;
+        EXPECT_EQ(bitsOf(evaluate(f.withAtoms.get(), PWPOLY_SF, x)),
+                  bitsOf(share * evaluate(f.plain.get(), PWPOLY_SF, x) + above))
+            << x;
+    }
+    // Integrals take the atoms of the closed interval: [0, 2] holds both.
+    const struct {
+        double a, b, atoms;
+    } ranges[] = {{0, 2, 0.375}, {0, 1.5, 0.25}, {1e-9, 2, 0.125}, {1e-9, 1.9, 0}, {2, 0, -0.375}};
+    for (const auto &r : ranges) {
+        double plainValue, value;
+        pwpolyModelIntegrate(f.plain.get(), &r.a, &r.b, 1, &plainValue);
+        pwpolyModelIntegrate(f.withAtoms.get(), &r.a, &r.b, 1, &value);
+        EXPECT_EQ(bitsOf(value), bitsOf(share * plainValue + r.atoms)) << r.a << " " << r.b;
+    }
+    EXPECT_NEAR(evaluate(f.withAtoms.get(), PWPOLY_CDF, 4.0), 1.0, 1e-13);
+    EXPECT_NEAR(evaluate(f.withAtoms.get(), PWPOLY_SF, -1.0), 1.0, 1e-13);
+}
+
+TEST(ModelAtoms, QuantilesAndDrawsLandOnAnAtomWithItsMass) {
+    const AtomFixture f;
+    const pwpolyModel *m = f.withAtoms.get();
+    const double below2 = evaluate(m, PWPOLY_CDF, std::nextafter(2.0, 0.0));
+    const double at2 = evaluate(m, PWPOLY_CDF, 2.0);
+    ASSERT_NEAR(at2 - below2, 0.125, 1e-15);
+    const struct {
+        double p, expected;
+        const char *why;
+    } cases[] = {
+        {0.0, 0.0, "the lower end"},
+        {0.1, 0.0, "inside the atom at the lower end"},
+        {0.25, 0.0, "its whole mass: CDF(0) = 0.25 reaches it"},
+        {below2 + (at2 - below2) / 2, 2.0, "inside the atom at 2"},
+        {at2, 2.0, "the top of the atom at 2"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(evaluate(m, PWPOLY_PPF, c.p), c.expected) << c.why;
+    // Just above an atom's mass the quantile leaves it, and is where the CDF
+    // first reaches p.
+    for (double p : {0.25 + 1e-9, at2 + 1e-9, 0.9}) {
+        const double x = evaluate(m, PWPOLY_PPF, p);
+        EXPECT_GE(evaluate(m, PWPOLY_CDF, x), p) << p;
+        EXPECT_LT(evaluate(m, PWPOLY_CDF, std::nextafter(x, -1.0)), p) << p;
+        EXPECT_NE(x, 0.0);
+        EXPECT_NE(x, 2.0);
+    }
+    // The upper quantile: SF(0) = 0.75 (the atom at 0 is not above 0).
+    EXPECT_EQ(evaluate(m, PWPOLY_ISF, 0.75), 0.0);
+    EXPECT_GT(evaluate(m, PWPOLY_ISF, 0.75 - 1e-9), 0.0);
+    // Draws are the quantiles of the uniform values, so a quarter are 0.
+    pwpolyGenerator g;
+    pwpolyGeneratorSeed(&g, 7);
+    std::vector<double> draws(20000);
+    pwpolyModelDraw(m, &g, draws.size(), draws.data());
+    pwpolyGeneratorSeed(&g, 7);
+    std::vector<double> uniforms(draws.size());
+    pwpolyGeneratorUniform(&g, uniforms.size(), uniforms.data());
+    int zeros = 0, twos = 0;
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        zeros += draws[i] == 0.0;
+        twos += draws[i] == 2.0;
+        EXPECT_EQ(draws[i] == 0.0, uniforms[i] <= 0.25) << i;
+    }
+    // Binomial counts: 5000 +- 61 and 2500 +- 47 at one standard deviation.
+    EXPECT_NEAR(zeros, 5000, 300);
+    EXPECT_NEAR(twos, 2500, 240);
+}
+
+TEST(ModelAtoms, SaveAsVersionThreeAndReloadToTheSameBits) {
+    const AtomFixture f;
+    const WindowedFixture w;
+    ModelPtr windowed = w.fitWindows();
+    char message[200];
+    ASSERT_EQ(pwpolyModelAddAtom(windowed.get(), w.lo, 0.5, message, sizeof message), PWPOLY_OK)
+        << message;
+    const struct {
+        const pwpolyModel *model;
+        const char *head;
+    } models[] = {
+        {f.withAtoms.get(),
+         "pwpolydensity-model 3\nsupport 0x0p+0 0x1p+2\n"},
+        {windowed.get(), "pwpolydensity-model 3\n"},
+    };
+    for (const auto &c : models) {
+        const std::string saved = text(c.model);
+        EXPECT_EQ(saved.rfind(c.head, 0), 0u) << saved.substr(0, 80);
+        pwpolyModel *loaded = nullptr;
+        ASSERT_EQ(pwpolyModelLoadText(saved.data(), saved.size(), &loaded, message, sizeof message),
+                  PWPOLY_OK)
+            << message;
+        ModelPtr reloaded(loaded);
+        EXPECT_EQ(text(reloaded.get()), saved);
+        std::vector<double> at;
+        for (int i = 0; i <= 300; ++i) at.push_back(-1.5 + i * 0.0317);
+        at.push_back(0.0);
+        at.push_back(2.0);
+        for (int which : {PWPOLY_PDF, PWPOLY_CDF, PWPOLY_SF}) {
+            const std::vector<double> before = evaluate(c.model, which, at);
+            const std::vector<double> after = evaluate(reloaded.get(), which, at);
+            for (std::size_t i = 0; i < at.size(); ++i)
+                EXPECT_EQ(bitsOf(after[i]), bitsOf(before[i])) << which << " at " << at[i];
+        }
+    }
+    const std::string windowedText = text(windowed.get());
+    EXPECT_NE(windowedText.find("\nlayout windows\natoms 1\natom "), std::string::npos);
+    EXPECT_NE(windowedText.find("\nwindow "), std::string::npos);
+    // Broken atom lines.
+    const std::string saved = text(f.withAtoms.get());
+    ASSERT_NE(saved.find("\nlayout shifts\natoms 2\natom 0x0p+0 0x1p-2\natom 0x1p+1 0x1p-3\n"),
+              std::string::npos)
+        << saved.substr(0, 200);
+    const struct {
+        std::string from, to;
+        const char *message;
+    } cases[] = {
+        {"layout shifts", "layout spread", "expected \"layout windows\" or \"layout shifts\""},
+        {"atoms 2", "atoms 0", "expected \"atoms <count>\", a count from 1 to 1024"},
+        {"atoms 2", "atoms 3", "expected \"atom <at> <mass>\""},
+        {"atom 0x0p+0 0x1p-2", "atom 0x1p+2 0x1p-2", "in ascending position"},
+        {"atom 0x0p+0 0x1p-2", "atom -0x1p-2 0x1p-2", "an atom must lie inside the support"},
+        {"atom 0x0p+0 0x1p-2", "atom 0x0p+0 0x0p+0", "an atom's mass must be above 0 and below 1"},
+        {"atom 0x0p+0 0x1p-2", "atom 0x0p+0 0x1.cp-1", "must sum to less than 1"},
+        {"atom 0x0p+0 0x1p-2", "atom 0x0p+0", "expected \"atom <at> <mass>\""},
+    };
+    for (const auto &c : cases) {
+        std::string t = saved;
+        const std::size_t at0 = t.find(c.from);
+        ASSERT_NE(at0, std::string::npos) << c.from;
+        t.replace(at0, c.from.size(), c.to);
+        pwpolyModel *broken = nullptr;
+        EXPECT_EQ(pwpolyModelLoadText(t.data(), t.size(), &broken, message, sizeof message),
+                  PWPOLY_MALFORMED_MODEL)
+            << c.to;
+        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
+        EXPECT_EQ(broken, nullptr);
+    }
+}
+
+TEST(ModelAtoms, RefuseUnusableAtomsAndLeaveTheModelAsItWas) {
+    const AtomFixture f;
+    const std::string before = text(f.withAtoms.get());
+    const struct {
+        double at, mass;
+        const char *message;
+    } cases[] = {
+        {-0.5, 0.1, "an atom must lie inside the support"},
+        {4.5, 0.1, "an atom must lie inside the support"},
+        {NAN, 0.1, "an atom must lie inside the support"},
+        {1.0, 0.0, "an atom's mass must be above 0 and below 1"},
+        {1.0, 1.0, "an atom's mass must be above 0 and below 1"},
+        {1.0, NAN, "an atom's mass must be above 0 and below 1"},
+        {2.0, 0.1, "the model has an atom at that point already"},
+        {1.0, 0.625, "the atoms' masses must sum to less than 1"},
+    };
+    for (const auto &c : cases) {
+        char message[200];
+        EXPECT_EQ(pwpolyModelAddAtom(f.withAtoms.get(), c.at, c.mass, message, sizeof message),
+                  PWPOLY_INVALID_ARGUMENT)
+            << c.at << " " << c.mass;
+        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
+        EXPECT_EQ(text(f.withAtoms.get()), before);
+    }
+    EXPECT_EQ(pwpolyModelAddAtom(nullptr, 0, 0.1, nullptr, 0), PWPOLY_INVALID_ARGUMENT);
+    EXPECT_EQ(pwpolyModelAtomCount(nullptr), 0);
+    EXPECT_EQ(pwpolyModelAtomCount(f.plain.get()), 0);
+    // A model without atoms keeps the format it had.
+    EXPECT_EQ(text(f.plain.get()).rfind("pwpolydensity-model 1\n", 0), 0u);
+}
+
 }  // namespace
