@@ -50,6 +50,26 @@ const char kWindowed[] =
     "piece 0x1p-1 0x1p+0 32 2 0x1.4p+4 -0x1p+3\n"
     "end\n";
 
+// The windowed model with atoms at both ends (version 3).
+const char kWithAtoms[] =
+    "pwpolydensity-model 3\n"
+    "support -0x1p+0 0x1.8p+1\n"
+    "fit 20 64 0x1.7f7p+0 20 2\n"
+    "layout windows\n"
+    "atoms 2\n"
+    "atom -0x1p+0 0x1p-2\n"
+    "atom 0x1.8p+1 0x1p-3\n"
+    "component 0 0x0p+0 2\n"
+    "window -0x1p+1 0x1.8p+1\n"
+    "piece 0x0p+0 0x1p-1 32 2 0x1p+4 0x1p+1\n"
+    "piece 0x1p-1 0x1p+0 32 1 0x1.4p+4\n"
+    "component 1 0x0p+0 3\n"
+    "window -0x1p+0 0x1p+2\n"
+    "piece 0x0p+0 0x1p-2 16 1 0x1.4p+3\n"
+    "piece 0x1p-2 0x1p-1 16 3 0x1.8p+4 0x1p+2 -0x1p+1\n"
+    "piece 0x1p-1 0x1p+0 32 2 0x1.4p+4 -0x1p+3\n"
+    "end\n";
+
 void require(bool condition, const char *what, const std::string &text) {
     if (condition) return;
     std::fprintf(stderr, "=== model text fuzz: %s\n--- text ---\n%s\n------------\n", what,
@@ -66,8 +86,10 @@ std::string saved(const pwpolyModel *m) {
 std::string decode(const uint8_t *bytes, size_t size) {
     if (size > 0 && (bytes[0] & 1))
         return std::string(reinterpret_cast<const char *>(bytes + 1), size - 1);
-    // Bit 3 of the first byte picks the windowed base.
-    std::string t = size > 0 && (bytes[0] & 8) ? kWindowed : kBase;
+    // Bit 4 of the first byte picks the base with atoms, else bit 3 the
+    // windowed one.
+    const uint8_t pick = size > 0 ? bytes[0] : 0;
+    std::string t = (pick & 16) ? kWithAtoms : ((pick & 8) ? kWindowed : kBase);
     const char alphabet[] = "0123456789abcdefpx+-. \n";
     // One to three edits: more leave little of the format to read.
     const size_t edits = 1 + (size > 0 ? (bytes[0] >> 1) % 3 : 0);

@@ -233,6 +233,35 @@ bool runFitWindows(mxArray *outputs[], const mxArray *inputs[], Failure &failure
     return true;
 }
 
+bool runAddAtoms(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
+    HostText text;
+    if (!readText(inputs[1], 2, "text", text, failure) ||
+        !readRealArray(inputs[2], 3, "at", failure) ||
+        !readRealArray(inputs[3], 4, "mass", failure))
+        return false;
+    const auto n = static_cast<std::size_t>(mxGetNumberOfElements(inputs[2]));
+    if (static_cast<std::size_t>(mxGetNumberOfElements(inputs[3])) != n)
+        return fail(failure, pwpoly::modelBadInputId,
+                    "Inputs 3 and 4 (at, mass) must have the same number of elements.");
+    std::string saved;
+    {
+        ModelHandle handle;
+        if (!loadModel(text.text, handle, failure)) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            char message[512] = "";
+            const int status = pwpolyModelAddAtom(handle.model, mxGetPr(inputs[2])[i],
+                                                  mxGetPr(inputs[3])[i], message, sizeof message);
+            if (status == PWPOLY_INVALID_ARGUMENT)
+                return fail(failure, pwpoly::modelBadInputId, "Atom %d: %s.",
+                            static_cast<int>(i + 1), message);
+            if (status != PWPOLY_OK) return failStatus(failure, status, message);
+        }
+        if (!saveModel(handle.model, saved, failure)) return false;
+    }
+    outputs[0] = mxCreateString(saved.c_str());
+    return true;
+}
+
 bool runEval(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
     HostText text, which;
     if (!readText(inputs[1], 2, "text", text, failure) ||
@@ -326,6 +355,7 @@ struct PieceTable {
     std::vector<double> coefficients;  // every piece's, one after the other
     std::vector<double> shifts;
     std::vector<double> windows;  // per component: window lo, hi, weight
+    std::vector<double> atoms;    // per atom: position, mass
     pwpolyModelInfo info{};
 };
 
@@ -349,6 +379,11 @@ bool readPieces(const pwpolyModel *model, PieceTable &table, Failure &failure) {
                 table.coefficients.insert(table.coefficients.end(), piece.coefficients,
                                           piece.coefficients + piece.order);
             }
+        }
+        for (int k = 0; k < pwpolyModelAtomCount(model); ++k) {
+            double atom[2];
+            pwpolyModelGetAtom(model, k, &atom[0], &atom[1]);
+            table.atoms.insert(table.atoms.end(), atom, atom + 2);
         }
     } catch (const std::bad_alloc &) {
         return failOutOfMemory(failure);
@@ -408,6 +443,14 @@ bool runPieces(int nOutputs, mxArray *outputs[], const mxArray *inputs[], Failur
             for (std::size_t j = 0; j < 3; ++j) windowColumns[j * S + k] = table.windows[k * 3 + j];
         outputs[4] = newMatrix(static_cast<mwSize>(S), 3, windowColumns.data());
     }
+    if (nOutputs > 5) {
+        // One row per atom: position, mass.
+        const std::size_t K = table.atoms.size() / 2;
+        std::vector<double> atomColumns(2 * K);
+        for (std::size_t k = 0; k < K; ++k)
+            for (std::size_t j = 0; j < 2; ++j) atomColumns[j * K + k] = table.atoms[k * 2 + j];
+        outputs[5] = newMatrix(static_cast<mwSize>(K), 2, atomColumns.data());
+    }
     return true;
 }
 
@@ -438,6 +481,8 @@ bool runCall(int nOutputs, mxArray *outputs[], int nInputs, const mxArray *input
             return runFit(outputs, inputs, failure);
         case ModelCommand::FitWindows:
             return runFitWindows(outputs, inputs, failure);
+        case ModelCommand::AddAtoms:
+            return runAddAtoms(outputs, inputs, failure);
         case ModelCommand::Eval:
             return runEval(outputs, inputs, failure);
         case ModelCommand::Integrate:

@@ -16,7 +16,7 @@ const char *const modelMalformedId = "pwPolyDensityModel:malformedModel";
 const char *const modelOutOfMemoryId = "pwPolyDensityModel:outOfMemory";
 const char *const modelInternalErrorId = "pwPolyDensityModel:internalError";
 
-const char *const modelCommandList = "'fit', 'fitwindows', 'eval', 'integrate', 'draw' or 'pieces'";
+const char *const modelCommandList = "'fit', 'fitwindows', 'addatoms', 'eval', 'integrate', 'draw' or 'pieces'";
 const char *const modelFunctionList = "'pdf', 'logpdf', 'cdf', 'sf', 'cumhazard', 'ppf' or 'isf'";
 
 namespace {
@@ -27,12 +27,14 @@ const ModelCommandEntry commands[] = {
     {ModelCommand::FitWindows, "fitwindows", 9, 1,
      "text = pwPolyDensityModel('fitwindows', x, nBins, penalty, maxPolyOrder, windowLo, "
      "windowHi, lo, hi)"},
+    {ModelCommand::AddAtoms, "addatoms", 4, 1,
+     "text = pwPolyDensityModel('addatoms', text, at, mass)"},
     {ModelCommand::Eval, "eval", 4, 1, "out = pwPolyDensityModel('eval', text, which, points)"},
     {ModelCommand::Integrate, "integrate", 4, 1,
      "out = pwPolyDensityModel('integrate', text, a, b)"},
     {ModelCommand::Draw, "draw", 4, 1, "x = pwPolyDensityModel('draw', text, n, seed)"},
-    {ModelCommand::Pieces, "pieces", 2, 5,
-     "[pieces, coefficients, info, shifts, windows] = pwPolyDensityModel('pieces', text)"},
+    {ModelCommand::Pieces, "pieces", 2, 6,
+     "[pieces, coefficients, info, shifts, windows, atoms] = pwPolyDensityModel('pieces', text)"},
 };
 const ModelCommandEntry unknownCommand = {ModelCommand::Unknown, "", 0, 0, ""};
 

@@ -139,14 +139,24 @@ TEST_F(ModelModuleCall, ErrorsEndTheCallWithTheirIdentifierAndLeaveNothingBehind
          {},
          {},
          "pwPolyDensityModel:badCommand",
-         "Input 1 (command) must be 'fit', 'fitwindows', 'eval', 'integrate', 'draw' or "
-         "'pieces'."},
+         "Input 1 (command) must be 'fit', 'fitwindows', 'addatoms', 'eval', 'integrate', 'draw' "
+         "or 'pieces'."},
         {"an unknown command",
          {"fitt"},
          {},
          "pwPolyDensityModel:badCommand",
-         "Input 1 (command) must be 'fit', 'fitwindows', 'eval', 'integrate', 'draw' or "
-         "'pieces', not 'fitt'."},
+         "Input 1 (command) must be 'fit', 'fitwindows', 'addatoms', 'eval', 'integrate', 'draw' "
+         "or 'pieces', not 'fitt'."},
+        {"an atom outside the support",
+         {"addatoms", text},
+         {-4, 0.25},
+         "pwPolyDensityModel:badInput",
+         "Atom 1: an atom must lie inside the support."},
+        {"an atom of all the mass",
+         {"addatoms", text},
+         {0, 1},
+         "pwPolyDensityModel:badInput",
+         "Atom 1: an atom's mass must be above 0 and below 1."},
         {"too few inputs",
          {"draw", text},
          {3},
@@ -159,11 +169,11 @@ TEST_F(ModelModuleCall, ErrorsEndTheCallWithTheirIdentifierAndLeaveNothingBehind
          "Input 3 (which) must be 'pdf', 'logpdf', 'cdf', 'sf', 'cumhazard', 'ppf' or 'isf', not "
          "'pdfs'."},
         {"a text that is no model",
-         {"eval", "pwpolydensity-model 3", "pdf"},
+         {"eval", "pwpolydensity-model 4", "pdf"},
          {1},
          "pwPolyDensityModel:malformedModel",
          "Input 2 (text) is not a model: line 1: unsupported model format version (this library "
-         "reads 1 and 2)"},
+         "reads 1, 2 and 3)"},
         {"a fractional count",
          {"draw", text},
          {2.5, 1},

@@ -40,8 +40,8 @@ std::string readFile(const char *path, bool &ok) {
     return s.str();
 }
 
-// The kept models: three shapes, plain and shifted, in other units, and a
-// fit on windows.
+// The kept models: three shapes, plain and shifted, in other units, a fit
+// on windows, and that fit with atoms.
 int printFits() {
     const auto samples = pwpoly::testing::modelSamples();
     struct Fit {
@@ -73,6 +73,15 @@ int printFits() {
                               windowLo, windowHi, -2, 6, &m, nullptr, 0) != PWPOLY_OK)
         return 1;
     std::string text(pwpolyModelSaveText(m, nullptr, 0) + 1, '\0');
+    text.resize(pwpolyModelSaveText(m, &text[0], text.size()));
+    std::printf("%s", text.c_str());
+    // The same with atoms at both ends of its support.
+    if (pwpolyModelAddAtom(m, -2, 0.3, nullptr, 0) != PWPOLY_OK ||
+        pwpolyModelAddAtom(m, 6, 0.0625, nullptr, 0) != PWPOLY_OK) {
+        pwpolyModelFree(m);
+        return 1;
+    }
+    text.assign(pwpolyModelSaveText(m, nullptr, 0) + 1, '\0');
     text.resize(pwpolyModelSaveText(m, &text[0], text.size()));
     std::printf("%s", text.c_str());
     pwpolyModelFree(m);

@@ -459,8 +459,10 @@ TEST(ModelText, RefusesBrokenTextWithItsLineAndReason) {
     ModelPtr m = fitDefaults(modelSamples()[4].data, 64, 2);
     const std::string good = text(m.get());
     const BrokenTextCase cases[] = {
+        {"pwpolydensity-model 1", "pwpolydensity-model 4",
+         "line 1: unsupported model format version (this library reads 1, 2 and 3)"},
         {"pwpolydensity-model 1", "pwpolydensity-model 3",
-         "line 1: unsupported model format version (this library reads 1 and 2)"},
+         "line 4: expected \"layout windows\" or \"layout shifts\""},
         {"pwpolydensity-model 1", "pwpolydensity-model 2",
          "line 5: expected \"window <lo> <hi>\" after component 0"},
         {"pwpolydensity-model", "density",
