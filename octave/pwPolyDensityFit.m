@@ -10,7 +10,8 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %   vector, in any order and any range) with the piecewise polynomial
 %   estimator pwPolyDensity. X is sorted and its support [LO, HI] is mapped
 %   onto [0, 1]; the estimate is returned in the units of X: F integrates to
-%   1 over [LO, HI].
+%   1 over [LO, HI], less the mass of atoms at the support's ends (see
+%   'Atoms').
 %
 %   By default the plain estimate is fitted first; where it is a single
 %   polynomial it is the answer. Where it has split points, which can put
@@ -42,7 +43,8 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %            'Shifts'), windows and windowBounds (the number of windows,
 %            and one row [lo hi] per component: the support itself unless
 %            fitted on windows; see 'Windows'), resolution (see
-%            'Resolution'; 0 when off).
+%            'Resolution'; 0 when off), atoms (one row [at mass] per atom,
+%            see 'Atoms'; 0-by-2 when none).
 %     MODEL  the fitted density as a model, for pwPolyDensityEval,
 %            pwPolyDensityDraw, pwPolyDensitySave and pwPolyDensityToPP: a
 %            struct whose field text is the model (the text of
@@ -53,8 +55,9 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %            Chebyshev coefficients; with S > 1 those of the first of the S
 %            components, whose mean the model is), and components (for each
 %            component its shift, unitBreaks in [0, 1], orders, coefficients,
-%            scale, window [lo hi] in the units of X and weight). Changing a
-%            field other than text changes nothing.
+%            scale, window [lo hi] in the units of X and weight), atoms
+%            (rows [at mass]). Changing a field other than text changes
+%            nothing.
 %
 %   Without PTS and with 'Function' 'pdf', F is the module pwPolyDensity's
 %   grid, as below, where the fits are plain or shifted estimates whose
@@ -168,6 +171,28 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %                     value; a warning suggests it when more than half of
 %                     the observations share their value with another.
 %
+%     'Atoms'         'auto' (default) or 'none'. With a given support
+%                     ('positive', 'unit' or [LO HI]), observations exactly
+%                     at a hard end (0 for 'positive', either end
+%                     otherwise) that number at least 3 and at least 1 % of
+%                     the observations are a point mass, an atom: zeros of a
+%                     record of amounts, readings clipped at a limit. Each
+%                     atom's observations leave the fit (at least 2 must
+%                     stay) and its share, count / n, is kept apart in the
+%                     model: F is the density of the rest times the mass it
+%                     holds, 1 - sum(INFO.atoms(:, 2)), so it integrates to
+%                     that; the 'cdf' jumps by an atom's mass at its point,
+%                     'icdf' and pwPolyDensityDraw return the point for its
+%                     share of probabilities. Without it an atom is a spike
+%                     of its mass (f(0) = 31 for 300 zeros among 1000
+%                     values). Its cost is one pass over the sorted data.
+%                     'none' keeps every observation in the fit.
+%
+%   The estimate is not clipped at zero: it can dip slightly below it
+%   between the points where each fit is checked, most often next to a
+%   steep edge, and clipping would break "integrates to 1"; 'logpdf' is
+%   -Inf there.
+%
 %   The plain fit is the module's call OUT = pwPolyDensity(U, N, PENALTY,
 %   MAXPOLYORDER) with U = (sort(X) - LO) / (HI - LO), N = Bins, [] for a
 %   penalty not given and MAXPOLYORDER as above; its density is
@@ -186,7 +211,7 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %     badSupport        an unknown or invalid 'Support', or one wider than
 %                       the largest double
 %     badNumPoints, badBins, badPenalty, badMaxPolyOrder, badShifts, badWindows,
-%     badResolution, badFunction,
+%     badResolution, badAtoms, badFunction,
 %     badOption         an invalid option value, an unknown option name, or
 %                       names and values not in pairs
 %     badPoints         PTS is not a real numeric array
@@ -217,9 +242,12 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
   end
   opts = parseOptions(varargin);
   [lo, hi] = supportOf(x, opts.support);
+  nAll = numel(x);
   if opts.resolution > 0
     [x, lo, hi] = spreadOverCells(x, opts.resolution, opts.support, lo, hi);
-  else
+  end
+  [x, atoms] = atomsAtEnds(x, opts.atoms, opts.support, lo, hi);
+  if opts.resolution == 0
     warnIfMostlyTied(x);
   end
 
@@ -277,8 +305,11 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
     [windowLo, windowHi] = windowsOf(x, opts.support, lo, hi, nWindows);
     fitted = modelFromText(pwPolyDensityModel('fitwindows', x, nBins, penalty, maxPolyOrder, ...
                                               windowLo, windowHi, lo, hi));
-  elseif S > 1 && (hasPoints || ~strcmp(opts.which, 'pdf') || nargout >= 4)
+  elseif S > 1 && (hasPoints || ~strcmp(opts.which, 'pdf') || nargout >= 4 || ~isempty(atoms))
     fitted = modelFromText(pwPolyDensityModel('fit', u, nBins, penalty, maxPolyOrder, S, lo, hi));
+  end
+  if ~isempty(atoms)
+    fitted = modelFromText(pwPolyDensityModel('addatoms', fitted.text, atoms(:, 1), atoms(:, 2)));
   end
   if ischar(nWindows)
     nWindows = 1;
@@ -286,7 +317,8 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 
   % The module pwPolyDensity's own grid where it is the answer: the density,
   % without points, of a plain or shifted estimate whose nBins is NumPoints.
-  onGrid = ~hasPoints && strcmp(opts.which, 'pdf') && nWindows == 1 && nBins == N;
+  onGrid = ~hasPoints && strcmp(opts.which, 'pdf') && nWindows == 1 && nBins == N && ...
+           isempty(atoms);
   if onGrid
     requireModule('pwPolyDensity');
     acc = pwPolyDensity(u, N, opts.penalty, maxPolyOrder);
@@ -313,12 +345,12 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
                       size(positions));
   end
 
-  details = struct('support', [lo hi], 'nUsed', n, 'nDropped', nDropped, ...
+  details = struct('support', [lo hi], 'nUsed', nAll, 'nDropped', nDropped, ...
                    'nBins', nBins, 'numPoints', N, 'penalty', penalty, ...
                    'maxPolyOrder', maxPolyOrder, 'shifts', S, 'shiftCells', cells, ...
                    'windows', nWindows, ...
                    'windowBounds', windowBoundsOf(fitted, lo, hi, S), ...
-                   'resolution', opts.resolution);
+                   'resolution', opts.resolution, 'atoms', atoms);
 
   if nargout == 0
     plotEstimate(positions, density, x, details, opts.function);
@@ -397,6 +429,37 @@ function [windowLo, windowHi] = windowsOf(x, support, lo, hi, S)
   end
 end
 
+function [x, atoms] = atomsAtEnds(x, mode, support, lo, hi)
+  % Observations exactly at a hard end of a given support ('positive' at 0,
+  % 'unit' at 0 and 1, [LO HI] at both) are a point mass there (zeros of a
+  % record of amounts, readings clipped at a limit) where at least 3 and at
+  % least 1 % of them sit on it: the series cannot hold a point mass, and
+  % continuous data put no two observations on one point. Each becomes an
+  % atom [at, count / n] and leaves the data; at least 2 must stay.
+  atoms = zeros(0, 2);
+  kind = '';
+  if ischar(support)
+    kind = lower(support);
+  end
+  if strcmp(mode, 'none') || strcmp(kind, 'auto')
+    return;
+  end
+  if strcmp(kind, 'positive')
+    ends = lo;
+  else
+    ends = [lo hi];
+  end
+  n = numel(x);
+  counts = [sum(x == ends(1)), sum(x == ends(end))];
+  counts = counts(1:numel(ends));
+  isAtom = counts >= 3 & counts * 100 >= n;
+  if ~any(isAtom) || n - sum(counts(isAtom)) < 2
+    return;
+  end
+  atoms = [ends(isAtom)', counts(isAtom)' / n];
+  x = x(~ismember(x, atoms(:, 1)));
+end
+
 function requireModule(name)
   if exist(name) ~= 3 %#ok<EXIST> a compiled module, not its help file
     error('pwPolyDensityFit:noModule', ...
@@ -428,7 +491,7 @@ end
 function opts = parseOptions(args)
   opts = struct('support', 'auto', 'numPoints', 512, 'penalty', [], ...
                 'maxPolyOrder', [], 'shifts', 1, 'function', 'pdf', 'which', 'pdf', ...
-                'resolution', 0, 'windows', 'auto', 'bins', []);
+                'resolution', 0, 'windows', 'auto', 'bins', [], 'atoms', 'auto');
   if mod(numel(args), 2) ~= 0
     error('pwPolyDensityFit:badOption', 'options must come in Name, Value pairs');
   end
@@ -473,6 +536,11 @@ function opts = parseOptions(args)
           error('pwPolyDensityFit:badResolution', 'Resolution must be a finite real scalar >= 0');
         end
         opts.resolution = double(value);
+      case 'atoms'
+        if ~ischar(value) || ~any(strcmpi(value, {'auto', 'none'}))
+          error('pwPolyDensityFit:badAtoms', 'Atoms must be ''auto'' or ''none''');
+        end
+        opts.atoms = lower(value);
       case 'function'
         opts.which = functionNamed(value, 'pwPolyDensityFit');
         opts.function = lower(value);
@@ -909,6 +977,50 @@ end
 %! assert (step (windowed) < 0.25 * step (plain));
 %! assert (sum ((windowed - truth) .^ 2) < 0.3 * sum ((plain - truth) .^ 2));
 
+%!test
+%! ## Atoms: observations at a hard end of a given support are set apart;
+%! ## the density is the rest's fit times the mass it holds, to the bit.
+%! rest = -log (1 - mod ((1:70)' * 0.6180339887, 1));
+%! x = [rest(1:35); zeros(30, 1); rest(36:end)];
+%! [f, xi, info, model] = pwPolyDensityFit (x, 'Support', 'positive');
+%! assert (info.atoms, [0 0.3]);
+%! assert (model.atoms, [0 0.3]);
+%! assert (info.nUsed, 100);
+%! [fRest, xiRest] = pwPolyDensityFit (rest, 'Support', 'positive');
+%! assert (isequal (xi, xiRest));
+%! assert (isequal (f, (1 - 0.3) * fRest));
+%! p = pwPolyDensityEval (model, [-1 0 info.support(2)], 'Function', 'cdf');
+%! assert (p(1:2), [0 0.3]);
+%! assert (p(3), 1, 1e-12);
+%! q = pwPolyDensityEval (model, [0.1 0.3 0.3 + 1e-6], 'Function', 'icdf');
+%! assert (q(1:2), [0 0]);
+%! assert (q(3) > 0);
+%! r = pwPolyDensityDraw (model, 2000, 5);
+%! assert (abs (mean (r == 0) - 0.3) < 0.05);
+%! ## 'none' keeps the zeros in the fit: the spike at 0.
+%! [fAll, ~, infoAll] = pwPolyDensityFit (x, 'Support', 'positive', 'Atoms', 'none');
+%! assert (size (infoAll.atoms), [0 2]);
+%! assert (fAll(1) > 5 * f(1));
+
+%!test
+%! ## Which ends hold an atom: (data, support, expected rows [at mass], why).
+%! inner = 0.05 + 0.9 * mod ((1:200)' * 0.6180339887, 1);
+%! cases = {
+%!   [zeros(4, 1); inner], 'unit', [0 4/204], 'four at 0 of 204';
+%!   [zeros(4, 1); inner; ones(10, 1)], 'unit', [0 4/214; 1 10/214], 'both ends';
+%!   [2 * ones(3, 1); 2 + inner], [2 4], [2 3/203], 'a given [lo hi]';
+%!   [zeros(2, 1); inner], 'unit', zeros(0, 2), 'two are not enough';
+%!   [zeros(3, 1); inner; inner; inner; inner; inner], 'unit', zeros(0, 2), 'three of 1003, under 1 %';
+%!   [zeros(4, 1); inner], 'auto', zeros(0, 2), 'the auto support has no hard end';
+%!   [zeros(4, 1); inner + 1], 'positive', [0 4/204], 'positive: at 0';
+%!   [inner; 2 * ones(5, 1)], 'positive', zeros(0, 2), 'positive: the upper end is no hard end';
+%!   [zeros(20, 1); 0.5], 'unit', zeros(0, 2), 'one observation would be left'};
+%! for i = 1:rows (cases)
+%!   [~, ~, info] = pwPolyDensityFit (cases{i, 1}, 'Support', cases{i, 2});
+%!   assert (isequal (info.atoms, cases{i, 3}), cases{i, 4});
+%! end
+%!error id=pwPolyDensityFit:badAtoms pwPolyDensityFit (1:10, 'Atoms', 'some');
+%!error <Atoms must be 'auto' or 'none'> pwPolyDensityFit (1:10, 'Atoms', 1);
 %!error id=pwPolyDensityFit:badWindows pwPolyDensityFit (1, 'Windows', 0);
 %!error id=pwPolyDensityFit:badWindows pwPolyDensityFit (1, 'Windows', 1.5);
 %!error id=pwPolyDensityFit:badWindows pwPolyDensityFit (1, 'Windows', 1025);

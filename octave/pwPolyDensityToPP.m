@@ -16,7 +16,10 @@ function pp = pwPolyDensityToPP(model)
 %   windows (the default of pwPolyDensityFit where the plain estimate has
 %   more than one piece) has the breaks of all its windows inside [LO, HI],
 %   and on each interval the weighted mean of the polynomials of the windows
-%   that hold it.
+%   that hold it. A model with atoms (point masses at the support's ends,
+%   MODEL.atoms) has a density that is the components' scaled by the mass
+%   the atoms leave, 1 - sum(MODEL.atoms(:, 2)); PP is that density, and the
+%   atoms, which have no density value, are not in it.
 %
 %   Accuracy. The conversion is exact in theory but not in doubles: the
 %   powers of X - BREAK of a high order need large coefficients that cancel,
@@ -52,7 +55,7 @@ function pp = pwPolyDensityToPP(model)
   % measured; the test of this function checks it).
   accurateOrder = 10;
   text = textOfModel(model, 'pwPolyDensityToPP');
-  [pieces, coefficients, info, shifts, windows] = pwPolyDensityModel('pieces', text);
+  [pieces, coefficients, info, shifts, windows, atoms] = pwPolyDensityModel('pieces', text);
   lo = info(1);
   hi = info(2);
   width = hi - lo;
@@ -64,7 +67,7 @@ function pp = pwPolyDensityToPP(model)
   end
   first = cumsum([1; pieces(:, 4)]);
   if any(windows(:, 1) ~= lo | windows(:, 2) ~= hi)
-    pp = windowedPP(pieces, coefficients, first, windows, lo, hi, S);
+    pp = atomsShare(windowedPP(pieces, coefficients, first, windows, lo, hi, S), atoms);
     return;
   end
 
@@ -103,7 +106,21 @@ function pp = pwPolyDensityToPP(model)
     end
     coefs(j, :) = sum / S / width;
   end
-  pp = mkpp(unitToData(unitBreaks, lo, hi), coefs);
+  pp = atomsShare(mkpp(unitToData(unitBreaks, lo, hi), coefs), atoms);
+end
+
+function pp = atomsShare(pp, atoms)
+  % Atoms (rows [at mass]) hold their mass apart: the density is the
+  % components' scaled by the rest; a point mass has no piece of its own.
+  if isempty(atoms)
+    return;
+  end
+  total = 0;
+  for k = 1:rows(atoms)
+    total = total + atoms(k, 2);
+  end
+  [breaks, coefs] = unmkpp(pp);
+  pp = mkpp(breaks, coefs * (1 - total));
 end
 
 function pp = windowedPP(pieces, coefficients, first, windows, lo, hi, S)

@@ -1,7 +1,7 @@
 function model = modelFromText(text)
   % The model struct of a model's text: the text, its source of truth, and
   % read-only fields read from it by the module (which checks the text).
-  [pieces, coefficients, info, shifts, windows] = pwPolyDensityModel('pieces', text);
+  [pieces, coefficients, info, shifts, windows, atoms] = pwPolyDensityModel('pieces', text);
   lo = info(1);
   hi = info(2);
   S = info(7);
@@ -26,5 +26,5 @@ function model = modelFromText(text)
                  'breaks', unitToData(components(1).unitBreaks, windows(1, 1), windows(1, 2)), ...
                  'orders', components(1).orders, ...
                  'coefficients', {components(1).coefficients}, ...
-                 'components', components);
+                 'components', components, 'atoms', atoms);
 end
