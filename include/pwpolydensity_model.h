@@ -176,12 +176,11 @@ PWPOLY_API int pwpolyModelGetPiece(const pwpolyModel *model, int component, int 
  * out[i] = the function `which` (PWPOLY_PDF .. PWPOLY_ISF) at points[i],
  * i = 0 .. n-1. A NaN point gives NaN; outside [lo, hi] the density is 0,
  * and the CDF and SF are their values at the nearer end: CDF(lo) = 0 (the
- * mass of an atom at lo, if any) and SF(hi) = 0 exactly, CDF(hi) and SF(lo) the total mass, 1 within rounding
- * (docs/model.md). For PWPOLY_PPF and PWPOLY_ISF the points are
- * probabilities: outside [0, 1] give NaN; PPF(0) = lo, ISF(1) = lo, and where
- * no x reaches p (PPF(1) when the total is a rounding below 1) the result is
- * hi. out may be points.
- * Returns PWPOLY_OK or PWPOLY_INVALID_ARGUMENT (an unknown `which`).
+ * mass of an atom at lo, if any) and SF(hi) = 0 exactly, CDF(hi) and SF(lo) the total mass, 1
+ * within rounding (docs/model.md). For PWPOLY_PPF and PWPOLY_ISF the points are probabilities:
+ * outside [0, 1] give NaN; PPF(0) = lo, ISF(1) = lo, and where no x reaches p (PPF(1) when the
+ * total is a rounding below 1) the result is hi. out may be points. Returns PWPOLY_OK or
+ * PWPOLY_INVALID_ARGUMENT (an unknown `which`).
  */
 PWPOLY_API int pwpolyModelEvaluate(const pwpolyModel *model, int which, const double *points,
                                    size_t n, double *out);
@@ -210,10 +209,10 @@ PWPOLY_API void pwpolyModelDraw(const pwpolyModel *model, pwpolyGenerator *gener
                                 double *out);
 
 /* Writes the model as text (format "pwpolydensity-model 1", 2 for a model
- * of pwpolyModelFitWindows, 3 for a model with atoms; every double as a hexadecimal float, so that it reloads to the same
- * bits) into buffer[0 .. size-1], NUL-terminated when it fits. Returns the text's length without
- * the NUL; the text was written in full when that is below size, so a call with size 0 asks for the
- * length. */
+ * of pwpolyModelFitWindows, 3 for a model with atoms; every double as a hexadecimal float, so that
+ * it reloads to the same bits) into buffer[0 .. size-1], NUL-terminated when it fits. Returns the
+ * text's length without the NUL; the text was written in full when that is below size, so a call
+ * with size 0 asks for the length. */
 PWPOLY_API size_t pwpolyModelSaveText(const pwpolyModel *model, char *buffer, size_t size);
 
 /* Reads a model from text[0 .. length-1] as pwpolyModelSaveText writes it.

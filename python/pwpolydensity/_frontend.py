@@ -217,6 +217,33 @@ def _spread_over_cells(x, r, support, lo, hi):
     return y, lo, hi
 
 
+def _atoms_choice(atoms):
+    if not isinstance(atoms, str) or atoms.lower() not in ("auto", "none"):
+        raise ValueError("atoms must be 'auto' or 'none'")
+    return atoms.lower()
+
+
+def _atoms_at_ends(x, mode, support, lo, hi):
+    """The sorted x without the observations exactly at a hard end of a
+    given support ('positive' at 0, 'unit' and (lo, hi) at both ends) that
+    number at least 3 and at least 1 % of them, and those ends as atoms
+    ((at, count / n), ascending): a point mass the series cannot hold. At
+    least 2 observations must stay. As the Octave function does it."""
+    kind = support.lower() if isinstance(support, str) else ""
+    if mode == "none" or kind == "auto":
+        return x, ()
+    ends = (lo,) if kind == "positive" else (lo, hi)
+    n = x.size
+    counts = [int(np.count_nonzero(x == end)) for end in ends]
+    chosen = [(end, c) for end, c in zip(ends, counts) if c >= 3 and c * 100 >= n]
+    if not chosen or n - sum(c for _, c in chosen) < 2:
+        return x, ()
+    keep = np.ones(n, dtype=bool)
+    for end, _ in chosen:
+        keep &= x != end
+    return x[keep], tuple((float(end), c / n) for end, c in chosen)
+
+
 def _warn_if_mostly_tied(x, stacklevel):
     # Rounded measurements (ages, scores, counts) put whole runs of
     # observations on one value; the estimate then has a spike at each.
@@ -236,7 +263,7 @@ class _Prepared:
     """The mapped data and the settled options of one estimate."""
 
     def __init__(self, x, u, n_dropped, support, n_points, penalty, max_order, shifts,
-                 resolution, windows, n_bins):
+                 resolution, windows, n_bins, atoms=(), n_all=None):
         self.x = x
         self.u = u
         self.n_dropped = n_dropped
@@ -248,15 +275,18 @@ class _Prepared:
         self.resolution = resolution
         self.windows = windows  # 'auto' or a count
         self.n_bins = n_bins
+        self.atoms = atoms  # ((at, mass), ...) set apart from the fit
+        self.n_all = u.size if n_all is None else n_all
         cells_per_eighth = n_points // 8
         self.shift_cells = tuple((k * cells_per_eighth) // shifts for k in range(shifts))
 
     def info(self, n_windows, window_bounds):
-        return {"support": self.support, "n": int(self.u.size), "n_dropped": self.n_dropped,
+        return {"support": self.support, "n": int(self.n_all), "n_dropped": self.n_dropped,
                 "num_points": self.n_points, "n_bins": self.n_bins, "penalty": self.penalty,
                 "max_order": self.max_order, "shifts": self.shifts,
                 "shift_cells": self.shift_cells, "windows": n_windows,
-                "window_bounds": window_bounds, "resolution": self.resolution}
+                "window_bounds": window_bounds, "resolution": self.resolution,
+                "atoms": self.atoms}
 
 
 def _octave_number(value):
@@ -265,7 +295,7 @@ def _octave_number(value):
 
 
 def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, windows="auto",
-             bins=None):
+             bins=None, atoms="auto"):
     """Checks the arguments in the Octave function's order and maps x onto
     [0, 1]. Its warnings point two frames above it: at the caller of the
     public function that calls this one."""
@@ -289,10 +319,13 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, w
         n_windows = 1
         n_bins = n_points
     r = _resolution(resolution)
+    atoms_mode = _atoms_choice(atoms)
     lo, hi = _support(x, support)
+    n_all = x.size
     if r > 0:
         x, lo, hi = _spread_over_cells(x, r, support, lo, hi)
-    else:
+    x, atom_list = _atoms_at_ends(x, atoms_mode, support, lo, hi)
+    if r == 0:
         _warn_if_mostly_tied(x, stacklevel=4)
 
     width = hi - lo
@@ -310,13 +343,13 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, w
         # The library's own default for n observations.
         n_bins = 2 ** math.floor(math.log(n) / math.log(2))
     prepared = _Prepared(x, u, n_dropped, (lo, hi), n_points, penalty_value, order, n_shifts, r,
-                         n_windows, n_bins)
+                         n_windows, n_bins, atom_list, n_all)
     prepared.support_choice = support  # which rule the windows follow
     return prepared
 
 
 def density(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1,
-            full_output=False, resolution=0, windows="auto", bins=None):
+            full_output=False, resolution=0, windows="auto", bins=None, atoms="auto"):
     """Piecewise polynomial density estimate of x in the units of x.
 
     x           the observations: any real numbers in any order (a list, any
@@ -376,14 +409,25 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 of spikes, one per value; a warning suggests it when more than
                 half of the observations (of at least 20) share their value
                 with another.
+    atoms       'auto' (default) or 'none'. With a given support, the
+                observations exactly at a hard end (0 for 'positive', either
+                end for 'unit' and (lo, hi)) that number at least 3 and at
+                least 1 % of n are a point mass, an atom (zeros of a record
+                of amounts, readings clipped at a limit): they leave the fit
+                (at least 2 must stay) and the model keeps (at, count / n)
+                apart. f is then the density of the rest times the mass it
+                holds, 1 - the atoms' masses, so it integrates to that; the
+                model's cdf jumps by the mass at the point, and its ppf and
+                draws return the point for its share. 'none' fits every
+                observation (an atom is then a spike of its mass).
 
     full_output False (default) returns (f, xi); True returns (f, xi, info).
 
     Returns (f, xi), two float64 arrays of N values: f[i] is the density at
     xi[i] = lo + (hi - lo) * (i / N), the left ends of N equal cells of
-    [lo, hi]; f integrates to 1 over [lo, hi]. f is the library's own grid
-    where the fits are plain or shifted with nBins = N, else the model's
-    density at xi (fit() gives that model). With full_output, info is a
+    [lo, hi]; f integrates to 1 over [lo, hi], less the atoms' mass. f is
+    the library's own grid where the fits are plain or shifted with
+    nBins = N, else the model's density at xi (fit() gives that model). With full_output, info is a
     dict of what the estimate used, as the Octave function's info struct:
     'support' (lo, hi), 'n' (observations used, its nUsed), 'n_dropped'
     (NaN values dropped), 'num_points' (N), 'n_bins' (the fits' nBins),
@@ -391,26 +435,30 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
     ones, else 0.5 * ln(n) and min(n, 200); math.inf is passed as
     2147483647),
     'shifts' (S) and 'shift_cells' (the m_k, a tuple), 'windows' (the number
-    used) and 'window_bounds' ((lo_k, hi_k) per component), and
-    'resolution' (r, 0 when off).
+    used) and 'window_bounds' ((lo_k, hi_k) per component), 'resolution'
+    (r, 0 when off) and 'atoms' ((at, mass) per atom).
+
+    The estimate is not clipped at zero: it can dip slightly below it
+    between the points where each fit is checked, next to a steep edge
+    (clipping would break "integrates to 1").
 
     Raises ValueError with a message that names the problem; warns with
     PwPolyDensityWarning.
     """
     prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution, windows,
-                        bins)
+                        bins, atoms)
     lo, hi = prepared.support
     width = hi - lo
     n_points = prepared.n_points
     xi = lo + width * (np.arange(n_points) / n_points)
-    if prepared.shifts > 1:
+    if prepared.shifts > 1 and not prepared.atoms:
         n_windows, bounds = 1, ((lo, hi),) * prepared.shifts
     else:
         from ._model import _fitted  # the model module imports this one
 
         model, n_windows = _fitted(prepared)
         bounds = model.info["window_bounds"]
-        if n_windows > 1 or prepared.n_bins != n_points:
+        if n_windows > 1 or prepared.n_bins != n_points or prepared.atoms:
             f = model.pdf(xi)
             if full_output:
                 return f, xi, prepared.info(n_windows, bounds)

@@ -66,6 +66,12 @@ def _bind(library):
                                              ctypes.POINTER(ctypes.c_double),
                                              ctypes.POINTER(ctypes.c_double),
                                              ctypes.POINTER(ctypes.c_double)]),
+        "pwpolyModelAddAtom": (ctypes.c_int, [model, ctypes.c_double, ctypes.c_double,
+                                              ctypes.c_char_p, size]),
+        "pwpolyModelAtomCount": (ctypes.c_int, [model]),
+        "pwpolyModelGetAtom": (ctypes.c_int, [model, ctypes.c_int,
+                                              ctypes.POINTER(ctypes.c_double),
+                                              ctypes.POINTER(ctypes.c_double)]),
         "pwpolyModelFree": (None, [model]),
         "pwpolyModelGetInfo": (_Info, [model]),
         "pwpolyModelShift": (ctypes.c_double, [model, ctypes.c_int]),
@@ -110,6 +116,9 @@ class Pieces(NamedTuple):
     windows     per component k, (lo_k, hi_k, weight_k): its own window in
                 the units of the data and its weight; (lo, hi, 1.0) unless
                 the model was fitted on windows.
+    atoms       per atom, (at, mass): a point mass, ascending in at; the
+                components' density is scaled by 1 - (the masses summed in
+                that order).
 
     Component k at unit position u: take w = u + t_k, less 1 when that
     reaches 1; in the piece with left <= w <= right, with
@@ -131,6 +140,7 @@ class Pieces(NamedTuple):
     shifts: Tuple[float, ...]
     components: Tuple[Tuple[Piece, ...], ...]
     windows: Tuple[Tuple[float, float, float], ...] = ()
+    atoms: Tuple[Tuple[float, float], ...] = ()
 
 
 def _message(buffer):
@@ -326,15 +336,17 @@ class FittedDensity:
         'n' (observations), 'n_bins' (the estimate's nBins; also under its
         older name 'num_points'), 'penalty', 'max_order', 'shifts' (the
         number of components), 'shift_cells' (each component's shift in
-        output cells) and 'window_bounds' (each component's window (lo_k,
-        hi_k); the support itself unless fitted on windows)."""
+        output cells), 'window_bounds' (each component's window (lo_k,
+        hi_k); the support itself unless fitted on windows) and 'atoms'
+        ((at, mass) per point mass)."""
         info = _c.pwpolyModelGetInfo(self._handle)
         cells = tuple(int(round(_c.pwpolyModelShift(self._handle, k) * info.nBins))
                       for k in range(info.nShifts))
         bounds = tuple(w[:2] for w in self.pieces.windows)
         return {"support": (info.lo, info.hi), "n": info.nData, "num_points": info.nBins,
                 "n_bins": info.nBins, "penalty": info.penalty, "max_order": info.maxPolyOrder,
-                "shifts": info.nShifts, "shift_cells": cells, "window_bounds": bounds}
+                "shifts": info.nShifts, "shift_cells": cells, "window_bounds": bounds,
+                "atoms": self.pieces.atoms}
 
     @property
     def pieces(self):
@@ -369,7 +381,13 @@ class FittedDensity:
                 elif piece.scale != scale:
                     raise RuntimeError("the model's pieces have different scales")
             components.append(tuple(pieces))
-        return Pieces((info.lo, info.hi), scale, tuple(shifts), tuple(components), tuple(windows))
+        atoms = []
+        for k in range(_c.pwpolyModelAtomCount(self._handle)):
+            at, mass = ctypes.c_double(), ctypes.c_double()
+            _c.pwpolyModelGetAtom(self._handle, k, ctypes.byref(at), ctypes.byref(mass))
+            atoms.append((at.value, mass.value))
+        return Pieces((info.lo, info.hi), scale, tuple(shifts), tuple(components), tuple(windows),
+                      tuple(atoms))
 
     def __repr__(self):
         info = self.info
@@ -515,24 +533,33 @@ def _fit_windows(prepared, count):
     return FittedDensity._own(handle.value)
 
 
+def _with_atoms(model, atoms):
+    for at, mass in atoms:
+        message = ctypes.create_string_buffer(_MESSAGE_SIZE)
+        status = _c.pwpolyModelAddAtom(model._handle, at, mass, message, _MESSAGE_SIZE)
+        _check_status(status, message, "setting an atom apart")
+    model._pieces = None
+    return model
+
+
 def _fitted(prepared):
     """The model of the prepared data, as the Octave function fits it, and
     its number of windows: the plain estimate first, kept when it is one
     piece (no split point to smooth) or when one window is asked for;
-    otherwise the mean over windows."""
+    otherwise the mean over windows; then the atoms."""
     if prepared.shifts > 1:
-        return _fit_plain(prepared, prepared.shifts), 1
+        return _with_atoms(_fit_plain(prepared, prepared.shifts), prepared.atoms), 1
     count = prepared.windows
     if count == "auto" or count == 1:
         plain = _fit_plain(prepared, 1)
         if count == 1 or len(plain.pieces.components[0]) == 1:
-            return plain, 1
+            return _with_atoms(plain, prepared.atoms), 1
         count = default_windows(prepared.u.size)
-    return _fit_windows(prepared, count), count
+    return _with_atoms(_fit_windows(prepared, count), prepared.atoms), count
 
 
 def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1,
-        resolution=0, windows="auto", bins=None):
+        resolution=0, windows="auto", bins=None, atoms="auto"):
     """Fits the piecewise polynomial density of x and returns it as a
     FittedDensity.
 
@@ -546,5 +573,5 @@ def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=
     grid.
     """
     prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution, windows,
-                        bins)
+                        bins, atoms)
     return _fitted(prepared)[0]

@@ -142,13 +142,13 @@ def test_float32_data_gives_the_estimate_of_its_exact_double_values(library_dens
     (X[:100] + [math.nan] + X[100:], {"num_points": 100},
      {"support": (X_LO, X_HI), "n": 300, "n_dropped": 1, "num_points": 128, "n_bins": 256,
       "penalty": math.log(300) * 0.5, "max_order": 200, "shifts": 1, "shift_cells": (0,),
-      "windows": 1, "window_bounds": ((X_LO, X_HI),), "resolution": 0.0},
+      "windows": 1, "window_bounds": ((X_LO, X_HI),), "resolution": 0.0, "atoms": ()},
      "the defaults, from the observations used"),
     ([0.6, 2.4, 1.5], {"support": (0, 3), "num_points": 128, "shifts": 5, "penalty": 20,
                        "max_order": math.inf},
      {"support": (0.0, 3.0), "n": 3, "n_dropped": 0, "num_points": 128, "n_bins": 128,
       "penalty": 20.0, "max_order": 2**31 - 1, "shifts": 5, "shift_cells": (0, 3, 6, 9, 12),
-      "windows": 1, "window_bounds": ((0.0, 3.0),) * 5, "resolution": 0.0},
+      "windows": 1, "window_bounds": ((0.0, 3.0),) * 5, "resolution": 0.0, "atoms": ()},
      "given options; inf is the largest order; m_k = (k * 16) // 5"),
 ])
 def test_full_output_adds_what_the_estimate_used(x, options, expected, why):
@@ -229,3 +229,54 @@ def test_windows_shrink_the_steps_at_split_points_and_the_error():
     assert step(plain) > 0.1
     assert step(windowed) < 0.25 * step(plain)
     assert np.sum((windowed - truth) ** 2) < 0.3 * np.sum((plain - truth) ** 2)
+
+
+def _exponential_with_zeros():
+    rest = [-math.log(1 - ((i * 0.6180339887) % 1)) for i in range(1, 71)]
+    return rest, rest[:35] + [0.0] * 30 + rest[35:]
+
+
+def test_zeros_on_positive_are_an_atom_beside_the_fit_of_the_rest():
+    rest, x = _exponential_with_zeros()
+    f, xi, info = pwpolydensity.density(x, support="positive", full_output=True)
+    f_rest, xi_rest = pwpolydensity.density(rest, support="positive")
+    assert info["atoms"] == ((0.0, 0.3),)
+    assert info["n"] == 100
+    assert bits(xi) == bits(xi_rest)
+    assert bits(f) == bits((1 - 0.3) * f_rest)
+    model = pwpolydensity.fit(x, support="positive")
+    assert model.pieces.atoms == ((0.0, 0.3),)
+    assert model.info["atoms"] == ((0.0, 0.3),)
+    lo, hi = model.support
+    assert list(model.cdf([-1.0, 0.0])) == [0.0, 0.3]
+    assert model.cdf(hi) == pytest.approx(1, abs=1e-12)
+    q = model.ppf([0.1, 0.3, 0.3 + 1e-6])
+    assert list(q[:2]) == [0.0, 0.0] and q[2] > 0
+    assert abs(np.mean(model.rvs(4000, random_state=3) == 0) - 0.3) < 0.03
+    # A saved model keeps its atom.
+    assert pwpolydensity.FittedDensity.from_text(model.to_text()).pieces.atoms == ((0.0, 0.3),)
+    # 'none' fits the zeros: a spike at 0.
+    f_all, _, info_all = pwpolydensity.density(x, support="positive", atoms="none",
+                                               full_output=True)
+    assert info_all["atoms"] == ()
+    assert f_all[0] > 5 * f[0]
+
+
+@pytest.mark.parametrize("x, support, expected, why", [
+    ([0.0] * 4 + [0.05 + 0.9 * ((i * 0.618) % 1) for i in range(1, 201)], "unit",
+     ((0.0, 4 / 204),), "four at 0 of 204"),
+    ([0.0] * 4 + [0.05 + 0.9 * ((i * 0.618) % 1) for i in range(1, 201)] + [1.0] * 10, "unit",
+     ((0.0, 4 / 214), (1.0, 10 / 214)), "both ends"),
+    ([0.0] * 2 + [0.05 + 0.9 * ((i * 0.618) % 1) for i in range(1, 201)], "unit", (),
+     "two are not enough"),
+    ([0.0] * 4 + [0.05 + 0.9 * ((i * 0.618) % 1) for i in range(1, 201)], "auto", (),
+     "the automatic support has no hard end"),
+    ([0.5 + (i % 7) for i in range(200)] + [7.5] * 5, "positive", (),
+     "the upper end of 'positive' is no hard end"),
+    ([0.0] * 20 + [0.5], "unit", (), "one observation would be left"),
+])
+def test_atoms_are_set_apart_only_at_hard_ends_that_hold_enough(x, support, expected, why):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        _, _, info = pwpolydensity.density(x, support=support, full_output=True)
+    assert info["atoms"] == expected, why

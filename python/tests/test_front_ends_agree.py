@@ -106,6 +106,24 @@ def test_python_and_octave_fit_the_same_model_text(tmp_path):
     assert fitted.to_text() == (tmp_path / "octave.model").read_text()
 
 
+def test_every_front_end_sets_the_same_atoms_apart(tmp_path):
+    # X cut to [0, 10]: runs of observations at both ends of a given support.
+    clipped = np.clip(X, 0, 10)
+    data = tmp_path / "x.txt"
+    np.savetxt(data, clipped, fmt="%.17g")
+    subprocess.run([_tool(), "--support", "0", "10", "--model-out", str(tmp_path / "tool.model"),
+                    str(data)], check=True, stdout=subprocess.DEVNULL)
+    fitted = pwpolydensity.fit(clipped, support=(0, 10))
+    assert len(fitted.pieces.atoms) == 2
+    assert fitted.to_text() == (tmp_path / "tool.model").read_text()
+    clipped.tofile(tmp_path / "x.bin")
+    _run_octave(tmp_path, [
+        "fid = fopen ('x.bin', 'r'); x = fread (fid, Inf, 'double'); fclose (fid);",
+        "[f, xi, info, model] = pwPolyDensityFit (x, 'Support', [0 10]);",
+        "fid = fopen ('octave.model', 'w'); fputs (fid, model.text); fclose (fid);"])
+    assert fitted.to_text() == (tmp_path / "octave.model").read_text()
+
+
 @pytest.mark.parametrize("shifts", [1, 3])
 def test_every_front_end_gives_the_same_bits_on_one_saved_model(tmp_path, shifts):
     model = pwpolydensity.fit(X, shifts=shifts)

@@ -34,6 +34,10 @@ CASES = [
      ", 'Support', [-100 100], 'Windows', 1, 'Bins', 1024", "the plain estimate on the model"),
     ({"support": "positive", "resolution": 0.5}, ", 'Support', 'positive', 'Resolution', 0.5",
      "cells cut at 0, overlapping cells"),
+    ({"support": "positive", "atoms": "none"}, ", 'Support', 'positive', 'Atoms', 'none'",
+     "the zeros kept in the fit"),
+    ({"support": "positive", "shifts": 4}, ", 'Support', 'positive', 'Shifts', 4",
+     "the atom at 0 beside shifted estimates"),
 ]
 
 
@@ -50,6 +54,8 @@ def test_python_and_octave_estimates_have_the_same_bits(tmp_path):
     x = np.concatenate([np.tan((p[:700] - 0.5) * 2.5), 4 + np.round(p[700:] * 20) / 40])
     x[[5, 300]] = np.nan
     x = np.abs(x)  # 'positive' needs data >= 0; the others take any.
+    # Twelve zeros, 1.5 %: an atom at 0 on 'positive'.
+    x = np.insert(x, [3, 50, 51, 200, 333, 400, 401, 402, 555, 600, 700, 798], 0.0)
     data_file = tmp_path / "x.bin"
     x.tofile(data_file)
     lines = ["warning ('off', 'all');",

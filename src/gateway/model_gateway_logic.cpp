@@ -16,7 +16,8 @@ const char *const modelMalformedId = "pwPolyDensityModel:malformedModel";
 const char *const modelOutOfMemoryId = "pwPolyDensityModel:outOfMemory";
 const char *const modelInternalErrorId = "pwPolyDensityModel:internalError";
 
-const char *const modelCommandList = "'fit', 'fitwindows', 'addatoms', 'eval', 'integrate', 'draw' or 'pieces'";
+const char *const modelCommandList =
+    "'fit', 'fitwindows', 'addatoms', 'eval', 'integrate', 'draw' or 'pieces'";
 const char *const modelFunctionList = "'pdf', 'logpdf', 'cdf', 'sf', 'cumhazard', 'ppf' or 'isf'";
 
 namespace {

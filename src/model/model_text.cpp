@@ -140,8 +140,7 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
     // version 3 names the layout and lists atoms before the components.
     const bool withAtoms = r.is(1, "3");
     if (!r.is(1, "1") && !r.is(1, "2") && !withAtoms)
-        return fail(r, "unsupported model format version (this library reads 1, 2 and 3)",
-                    reason);
+        return fail(r, "unsupported model format version (this library reads 1, 2 and 3)", reason);
     bool windowed = r.is(1, "2");
 
     if (!r.nextLine() || r.count() != 3 || !r.is(0, "support"))
@@ -186,9 +185,9 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
         long long nAtoms;
         if (!r.nextLine() || r.count() != 2 || !r.is(0, "atoms") ||
             !r.integer(1, 1, kMaxAtoms, nAtoms))
-            return fail(r, "expected \"atoms <count>\", a count from 1 to " +
-                               std::to_string(kMaxAtoms),
-                        reason);
+            return fail(
+                r, "expected \"atoms <count>\", a count from 1 to " + std::to_string(kMaxAtoms),
+                reason);
         for (long long k = 0; k < nAtoms; ++k) {
             double at, mass;
             if (!r.nextLine() || r.count() != 3 || !r.is(0, "atom") || !r.real(1, at) ||

@@ -817,7 +817,8 @@ TEST(ModelAtoms, ScaleTheDensityAndAddTheirMassWhereTheRangeHoldsThem) {
     EXPECT_EQ(mass, 0.25);
     EXPECT_EQ(pwpolyModelGetAtom(f.withAtoms.get(), 2, &at, &mass), PWPOLY_INVALID_ARGUMENT);
     const double share = 0.625;
-    std::vector<double> xs{-1.0, 0.0, 1e-300, 0.5, 2.0 - 0x1p-51, 2.0, 2.0 + 0x1p-51, 3.3, 4.0, 5.0};
+    std::vector<double> xs{-1.0, 0.0,           1e-300, 0.5, 2.0 - 0x1p-51,
+                           2.0,  2.0 + 0x1p-51, 3.3,    4.0, 5.0};
     for (int i = 0; i <= 64; ++i) xs.push_back(i / 16.0);
     for (double x : xs) {
         const double upTo = (x >= 0 ? 0.25 : 0.0) + (x >= 2 ? 0.125 : 0.0);
@@ -905,8 +906,7 @@ TEST(ModelAtoms, SaveAsVersionThreeAndReloadToTheSameBits) {
         const pwpolyModel *model;
         const char *head;
     } models[] = {
-        {f.withAtoms.get(),
-         "pwpolydensity-model 3\nsupport 0x0p+0 0x1p+2\n"},
+        {f.withAtoms.get(), "pwpolydensity-model 3\nsupport 0x0p+0 0x1p+2\n"},
         {windowed.get(), "pwpolydensity-model 3\n"},
     };
     for (const auto &c : models) {

@@ -431,7 +431,10 @@ foreach(row
     "TooManyWindows|--windows 1025 ${sample}|--windows needs auto or an integer from 1 to 1024, got '1025'"
     "WindowsWithoutSupport|--windows 4 --support none ${sample}|--windows cannot go with --support none "
     "WindowsWithShifts|--windows 4 --shifts 2 ${sample}|--windows and --shifts cannot both be above 1\n$"
-    "ModelInWithWindows|--model-in ${modelFile} --draw 1 --windows 2|--model-in cannot go with --windows ")
+    "ModelInWithWindows|--model-in ${modelFile} --draw 1 --windows 2|--model-in cannot go with --windows "
+    "UnknownAtoms|--atoms some ${sample}|--atoms needs auto or none, got 'some'\n$"
+    "AtomsWithoutSupport|--atoms none --support none ${sample}|--atoms cannot go with --support none "
+    "ModelInWithAtoms|--model-in ${modelFile} --draw 1 --atoms none|--model-in cannot go with --atoms ")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 case)
   list(GET row 1 arguments)
@@ -483,3 +486,31 @@ pwpoly_tool_case(TiedDataWithTheResolutionOptionGiveNoWarning
   INPUT "${roundedValues}"
   ARGS "--bins 8 --resolution 1"
   STATUS 0 STDERR "^$")
+
+# --- --atoms: point masses at a given support's hard ends -----------------
+
+# Three zeros and 97 values on 'positive': the zeros are an atom of mass
+# 3/100 at 0 (the CDF there), quantiles up to it are 0; with --atoms none
+# they are fitted (CDF 0 at 0) and the grid is the library's plain estimate.
+set(zerosAndMore "(printf '0\\n0\\n0\\n' && seq 0.05 0.05 4.85)")
+pwpoly_tool_case(ZerosOnPositiveAreAnAtomTheCdfJumpsBy
+  SETUP "printf '0\\n0.5\\n' > \"$WORK/at.txt\""
+  INPUT "${zerosAndMore}"
+  ARGS "--support positive --function cdf --at \"$WORK/at.txt\""
+  STATUS 0 STDERR "^$" STDOUT "^0 0.029999999999999999\n0.5 0.1[0-9]+\n$")
+pwpoly_tool_case(QuantilesUpToTheAtomsMassAreItsPoint
+  SETUP "printf '0.01\\n0.03\\n0.031\\n' > \"$WORK/p.txt\""
+  INPUT "${zerosAndMore}"
+  ARGS "--support positive --function quantile --at \"$WORK/p.txt\""
+  STATUS 0 STDERR "^$" STDOUT "^0.01 0\n0.029999999999999999 0\n0.031 0.0[0-9]+\n$")
+pwpoly_tool_case(AtomsNoneFitsTheZerosWithTheRest
+  SETUP "printf '0\\n' > \"$WORK/at.txt\""
+  INPUT "${zerosAndMore}"
+  ARGS "--support positive --atoms none --function cdf --at \"$WORK/at.txt\""
+  STATUS 0 STDERR "^$" STDOUT "^0 0\n$")
+# The automatic support has no hard end: the zeros stay in the fit.
+pwpoly_tool_case(TheAutomaticSupportSetsNoAtomApart
+  SETUP "printf '0\\n' > \"$WORK/at.txt\""
+  INPUT "${zerosAndMore}"
+  ARGS "--function cdf --at \"$WORK/at.txt\""
+  STATUS 0 STDERR "^$" STDOUT "^0 0.0[0-9]+\n$")

@@ -77,7 +77,8 @@ bool checkCombination(const ToolOptions &options, std::string &error) {
                           {options.haveShifts, "--shifts"},
                           {options.dumpTree, "--dump-tree"},
                           {options.haveResolution, "--resolution"},
-                          {options.haveWindows, "--windows"}};
+                          {options.haveWindows, "--windows"},
+                          {options.haveAtoms, "--atoms"}};
         for (const auto &option : fitOptions) {
             if (option.given) {
                 error = std::string("--model-in cannot go with ") + option.name +
@@ -96,6 +97,10 @@ bool checkCombination(const ToolOptions &options, std::string &error) {
     }
     if (options.haveWindows && options.nWindows != 1 && options.nShifts > 1) {
         error = "--windows and --shifts cannot both be above 1";
+        return false;
+    }
+    if (options.haveAtoms && options.support.kind == SupportKind::None) {
+        error = "--atoms cannot go with --support none (an atom is at an end of a given support)";
         return false;
     }
     if (options.haveResolution && options.support.kind == SupportKind::None) {
@@ -188,7 +193,7 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
                             name == "--support" || name == "--at" || name == "--function" ||
                             name == "--shifts" || name == "--draw" || name == "--seed" ||
                             name == "--model-out" || name == "--model-in" ||
-                            name == "--resolution" || name == "--windows";
+                            name == "--resolution" || name == "--windows" || name == "--atoms";
         if (!flag && !valued) {
             error = "unknown option '" + arg + "' (see --help)";
             return false;
@@ -267,6 +272,13 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
                 return false;
             }
             options.haveWindows = true;
+        } else if (name == "--atoms") {
+            if (value != "auto" && value != "none") {
+                error = "--atoms needs auto or none, got '" + value + "'";
+                return false;
+            }
+            options.atoms = value == "auto";
+            options.haveAtoms = true;
         } else if (name == "--resolution") {
             if (!parseDouble(value, options.resolution) || !(options.resolution >= 0) ||
                 !std::isfinite(options.resolution)) {

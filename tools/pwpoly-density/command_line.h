@@ -34,7 +34,9 @@ struct ToolOptions {
                        // 16 from 8192 observations on)
     bool haveResolution = false;
     double resolution = 0;  // --resolution: the data's rounding step; 0: off
-    long long nDraws = 0;   // --draw; 0: none
+    bool haveAtoms = false;
+    bool atoms = true;     // --atoms auto: point masses at a given support's hard ends set apart
+    long long nDraws = 0;  // --draw; 0: none
     bool haveSeed = false;
     std::uint64_t seed = 0;
     const char *modelOut = nullptr;

@@ -19,6 +19,7 @@
 #include "observation_reader.h"
 #include "pipeline.h"
 #include "pwpolydensity_model.h"
+#include "edge_atoms.h"
 #include "support_mapping.h"
 #include "tree/output_positions.h"
 #include "tree_dump.h"
@@ -91,6 +92,14 @@ const char *const usage =
     "                   v becomes the c evenly spaced values a + (b-a)*((k+0.5)/c),\n"
     "                   k = 0 .. c-1, of its cell [a, b] = [v - R/2, v + R/2], cut\n"
     "                   at a given support's ends (positive: at 0); default 0, off\n"
+    "  --atoms A        auto (the default) or none: with --support positive, unit\n"
+    "                   or LO HI, the observations exactly at a hard end (0 for\n"
+    "                   positive, either end otherwise) that number at least 3\n"
+    "                   and at least 1 % of them are a point mass: they leave\n"
+    "                   the fit (at least 2 must stay) and the model keeps the\n"
+    "                   atom (at, count / n); the density is the rest's times\n"
+    "                   the mass it holds, the cdf jumps by the atom's mass,\n"
+    "                   quantiles and draws return its point for its share\n"
     "  --at POINTS      evaluate at the numbers in the file POINTS ('-': standard\n"
     "                   input, when the data or the model come from a file), read\n"
     "                   as the observations are (nan, inf allowed): one line\n"
@@ -278,7 +287,7 @@ int run(int argc, char **argv) {
         }
         if (data.empty()) return fail(source + ": no observations read");
         if (data.size() > static_cast<size_t>(INT_MAX)) return fail("too many observations");
-        const int nData = static_cast<int>(data.size());
+        int nData = static_cast<int>(data.size());
 
         // The grid is the library's plain estimate; the model gives every other
         // number. The plain estimate also runs for the positions of a grid of
@@ -289,15 +298,24 @@ int run(int argc, char **argv) {
         const bool mayWindow = mapped && options.nShifts == 1 && options.nWindows != 1;
         bool gridFromModel = grid && (options.nShifts > 1 || options.function != PWPOLY_PDF);
         const bool plain = grid || options.dumpTree;
-        const bool fitModel = !grid || gridFromModel || options.modelOut || mayWindow;
+        bool fitModel = !grid || gridFromModel || options.modelOut || mayWindow;
+        std::vector<pwpoly::EdgeAtom> atoms;
         std::vector<double> sortedData;
         pwpoly::Support support = {0, 1};
         long outsideUnitInterval = 0;
         if (mapped) {
             long tied = 0;
             if (!pwpoly::mapOntoUnitInterval(data, options.support, options.resolution, support,
-                                             tied, error, mayWindow ? &sortedData : nullptr))
+                                             tied, error, mayWindow ? &sortedData : nullptr,
+                                             options.atoms ? &atoms : nullptr))
                 return fail(error);
+            // The rest is fitted; the grid then comes from the model, which
+            // scales it by the mass the atoms leave.
+            nData = static_cast<int>(data.size());
+            if (!atoms.empty()) {
+                fitModel = true;
+                gridFromModel = grid;
+            }
             if (nData >= 20 && tied > nData / 2.0)
                 std::fprintf(stderr,
                              "pwpoly-density: warning: %ld of %d observations share their value "
@@ -393,6 +411,12 @@ int run(int argc, char **argv) {
                 if (windowed != PWPOLY_OK)
                     return failModel(windowed, message, " while fitting the model");
                 gridFromModel = grid;
+            }
+            for (const pwpoly::EdgeAtom &atom : atoms) {
+                const int added =
+                    pwpolyModelAddAtom(model.get(), atom.at, atom.mass, message, sizeof message);
+                if (added != PWPOLY_OK)
+                    return failModel(added, message, " while setting an atom apart");
             }
         }
         // Only the plain estimate gets here with them.

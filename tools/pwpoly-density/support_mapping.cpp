@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "edge_atoms.h"
 #include "rounding_cells.h"
 
 namespace pwpoly {
@@ -85,7 +86,7 @@ bool checkSupport(const std::vector<double> &x, const SupportChoice &choice, con
 
 bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, double resolution,
                          Support &support, long &tied, std::string &error,
-                         std::vector<double> *sortedData) {
+                         std::vector<double> *sortedData, std::vector<EdgeAtom> *atoms) {
     std::sort(x.begin(), x.end());
     tied = 0;
     if (!chooseSupport(x, choice, support, error) || !checkSupport(x, choice, support, error))
@@ -100,9 +101,9 @@ bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, do
         if (!ownUpper &&
             (!chooseSupport(x, choice, support, error) || !checkSupport(x, choice, support, error)))
             return false;
-    } else {
-        tied = countTiedObservations(x);
     }
+    if (atoms) *atoms = setEdgeAtomsApart(x, choice, support);
+    if (resolution == 0) tied = countTiedObservations(x);
     if (sortedData) *sortedData = x;
     const double lo = support.lo, hi = support.hi;
     for (double &v : x) v = (v - lo) / (hi - lo);

@@ -9,6 +9,8 @@
 
 namespace pwpoly {
 
+struct EdgeAtom;
+
 enum class SupportKind {
     None,      // the data is taken as it is, expected in [0, 1]
     Auto,      // the data's range widened by 5 % of it on each side
@@ -32,12 +34,15 @@ struct Support {
 // every value, and replaces x by the unit positions u. With resolution > 0
 // each run of equal values is first spread over its rounding cell (cut at a
 // given support's ends; the automatic and 'positive' supports then follow the
-// spread data); otherwise tied is the number of observations that share
+// spread data). With atoms non-null, the observations at a hard end that
+// make an atom (edge_atoms.h) leave x and are listed there. Without
+// resolution, tied is then the number of the observations left that share
 // their value with another. kind must not be None. On failure returns false
 // with a one-line error and leaves x sorted.
 bool mapOntoUnitInterval(std::vector<double> &x, const SupportChoice &choice, double resolution,
                          Support &support, long &tied, std::string &error,
-                         std::vector<double> *sortedData = nullptr);
+                         std::vector<double> *sortedData = nullptr,
+                         std::vector<EdgeAtom> *atoms = nullptr);
 
 // The front ends' windows of a fit on count windows around the sorted data
 // x (in data units, before the mapping) for the support choice and its
