@@ -123,6 +123,32 @@ PWPOLY_API int pwpolyModelFitWindows(const double *data, int nData, int nBins, d
                                      const double *windowHi, double lo, double hi,
                                      pwpolyModel **model, char *message, size_t messageSize);
 
+/*
+ * The mixture sum_p shares[p] * (the density of parts[p]), p = 0 .. nParts-1,
+ * as a new model in *model: for data whose core one tree over the whole
+ * range cannot resolve (heavy tails: a split with an empty half never
+ * survives), the core and the tails fitted apart, each on the same support.
+ * Every part must be a plain (pwpolyModelFit with nShifts 1) or windowed
+ * model without atoms, all on the same [lo, hi]; shares positive and summing
+ * to 1 within 1e-12; at most 64 parts and 1024 components in all. The
+ * mixture has every part's components in order, component k of part p with
+ * the share shares[p] / (the part's component count) and the part's own
+ * scale; its density is sum_k (component k's windowed density times its
+ * weight) * share_k, summed in order, and its CDF and SF likewise. A plain
+ * part's component becomes a window on [lo, hi] with weight 1 over its
+ * mass there. pwpolyModelInfo gives part 0's nBins, penalty and
+ * maxPolyOrder, the observations of all parts and the number of
+ * components. Atoms may be added to the mixture. Saved as format 3.
+ * Results and ownership as pwpolyModelFit; the parts stay the caller's.
+ */
+PWPOLY_API int pwpolyModelMix(const pwpolyModel *const *parts, const double *shares, int nParts,
+                              pwpolyModel **model, char *message, size_t messageSize);
+
+/* Component k's share of the model's mass: shares[p] / (count) for a
+ * mixture, 1 / (the number of components) otherwise. Returns PWPOLY_OK or
+ * PWPOLY_INVALID_ARGUMENT. */
+PWPOLY_API int pwpolyModelShare(const pwpolyModel *model, int component, double *share);
+
 /* Component k's window in data units and its weight (1 over its mass
  * inside [lo, hi]). A model of pwpolyModelFit has the support as every
  * window and the weight 1. Returns PWPOLY_OK, or PWPOLY_INVALID_ARGUMENT for

@@ -27,6 +27,10 @@ struct Component {
     // window [windowLo, windowHi] (data units) onto [0, 1]; weight is 1 over
     // its mass inside the model's support, which cuts it there.
     double windowLo = 0, windowHi = 1, weight = 1;
+    // A mixture's component carries its share of the mass and the count of
+    // the observations of its part (scale is 1 over it).
+    double share = 1;
+    int partData = 0;
     std::vector<Piece> pieces;
     std::vector<double> coefficients;  // every piece's series, one after another
     // Derived (finishComponent): per piece the antiderivative's coefficients
@@ -50,6 +54,9 @@ struct Model {
     // model is the mean of their densities cut to [lo, hi], each scaled by
     // its weight. Otherwise every component lives on [lo, hi] itself.
     bool windowed = false;
+    // A mixture (pwpolyModelMix) is windowed, and sums its components'
+    // densities each times its share instead of taking their mean.
+    bool mixture = false;
     // Point masses, ascending in position; the components' density is
     // scaled by continuousShare, 1 less the masses summed in that order.
     std::vector<Atom> atoms;

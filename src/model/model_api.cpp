@@ -3,9 +3,11 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "atoms.h"
 #include "generator.h"
+#include "mixture.h"
 #include "model.h"
 #include "model_fit.h"
 #include "model_functions.h"
@@ -117,6 +119,31 @@ int pwpolyModelFitWindows(const double *data, int nData, int nBins, double penal
             return PWPOLY_INVALID_ARGUMENT;
         }
     }
+    return PWPOLY_OK;
+}
+
+int pwpolyModelMix(const pwpolyModel *const *parts, const double *shares, int nParts,
+                   pwpolyModel **model, char *message, size_t messageSize) {
+    std::vector<const pwpoly::model::Model *> models;
+    return fitGuarded(
+        model, message, messageSize,
+        [&](std::string &reason) {
+            if (parts && nParts > 0 && nParts <= pwpoly::model::kMaxParts)
+                for (int p = 0; p < nParts; ++p)
+                    models.push_back(parts[p] ? &parts[p]->model : nullptr);
+            return pwpoly::model::checkMixture(parts ? models.data() : nullptr, shares, nParts,
+                                               reason);
+        },
+        [&](pwpoly::model::Model &m) {
+            pwpoly::model::mixModels(models.data(), shares, nParts, m);
+        });
+}
+
+int pwpolyModelShare(const pwpolyModel *model, int component, double *share) {
+    const pwpoly::model::Component *c = componentOf(model, component);
+    if (!c || !share) return PWPOLY_INVALID_ARGUMENT;
+    *share =
+        model->model.mixture ? c->share : 1.0 / static_cast<double>(model->model.components.size());
     return PWPOLY_OK;
 }
 

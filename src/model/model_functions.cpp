@@ -127,9 +127,15 @@ double windowPosition(const Component &c, double x) {
 }
 
 // The sum over a windowed model's components, in their order, divided by
-// their count.
+// their count; for a mixture the sum of each times its share.
 template <typename PerComponent>
 double meanOfWindows(const Model &m, PerComponent f) {
+    if (m.mixture) {
+        double sum = f(m.components[0]) * m.components[0].share;
+        for (std::size_t k = 1; k < m.components.size(); ++k)
+            sum = sum + f(m.components[k]) * m.components[k].share;
+        return sum;
+    }
     double sum = f(m.components[0]);
     for (std::size_t k = 1; k < m.components.size(); ++k) sum = sum + f(m.components[k]);
     return sum / static_cast<double>(m.components.size());

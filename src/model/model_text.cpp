@@ -13,7 +13,7 @@ namespace model {
 
 std::string modelText(const Model &m) {
     // Version 1 and 2 stay what they were for models without atoms.
-    const char *version = !m.atoms.empty() ? "3" : (m.windowed ? "2" : "1");
+    const char *version = !m.atoms.empty() || m.mixture ? "3" : (m.windowed ? "2" : "1");
     std::string out = std::string("pwpolydensity-model ") + version + "\nsupport ";
     appendHexFloat(out, m.info.lo);
     out += ' ';
@@ -21,8 +21,9 @@ std::string modelText(const Model &m) {
     out += "\nfit " + std::to_string(m.info.nData) + ' ' + std::to_string(m.info.nBins) + ' ';
     appendHexFloat(out, m.info.penalty);
     out += ' ' + std::to_string(m.info.maxPolyOrder) + ' ' + std::to_string(m.info.nShifts) + '\n';
-    if (!m.atoms.empty()) {
-        out += m.windowed ? "layout windows\n" : "layout shifts\n";
+    if (!m.atoms.empty() || m.mixture) {
+        out +=
+            m.mixture ? "layout mixture\n" : (m.windowed ? "layout windows\n" : "layout shifts\n");
         out += "atoms " + std::to_string(m.atoms.size()) + '\n';
         for (const Atom &a : m.atoms) {
             out += "atom ";
@@ -43,6 +44,11 @@ std::string modelText(const Model &m) {
             out += ' ';
             appendHexFloat(out, c.windowHi);
             out += '\n';
+        }
+        if (m.mixture) {
+            out += "part ";
+            appendHexFloat(out, c.share);
+            out += ' ' + std::to_string(c.partData) + '\n';
         }
         for (const Piece &p : c.pieces) {
             out += "piece ";
@@ -137,11 +143,12 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
                     "not a pwpolydensity model (the first line must be \"pwpolydensity-model 1\")",
                     reason);
     // Version 2 adds a window line to each component (pwpolyModelFitWindows);
-    // version 3 names the layout and lists atoms before the components.
+    // version 3 names the layout (a mixture adds a part line to each
+    // component) and lists atoms before the components.
     const bool withAtoms = r.is(1, "3");
     if (!r.is(1, "1") && !r.is(1, "2") && !withAtoms)
         return fail(r, "unsupported model format version (this library reads 1, 2 and 3)", reason);
-    bool windowed = r.is(1, "2");
+    bool windowed = r.is(1, "2"), mixture = false;
 
     if (!r.nextLine() || r.count() != 3 || !r.is(0, "support"))
         return fail(r, "expected \"support <lo> <hi>\"", reason);
@@ -165,9 +172,11 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
         return fail(r, "maxPolyOrder must be from 1 to 2^31 - 1", reason);
     if (withAtoms) {
         if (!r.nextLine() || r.count() != 2 || !r.is(0, "layout") ||
-            !(r.is(1, "windows") || r.is(1, "shifts")))
-            return fail(r, "expected \"layout windows\" or \"layout shifts\"", reason);
-        windowed = r.is(1, "windows");
+            !(r.is(1, "windows") || r.is(1, "shifts") || r.is(1, "mixture")))
+            return fail(r, "expected \"layout windows\", \"layout shifts\" or \"layout mixture\"",
+                        reason);
+        mixture = r.is(1, "mixture");
+        windowed = r.is(1, "windows") || mixture;
     }
     const int shiftLimit = windowed ? kMaxWindows : maxShifts(static_cast<int>(nBins));
     if (!r.integer(5, 1, shiftLimit, nShifts))
@@ -181,13 +190,16 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
                              static_cast<int>(nShifts)};
     m.components.assign(static_cast<std::size_t>(nShifts), Component{});
     m.windowed = windowed;
+    m.mixture = mixture;
     if (withAtoms) {
         long long nAtoms;
+        // A mixture may have none.
         if (!r.nextLine() || r.count() != 2 || !r.is(0, "atoms") ||
-            !r.integer(1, 1, kMaxAtoms, nAtoms))
-            return fail(
-                r, "expected \"atoms <count>\", a count from 1 to " + std::to_string(kMaxAtoms),
-                reason);
+            !r.integer(1, mixture ? 0 : 1, kMaxAtoms, nAtoms))
+            return fail(r,
+                        "expected \"atoms <count>\", a count from " +
+                            std::string(mixture ? "0" : "1") + " to " + std::to_string(kMaxAtoms),
+                        reason);
         for (long long k = 0; k < nAtoms; ++k) {
             double at, mass;
             if (!r.nextLine() || r.count() != 3 || !r.is(0, "atom") || !r.real(1, at) ||
@@ -230,6 +242,17 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
                             "the window must be two hexadecimal floats lo < hi with a finite "
                             "width that overlap the support",
                             reason);
+        }
+        if (mixture) {
+            long long partData;
+            if (!r.nextLine() || r.count() != 3 || !r.is(0, "part"))
+                return fail(r, "expected \"part <share> <nData>\" after the window line", reason);
+            if (!r.real(1, c.share) || !(c.share > 0 && c.share <= 1))
+                return fail(r, "the share must be a hexadecimal float in (0, 1]", reason);
+            if (!r.integer(2, 1, INT32_MAX, partData))
+                return fail(r, "the part's nData must be from 1 to 2^31 - 1", reason);
+            c.partData = static_cast<int>(partData);
+            c.scale = 1.0 / c.partData;
         }
         double expectedLeft = 0.0;
         for (long long i = 0; i < count; ++i) {
@@ -283,6 +306,12 @@ bool readModelText(const char *text, std::size_t length, Model &m, std::string &
         } else {
             finishComponent(c);
         }
+    }
+    if (mixture) {
+        double total = 0;
+        for (const Component &c : m.components) total = total + c.share;
+        if (!(std::fabs(total - 1) <= 1e-12))
+            return fail(r, "the components' shares must sum to 1", reason);
     }
     if (!r.nextLine() || r.count() != 1 || !r.is(0, "end"))
         return fail(r, "expected \"end\" after the last component", reason);

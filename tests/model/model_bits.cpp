@@ -41,7 +41,7 @@ std::string readFile(const char *path, bool &ok) {
 }
 
 // The kept models: three shapes, plain and shifted, in other units, a fit
-// on windows, and that fit with atoms.
+// on windows, that fit with atoms, and a mixture.
 int printFits() {
     const auto samples = pwpoly::testing::modelSamples();
     struct Fit {
@@ -75,6 +75,12 @@ int printFits() {
     std::string text(pwpolyModelSaveText(m, nullptr, 0) + 1, '\0');
     text.resize(pwpolyModelSaveText(m, &text[0], text.size()));
     std::printf("%s", text.c_str());
+    // A copy of it, for the mixture below.
+    pwpolyModel *core = nullptr;
+    if (pwpolyModelLoadText(text.data(), text.size(), &core, nullptr, 0) != PWPOLY_OK) {
+        pwpolyModelFree(m);
+        return 1;
+    }
     // The same with atoms at both ends of its support.
     if (pwpolyModelAddAtom(m, -2, 0.3, nullptr, 0) != PWPOLY_OK ||
         pwpolyModelAddAtom(m, 6, 0.0625, nullptr, 0) != PWPOLY_OK) {
@@ -85,6 +91,26 @@ int printFits() {
     text.resize(pwpolyModelSaveText(m, &text[0], text.size()));
     std::printf("%s", text.c_str());
     pwpolyModelFree(m);
+    // And the windowed fit as the core of a mixture, nine tenths of it, with
+    // a plain fit of other data on the same support.
+    const std::vector<double> &tail = samples[0].data;
+    pwpolyModel *tails = nullptr;
+    const int nTail = static_cast<int>(tail.size());
+    const int fitted =
+        pwpolyModelFit(tail.data(), nTail, 32, 0.5 * std::log(static_cast<double>(nTail)), nTail, 1,
+                       -2, 6, &tails, nullptr, 0);
+    const pwpolyModel *parts[] = {core, tails};
+    const double shares[] = {0.9, 0.1};
+    pwpolyModel *mixed = nullptr;
+    const int status =
+        fitted == PWPOLY_OK ? pwpolyModelMix(parts, shares, 2, &mixed, nullptr, 0) : fitted;
+    pwpolyModelFree(core);
+    pwpolyModelFree(tails);
+    if (status != PWPOLY_OK) return 1;
+    text.assign(pwpolyModelSaveText(mixed, nullptr, 0) + 1, '\0');
+    text.resize(pwpolyModelSaveText(mixed, &text[0], text.size()));
+    std::printf("%s", text.c_str());
+    pwpolyModelFree(mixed);
     return 0;
 }
 

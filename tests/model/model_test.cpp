@@ -462,7 +462,7 @@ TEST(ModelText, RefusesBrokenTextWithItsLineAndReason) {
         {"pwpolydensity-model 1", "pwpolydensity-model 4",
          "line 1: unsupported model format version (this library reads 1, 2 and 3)"},
         {"pwpolydensity-model 1", "pwpolydensity-model 3",
-         "line 4: expected \"layout windows\" or \"layout shifts\""},
+         "line 4: expected \"layout windows\", \"layout shifts\" or \"layout mixture\""},
         {"pwpolydensity-model 1", "pwpolydensity-model 2",
          "line 5: expected \"window <lo> <hi>\" after component 0"},
         {"pwpolydensity-model", "density",
@@ -941,7 +941,8 @@ TEST(ModelAtoms, SaveAsVersionThreeAndReloadToTheSameBits) {
         std::string from, to;
         const char *message;
     } cases[] = {
-        {"layout shifts", "layout spread", "expected \"layout windows\" or \"layout shifts\""},
+        {"layout shifts", "layout spread",
+         "expected \"layout windows\", \"layout shifts\" or \"layout mixture\""},
         {"atoms 2", "atoms 0", "expected \"atoms <count>\", a count from 1 to 1024"},
         {"atoms 2", "atoms 3", "expected \"atom <at> <mass>\""},
         {"atom 0x0p+0 0x1p-2", "atom 0x1p+2 0x1p-2", "in ascending position"},
@@ -993,6 +994,184 @@ TEST(ModelAtoms, RefuseUnusableAtomsAndLeaveTheModelAsItWas) {
     EXPECT_EQ(pwpolyModelAtomCount(f.plain.get()), 0);
     // A model without atoms keeps the format it had.
     EXPECT_EQ(text(f.plain.get()).rfind("pwpolydensity-model 1\n", 0), 0u);
+}
+
+// The windowed fixture's three windows as the core (three quarters of the
+// mass) and a plain fit of other data on the same support as the tails.
+struct MixtureFixture {
+    WindowedFixture w;
+    ModelPtr core, tails, mixed;
+    std::vector<double> tailData;
+    MixtureFixture() {
+        core = w.fitWindows();
+        tailData = modelSamples()[0].data;
+        tails = fitDefaults(tailData, 32, 1, w.lo, w.hi);
+        const pwpolyModel *parts[] = {core.get(), tails.get()};
+        const double shares[] = {0.75, 0.25};
+        pwpolyModel *m = nullptr;
+        char message[200];
+        EXPECT_EQ(pwpolyModelMix(parts, shares, 2, &m, message, sizeof message), PWPOLY_OK)
+            << message;
+        mixed.reset(m);
+    }
+};
+
+TEST(ModelMixture, DensityIsEachComponentTimesItsShareSummedInOrder) {
+    const MixtureFixture f;
+    const pwpolyModelInfo info = pwpolyModelGetInfo(f.mixed.get());
+    EXPECT_EQ(info.nShifts, 4);
+    EXPECT_EQ(info.nData, static_cast<int>(f.w.x.size() + f.tailData.size()));
+    ModelPtr plain[3] = {f.w.plainOfWindow(0), f.w.plainOfWindow(1), f.w.plainOfWindow(2)};
+    double weight[4], share[4];
+    for (int k = 0; k < 4; ++k) {
+        double a, b;
+        ASSERT_EQ(pwpolyModelWindow(f.mixed.get(), k, &a, &b, &weight[k]), PWPOLY_OK);
+        ASSERT_EQ(pwpolyModelShare(f.mixed.get(), k, &share[k]), PWPOLY_OK);
+    }
+    EXPECT_EQ(share[0], 0.75 / 3);
+    EXPECT_EQ(share[3], 0.25);
+    // The plain part is a window on the support, weighted by its mass there.
+    EXPECT_NEAR(weight[3], 1.0, 1e-13);
+    for (int i = 0; i <= 800; ++i) {
+        const double x = -2.5 + i / 100.0;
+        double expected = 0;
+        if (x >= f.w.lo && x <= f.w.hi) {
+            for (int k = 0; k < 4; ++k) {
+                double term = 0;
+                if (k == 3) {
+                    term = evaluate(f.tails.get(), PWPOLY_PDF, x) * weight[3];
+                } else if (x >= f.w.windowLo[static_cast<std::size_t>(k)] &&
+                           x <= f.w.windowHi[static_cast<std::size_t>(k)]) {
+                    term = evaluate(plain[k].get(), PWPOLY_PDF, x) * weight[k];
+                }
+                expected = k == 0 ? term * share[k] : expected + term * share[k];
+            }
+        }
+        EXPECT_EQ(bitsOf(evaluate(f.mixed.get(), PWPOLY_PDF, x)), bitsOf(expected)) << x;
+        // And, within rounding, the shares' mixture of the parts.
+        const double parts = 0.75 * evaluate(f.core.get(), PWPOLY_PDF, x) +
+                             0.25 * evaluate(f.tails.get(), PWPOLY_PDF, x);
+        EXPECT_NEAR(evaluate(f.mixed.get(), PWPOLY_PDF, x), parts, 1e-14 * (1 + parts)) << x;
+    }
+    EXPECT_NEAR(evaluate(f.mixed.get(), PWPOLY_CDF, f.w.hi), 1.0, 1e-13);
+    EXPECT_NEAR(evaluate(f.mixed.get(), PWPOLY_SF, f.w.lo), 1.0, 1e-13);
+    for (double x : {-1.0, 0.5, 2.0, 4.5}) {
+        const double cdf = evaluate(f.mixed.get(), PWPOLY_CDF, x);
+        EXPECT_NEAR(cdf,
+                    0.75 * evaluate(f.core.get(), PWPOLY_CDF, x) +
+                        0.25 * evaluate(f.tails.get(), PWPOLY_CDF, x),
+                    1e-14);
+        EXPECT_NEAR(evaluate(f.mixed.get(), PWPOLY_SF, x), 1 - cdf, 1e-13);
+        const double q = evaluate(f.mixed.get(), PWPOLY_PPF, cdf);
+        EXPECT_GE(evaluate(f.mixed.get(), PWPOLY_CDF, q), cdf);
+        EXPECT_LT(evaluate(f.mixed.get(), PWPOLY_CDF, std::nextafter(q, -10.0)), cdf);
+    }
+}
+
+TEST(ModelMixture, SavesAsVersionThreeAndReloadsToTheSameBits) {
+    const MixtureFixture f;
+    char message[200];
+    ModelPtr withAtom(nullptr);
+    {
+        const std::string t = text(f.mixed.get());
+        pwpolyModel *copy = nullptr;
+        ASSERT_EQ(pwpolyModelLoadText(t.data(), t.size(), &copy, message, sizeof message),
+                  PWPOLY_OK);
+        withAtom.reset(copy);
+        ASSERT_EQ(pwpolyModelAddAtom(withAtom.get(), f.w.hi, 0.125, message, sizeof message),
+                  PWPOLY_OK);
+    }
+    const pwpolyModel *models[] = {f.mixed.get(), withAtom.get()};
+    for (const pwpolyModel *m : models) {
+        const std::string saved = text(m);
+        EXPECT_EQ(saved.rfind("pwpolydensity-model 3\n", 0), 0u);
+        EXPECT_NE(saved.find("\nlayout mixture\n"), std::string::npos);
+        pwpolyModel *loaded = nullptr;
+        ASSERT_EQ(pwpolyModelLoadText(saved.data(), saved.size(), &loaded, message, sizeof message),
+                  PWPOLY_OK)
+            << message;
+        ModelPtr reloaded(loaded);
+        EXPECT_EQ(text(reloaded.get()), saved);
+        std::vector<double> at;
+        for (int i = 0; i <= 300; ++i) at.push_back(-2.2 + i * 0.0279);
+        for (int which : {PWPOLY_PDF, PWPOLY_CDF, PWPOLY_SF}) {
+            const std::vector<double> before = evaluate(m, which, at);
+            const std::vector<double> after = evaluate(reloaded.get(), which, at);
+            for (std::size_t i = 0; i < at.size(); ++i)
+                EXPECT_EQ(bitsOf(after[i]), bitsOf(before[i])) << which << " at " << at[i];
+        }
+    }
+    const std::string saved = text(f.mixed.get());
+    const std::size_t part = saved.find("\npart 0x1p-2 ");
+    ASSERT_NE(part, std::string::npos) << saved.substr(0, 400);
+    const std::string tailLine = saved.substr(part + 1, saved.find('\n', part + 1) - part - 1);
+    const struct {
+        std::string from, to;
+        const char *message;
+    } cases[] = {
+        {tailLine, "piece 0x0p+0 0x1p+0 32 1 0x1p+0",
+         "expected \"part <share> <nData>\" after the window line"},
+        {tailLine, "part 0x0p+0 7", "the share must be a hexadecimal float in (0, 1]"},
+        {tailLine, "part 0x1p-2 0", "the part's nData must be from 1 to 2^31 - 1"},
+        {tailLine, "part 0x1p-3 " + tailLine.substr(tailLine.rfind(' ') + 1),
+         "the components' shares must sum to 1"},
+    };
+    for (const auto &c : cases) {
+        std::string t = saved;
+        t.replace(t.find(c.from), c.from.size(), c.to);
+        pwpolyModel *broken = nullptr;
+        EXPECT_EQ(pwpolyModelLoadText(t.data(), t.size(), &broken, message, sizeof message),
+                  PWPOLY_MALFORMED_MODEL)
+            << c.to;
+        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
+        EXPECT_EQ(broken, nullptr);
+    }
+}
+
+TEST(ModelMixture, RefusesPartsItCannotMixWithAReason) {
+    const MixtureFixture f;
+    ModelPtr otherSupport = fitDefaults(f.tailData, 32, 1, f.w.lo, f.w.hi + 1);
+    ModelPtr shifted = fitDefaults(f.tailData, 64, 2, f.w.lo, f.w.hi);
+    ModelPtr withAtom = fitDefaults(f.tailData, 32, 1, f.w.lo, f.w.hi);
+    ASSERT_EQ(pwpolyModelAddAtom(withAtom.get(), f.w.lo, 0.5, nullptr, 0), PWPOLY_OK);
+    const pwpolyModel *core = f.core.get();
+    const struct {
+        std::vector<const pwpolyModel *> parts;
+        std::vector<double> shares;
+        const char *message;
+    } cases[] = {
+        {{core, otherSupport.get()}, {0.5, 0.5}, "part 1 has another support than part 0"},
+        {{core, shifted.get()},
+         {0.5, 0.5},
+         "part 1 must be a plain or windowed model without atoms"},
+        {{core, withAtom.get()},
+         {0.5, 0.5},
+         "part 1 must be a plain or windowed model without atoms"},
+        {{core, f.mixed.get()},
+         {0.5, 0.5},
+         "part 1 must be a plain or windowed model without atoms"},
+        {{core, f.tails.get()}, {0.5, 0.25}, "the shares must sum to 1"},
+        {{core, f.tails.get()}, {1.5, -0.5}, "share 1 must be positive and finite"},
+        {{core, nullptr}, {0.5, 0.5}, "part 1 is null"},
+        {{}, {}, "nParts must be from 1 to 64"},
+    };
+    for (const auto &c : cases) {
+        pwpolyModel *m = reinterpret_cast<pwpolyModel *>(&m);  // must be set to null
+        char message[200];
+        EXPECT_EQ(pwpolyModelMix(c.parts.data(), c.shares.data(), static_cast<int>(c.parts.size()),
+                                 &m, message, sizeof message),
+                  PWPOLY_INVALID_ARGUMENT)
+            << c.message;
+        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
+        EXPECT_EQ(m, nullptr);
+    }
+    // One part with share 1 is that part on windows.
+    const pwpolyModel *one[] = {core};
+    const double whole[] = {1.0};
+    pwpolyModel *m = nullptr;
+    ASSERT_EQ(pwpolyModelMix(one, whole, 1, &m, nullptr, 0), PWPOLY_OK);
+    ModelPtr alone(m);
+    EXPECT_NEAR(evaluate(alone.get(), PWPOLY_PDF, 1.0), evaluate(core, PWPOLY_PDF, 1.0), 1e-15);
 }
 
 }  // namespace
