@@ -44,7 +44,8 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %            and one row [lo hi] per component: the support itself unless
 %            fitted on windows; see 'Windows'), resolution (see
 %            'Resolution'; 0 when off), atoms (one row [at mass] per atom,
-%            see 'Atoms'; 0-by-2 when none).
+%            see 'Atoms'; 0-by-2 when none), core ([A B], the core fitted
+%            apart from heavy tails, see 'Tails'; [] when not).
 %     MODEL  the fitted density as a model, for pwPolyDensityEval,
 %            pwPolyDensityDraw, pwPolyDensitySave and pwPolyDensityToPP: a
 %            struct whose field text is the model (the text of
@@ -187,6 +188,26 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %                     of its mass (f(0) = 31 for 300 zeros among 1000
 %                     values). Its cost is one pass over the sorted data.
 %                     'none' keeps every observation in the fit.
+%     'Tails'         'auto' (default) or 'none'. With the 'auto' support and
+%                     at least 100 observations, where the data's range is
+%                     more than 20 times R = B - A, A and B the
+%                     observations k+1 and n-k in order (k = floor(n/100),
+%                     the central 98 %), as for Cauchy or Pareto data: the
+%                     observations in the core [A - R/2, B + R/2] are fitted
+%                     as the default fits raw data with the 'auto' support
+%                     (their own plain estimate where it is one piece, else
+%                     48 or 16 windows around them), the others plainly on
+%                     [LO, HI], each part with the settings of its own
+%                     count, and the model is their mixture, each part
+%                     weighted by its share of the observations
+%                     (pwPolyDensityModel 'mix'). One tree over the whole
+%                     range cannot resolve such a core: a split with an
+%                     empty half never survives, and the core is a tiny part
+%                     of the range (Cauchy data, n = 10^4: the peak 0.318
+%                     came out near 0 in two of five samples).
+%                     The cost is one fit more. INFO.penalty, maxPolyOrder,
+%                     nBins and windows are the core's. 'none': one fit of
+%                     all the data.
 %
 %   The estimate is not clipped at zero: it can dip slightly below it
 %   between the points where each fit is checked, most often next to a
@@ -211,7 +232,7 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %     badSupport        an unknown or invalid 'Support', or one wider than
 %                       the largest double
 %     badNumPoints, badBins, badPenalty, badMaxPolyOrder, badShifts, badWindows,
-%     badResolution, badAtoms, badFunction,
+%     badResolution, badAtoms, badTails, badFunction,
 %     badOption         an invalid option value, an unknown option name, or
 %                       names and values not in pairs
 %     badPoints         PTS is not a real numeric array
@@ -291,7 +312,10 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
   requireModule('pwPolyDensityModel');
   fitted = [];
   nWindows = opts.windows;
-  if S == 1 && (ischar(nWindows) || nWindows == 1)
+  core = heavyTailCore(x, opts, S);
+  if ~isempty(core)
+    [fitted, nWindows, penalty, maxPolyOrder, nBins] = coreAndTails(x, core, lo, hi, opts);
+  elseif S == 1 && (ischar(nWindows) || nWindows == 1)
     fitted = modelFromText(pwPolyDensityModel('fit', u, nBins, penalty, maxPolyOrder, 1, lo, hi));
     if ischar(nWindows)
       if numel(fitted.orders) == 1
@@ -301,7 +325,7 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
       end
     end
   end
-  if ~ischar(nWindows) && nWindows > 1
+  if isempty(core) && ~ischar(nWindows) && nWindows > 1
     [windowLo, windowHi] = windowsOf(x, opts.support, lo, hi, nWindows);
     fitted = modelFromText(pwPolyDensityModel('fitwindows', x, nBins, penalty, maxPolyOrder, ...
                                               windowLo, windowHi, lo, hi));
@@ -318,7 +342,7 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
   % The module pwPolyDensity's own grid where it is the answer: the density,
   % without points, of a plain or shifted estimate whose nBins is NumPoints.
   onGrid = ~hasPoints && strcmp(opts.which, 'pdf') && nWindows == 1 && nBins == N && ...
-           isempty(atoms);
+           isempty(atoms) && isempty(core);
   if onGrid
     requireModule('pwPolyDensity');
     acc = pwPolyDensity(u, N, opts.penalty, maxPolyOrder);
@@ -350,7 +374,7 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
                    'maxPolyOrder', maxPolyOrder, 'shifts', S, 'shiftCells', cells, ...
                    'windows', nWindows, ...
                    'windowBounds', windowBoundsOf(fitted, lo, hi, S), ...
-                   'resolution', opts.resolution, 'atoms', atoms);
+                   'resolution', opts.resolution, 'atoms', atoms, 'core', core);
 
   if nargout == 0
     plotEstimate(positions, density, x, details, opts.function);
@@ -429,6 +453,88 @@ function [windowLo, windowHi] = windowsOf(x, support, lo, hi, S)
   end
 end
 
+function core = heavyTailCore(x, opts, S)
+  % Heavy tails (Cauchy, Pareto data): where the range is more than 20 times
+  % the spread of the central 98 % (the observations k+1 .. n-k, k =
+  % floor(n/100)), one dyadic tree over the range cannot resolve the core:
+  % a split with an empty half never survives, and the core is a tiny part
+  % of the range. Normal data have a ratio near 1.6, t(3) at n = 10^4 near
+  % 10. The core [A - R/2, B + R/2] (A, B those order statistics, R = B - A)
+  % is then fitted apart from the tails.
+  core = [];
+  if ~strcmp(opts.tails, 'auto') || S > 1 || ~ischar(opts.support) || ...
+     ~strcmpi(opts.support, 'auto')
+    return;
+  end
+  n = numel(x);
+  if n < 100
+    return;
+  end
+  k = floor(n / 100);
+  a = x(k + 1);
+  b = x(n - k);
+  r = b - a;
+  if r > 0 && x(n) - x(1) > 20 * r
+    core = [a - 0.5 * r, b + 0.5 * r];
+  end
+end
+
+function [penalty, maxPolyOrder, nBins] = partSettings(m, opts)
+  % The fit settings of a part of m observations: the given ones, else the
+  % defaults for m.
+  if isempty(opts.penalty)
+    penalty = log(m) * 0.5;
+  else
+    penalty = opts.penalty;
+  end
+  if isempty(opts.maxPolyOrder)
+    maxPolyOrder = min(m, defaultMaxPolyOrder());
+  else
+    maxPolyOrder = opts.maxPolyOrder;
+  end
+  if isempty(opts.bins)
+    nBins = 2 ^ floor(log(m) / log(2));
+  else
+    nBins = opts.bins;
+  end
+end
+
+function [fitted, nWindows, penalty, maxPolyOrder, nBins] = coreAndTails(x, core, lo, hi, opts)
+  % The core's observations fitted as raw data with the 'auto' support are
+  % (the plain estimate on the core's own support where it is one piece,
+  % else the mean over windows around the core), the others plainly on
+  % [LO, HI]; the model is their mixture, each part with its share of the
+  % observations. x is sorted.
+  n = numel(x);
+  inCore = x >= core(1) & x <= core(2);
+  xc = x(inCore);
+  xt = x(~inCore);
+  [penalty, maxPolyOrder, nBins] = partSettings(numel(xc), opts);
+  a = xc(1);
+  b = xc(end);
+  r = b - a;
+  coreText = pwPolyDensityModel('fitwindows', xc, nBins, penalty, maxPolyOrder, ...
+                                a - 0.05 * r, b + 0.05 * r, lo, hi);
+  nWindows = opts.windows;
+  if ischar(nWindows)
+    if numel(modelFromText(coreText).orders) == 1
+      nWindows = 1;
+    else
+      nWindows = defaultWindows(numel(xc));
+    end
+  end
+  if nWindows > 1
+    [windowLo, windowHi] = windowsOf(xc, 'auto', lo, hi, nWindows);
+    coreText = pwPolyDensityModel('fitwindows', xc, nBins, penalty, maxPolyOrder, ...
+                                  windowLo, windowHi, lo, hi);
+  end
+  [tailPenalty, tailOrder, tailBins] = partSettings(numel(xt), opts);
+  tailText = pwPolyDensityModel('fit', (xt - lo) / (hi - lo), tailBins, tailPenalty, ...
+                                tailOrder, 1, lo, hi);
+  fitted = modelFromText(pwPolyDensityModel('mix', coreText, numel(xc) / n, ...
+                                            tailText, numel(xt) / n));
+end
+
 function [x, atoms] = atomsAtEnds(x, mode, support, lo, hi)
   % Observations exactly at a hard end of a given support ('positive' at 0,
   % 'unit' at 0 and 1, [LO HI] at both) are a point mass there (zeros of a
@@ -491,7 +597,8 @@ end
 function opts = parseOptions(args)
   opts = struct('support', 'auto', 'numPoints', 512, 'penalty', [], ...
                 'maxPolyOrder', [], 'shifts', 1, 'function', 'pdf', 'which', 'pdf', ...
-                'resolution', 0, 'windows', 'auto', 'bins', [], 'atoms', 'auto');
+                'resolution', 0, 'windows', 'auto', 'bins', [], 'atoms', 'auto', ...
+                'tails', 'auto');
   if mod(numel(args), 2) ~= 0
     error('pwPolyDensityFit:badOption', 'options must come in Name, Value pairs');
   end
@@ -541,6 +648,11 @@ function opts = parseOptions(args)
           error('pwPolyDensityFit:badAtoms', 'Atoms must be ''auto'' or ''none''');
         end
         opts.atoms = lower(value);
+      case 'tails'
+        if ~ischar(value) || ~any(strcmpi(value, {'auto', 'none'}))
+          error('pwPolyDensityFit:badTails', 'Tails must be ''auto'' or ''none''');
+        end
+        opts.tails = lower(value);
       case 'function'
         opts.which = functionNamed(value, 'pwPolyDensityFit');
         opts.function = lower(value);
@@ -1019,6 +1131,47 @@ end
 %!   [~, ~, info] = pwPolyDensityFit (cases{i, 1}, 'Support', cases{i, 2});
 %!   assert (isequal (info.atoms, cases{i, 3}), cases{i, 4});
 %! end
+%!test
+%! ## Heavy tails: Cauchy quantiles and one far observation, as a sample
+%! ## of 4000 can have. One tree over the range puts the whole core into
+%! ## one wide piece (a flat 3.2e-5); the core fitted apart resolves the peak.
+%! p = mod ((1:3999)' * 0.6180339887, 1);
+%! x = [tan(pi * (p - 0.5)); 3e5];
+%! pts = [-2 -1 0 1 2];
+%! truth = 1 ./ (pi * (1 + pts .^ 2));
+%! [f, ~, info, model] = pwPolyDensityFit (x, pts);
+%! s = sort (x);
+%! r = s(3960) - s(41);
+%! assert (info.core, [s(41) - 0.5 * r, s(3960) + 0.5 * r]);
+%! assert (max (abs (f - truth) ./ truth) < 0.05);
+%! assert (numel (model.components), info.windows + 1);
+%! inCore = x >= info.core(1) & x <= info.core(2);
+%! shares = [model.components.share];
+%! assert (sum (shares(1:end-1)), nnz (inCore) / 4000, 1e-14);
+%! assert (shares(end), nnz (!inCore) / 4000);
+%! assert (pwPolyDensityEval (model, info.support(2), 'Function', 'cdf'), 1, 1e-12);
+%! ## Without it the peak is lost in a piece as wide as the data.
+%! [fNone, ~, infoNone] = pwPolyDensityFit (x, pts, 'Tails', 'none');
+%! assert (isempty (infoNone.core));
+%! assert (max (fNone) < 0.01 * truth(3));
+
+%!test
+%! ## Which data have a core fitted apart: (data, options, has a core, why).
+%! p = mod ((1:4000)' * 0.6180339887, 1);
+%! cauchy = tan (pi * (p - 0.5));
+%! cases = {
+%!   sqrt(2)*erfinv(2*p-1), {}, false, 'normal data: the range is 1.6 times the core';
+%!   -log(1-p), {}, false, 'exponential data';
+%!   cauchy(1:99), {}, false, 'fewer than 100 observations';
+%!   cauchy, {'Tails', 'none'}, false, 'turned off';
+%!   cauchy, {'Shifts', 2}, false, 'shifted estimates keep their scheme';
+%!   abs(cauchy), {'Support', 'positive'}, false, 'only the automatic support';
+%!   cauchy, {'Windows', 4}, true, 'a given number of windows is the core''s'};
+%! for i = 1:rows (cases)
+%!   [~, ~, info] = pwPolyDensityFit (cases{i, 1}, cases{i, 2}{:});
+%!   assert (! isempty (info.core) == cases{i, 3}, cases{i, 4});
+%! end
+%!error id=pwPolyDensityFit:badTails pwPolyDensityFit (1:10, 'Tails', 'heavy');
 %!error id=pwPolyDensityFit:badAtoms pwPolyDensityFit (1:10, 'Atoms', 'some');
 %!error <Atoms must be 'auto' or 'none'> pwPolyDensityFit (1:10, 'Atoms', 1);
 %!error id=pwPolyDensityFit:badWindows pwPolyDensityFit (1, 'Windows', 0);

@@ -16,7 +16,9 @@ function pp = pwPolyDensityToPP(model)
 %   windows (the default of pwPolyDensityFit where the plain estimate has
 %   more than one piece) has the breaks of all its windows inside [LO, HI],
 %   and on each interval the weighted mean of the polynomials of the windows
-%   that hold it. A model with atoms (point masses at the support's ends,
+%   that hold it; a mixture (the core and tails of heavy-tailed data, see
+%   pwPolyDensityFit's 'Tails') weights each window's polynomial by its
+%   share. A model with atoms (point masses at the support's ends,
 %   MODEL.atoms) has a density that is the components' scaled by the mass
 %   the atoms leave, 1 - sum(MODEL.atoms(:, 2)); PP is that density, and the
 %   atoms, which have no density value, are not in it.
@@ -66,7 +68,8 @@ function pp = pwPolyDensityToPP(model)
              'order %d'], max(pieces(:, 4)), accurateOrder);
   end
   first = cumsum([1; pieces(:, 4)]);
-  if any(windows(:, 1) ~= lo | windows(:, 2) ~= hi)
+  % Windows of their own, or a mixture's unequal shares (column 4).
+  if any(windows(:, 1) ~= lo | windows(:, 2) ~= hi) || any(windows(:, 4) ~= windows(1, 4))
     pp = atomsShare(windowedPP(pieces, coefficients, first, windows, lo, hi, S), atoms);
     return;
   end
@@ -127,7 +130,8 @@ function pp = windowedPP(pieces, coefficients, first, windows, lo, hi, S)
   % Each component on its own window [windowLo, windowHi], cut to [lo, hi]
   % and weighted: the breaks in data units are every component's ends
   % inside the support, and on each interval the polynomials of the
-  % components whose window holds it are summed with their weights.
+  % components whose window holds it are summed with their weights and
+  % shares (1/S each unless the model is a mixture).
   ends = [lo; hi];
   for k = 1:S
     idx = find(pieces(:, 1) == k);
@@ -158,10 +162,11 @@ function pp = windowedPP(pieces, coefficients, first, windows, lo, hi, S)
       % s = 2 (v - left) / (right - left) - 1 with v = (a + t - windowLo) / windowWidth.
       alpha = 2 / ((right - left) * windowWidth);
       s0 = 2 * ((a - windowLo) / windowWidth - left) / (right - left) - 1;
-      p = composed(monomialOf(c), alpha, s0) * (pieces(i, 5) * windows(k, 3) / windowWidth);
+      p = composed(monomialOf(c), alpha, s0) * (pieces(i, 5) * windows(k, 3) / windowWidth) ...
+          * windows(k, 4);
       sum(end - numel(p) + 1:end) = sum(end - numel(p) + 1:end) + p;
     end
-    coefs(j, :) = sum / S;
+    coefs(j, :) = sum;
   end
   pp = mkpp(breaks, coefs);
 end

@@ -7,7 +7,8 @@ function model = modelFromText(text)
   S = info(7);
   first = cumsum([1; pieces(:, 4)]);
   components = struct('shift', cell(1, S), 'unitBreaks', [], 'orders', [], ...
-                      'coefficients', [], 'scale', [], 'window', [], 'weight', []);
+                      'coefficients', [], 'scale', [], 'window', [], 'weight', [], ...
+                      'share', []);
   for k = 1:S
     idx = find(pieces(:, 1) == k);
     components(k).shift = shifts(k);
@@ -20,6 +21,8 @@ function model = modelFromText(text)
     % the model is windowed) and its weight.
     components(k).window = windows(k, 1:2);
     components(k).weight = windows(k, 3);
+    % Its share of the mass: 1/S, or a mixture part's.
+    components(k).share = windows(k, 4);
   end
   model = struct('text', text, 'support', [lo hi], 'nData', info(3), 'nBins', info(4), ...
                  'penalty', info(5), 'maxPolyOrder', info(6), 'shifts', S, ...

@@ -244,6 +244,42 @@ def _atoms_at_ends(x, mode, support, lo, hi):
     return x[keep], tuple((float(end), c / n) for end, c in chosen)
 
 
+def _tails_choice(tails):
+    if not isinstance(tails, str) or tails.lower() not in ("auto", "none"):
+        raise ValueError("tails must be 'auto' or 'none'")
+    return tails.lower()
+
+
+def heavy_tail_core(x, mode, support, shifts):
+    """(a - r/2, b + r/2) for the sorted x where its range is more than 20
+    times r = b - a, a and b the observations k+1 and n-k in order
+    (k = n // 100), with the 'auto' support and at least 100 observations;
+    else None. One tree over such a range cannot resolve the core (heavy
+    tails: a split with an empty half never survives). As the Octave
+    function's heavyTailCore."""
+    if mode != "auto" or shifts > 1 or not (isinstance(support, str) and support.lower() == "auto"):
+        return None
+    n = x.size
+    if n < 100:
+        return None
+    k = n // 100
+    a, b = float(x[k]), float(x[n - k - 1])
+    r = b - a
+    if r > 0 and float(x[-1]) - float(x[0]) > 20 * r:
+        return (a - 0.5 * r, b + 0.5 * r)
+    return None
+
+
+def part_settings(m, prepared):
+    """The penalty, highest order and nBins of a part of m observations:
+    the given ones, else the defaults for m."""
+    penalty = math.log(m) * 0.5 if prepared.given_penalty is None else prepared.given_penalty
+    order = min(m, DEFAULT_MAX_ORDER) if prepared.given_order is None else prepared.given_order
+    bins = 2 ** math.floor(math.log(m) / math.log(2)) if prepared.given_bins is None \
+        else prepared.given_bins
+    return penalty, order, bins
+
+
 def _warn_if_mostly_tied(x, stacklevel):
     # Rounded measurements (ages, scores, counts) put whole runs of
     # observations on one value; the estimate then has a spike at each.
@@ -277,6 +313,7 @@ class _Prepared:
         self.n_bins = n_bins
         self.atoms = atoms  # ((at, mass), ...) set apart from the fit
         self.n_all = u.size if n_all is None else n_all
+        self.core = None  # (a, b): the core fitted apart from heavy tails
         cells_per_eighth = n_points // 8
         self.shift_cells = tuple((k * cells_per_eighth) // shifts for k in range(shifts))
 
@@ -286,7 +323,7 @@ class _Prepared:
                 "max_order": self.max_order, "shifts": self.shifts,
                 "shift_cells": self.shift_cells, "windows": n_windows,
                 "window_bounds": window_bounds, "resolution": self.resolution,
-                "atoms": self.atoms}
+                "atoms": self.atoms, "core": self.core}
 
 
 def _octave_number(value):
@@ -295,7 +332,7 @@ def _octave_number(value):
 
 
 def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, windows="auto",
-             bins=None, atoms="auto"):
+             bins=None, atoms="auto", tails="auto"):
     """Checks the arguments in the Octave function's order and maps x onto
     [0, 1]. Its warnings point two frames above it: at the caller of the
     public function that calls this one."""
@@ -320,6 +357,7 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, w
         n_bins = n_points
     r = _resolution(resolution)
     atoms_mode = _atoms_choice(atoms)
+    tails_mode = _tails_choice(tails)
     lo, hi = _support(x, support)
     n_all = x.size
     if r > 0:
@@ -334,6 +372,7 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, w
                          % (_octave_number(lo), _octave_number(hi)))
     u = (x - lo) / width
     n = u.size
+    given = (penalty_value, order, n_bins)
     # The Octave module's own defaults, from the count of observations used.
     if penalty_value is None:
         penalty_value = math.log(n) * 0.5
@@ -345,11 +384,18 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, w
     prepared = _Prepared(x, u, n_dropped, (lo, hi), n_points, penalty_value, order, n_shifts, r,
                          n_windows, n_bins, atom_list, n_all)
     prepared.support_choice = support  # which rule the windows follow
+    prepared.given_penalty, prepared.given_order, prepared.given_bins = given
+    prepared.core = heavy_tail_core(x, tails_mode, support, n_shifts)
+    if prepared.core is not None:
+        # The core's settings, as its fit uses them.
+        inside = np.count_nonzero((x >= prepared.core[0]) & (x <= prepared.core[1]))
+        prepared.penalty, prepared.max_order, prepared.n_bins = part_settings(inside, prepared)
     return prepared
 
 
 def density(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1,
-            full_output=False, resolution=0, windows="auto", bins=None, atoms="auto"):
+            full_output=False, resolution=0, windows="auto", bins=None, atoms="auto",
+            tails="auto"):
     """Piecewise polynomial density estimate of x in the units of x.
 
     x           the observations: any real numbers in any order (a list, any
@@ -420,6 +466,17 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 model's cdf jumps by the mass at the point, and its ppf and
                 draws return the point for its share. 'none' fits every
                 observation (an atom is then a spike of its mass).
+    tails       'auto' (default) or 'none'. With the 'auto' support and at
+                least 100 observations, where the range is more than 20
+                times r = b - a, a and b the observations k+1 and n-k in
+                order (k = n // 100; Cauchy or Pareto data), the core
+                [a - r/2, b + r/2] is fitted as raw data with the 'auto'
+                support are (plain where that is one piece, else on
+                windows), the other observations plainly on [lo, hi], and
+                the model is their mixture by share of observations: one
+                tree over such a range cannot resolve the core. One fit
+                more; info's penalty, max_order, n_bins and windows are the
+                core's. 'none': one fit of all the data.
 
     full_output False (default) returns (f, xi); True returns (f, xi, info).
 
@@ -436,7 +493,8 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
     2147483647),
     'shifts' (S) and 'shift_cells' (the m_k, a tuple), 'windows' (the number
     used) and 'window_bounds' ((lo_k, hi_k) per component), 'resolution'
-    (r, 0 when off) and 'atoms' ((at, mass) per atom).
+    (r, 0 when off), 'atoms' ((at, mass) per atom) and 'core' ((a, b) of
+    the core fitted apart from heavy tails, or None).
 
     The estimate is not clipped at zero: it can dip slightly below it
     between the points where each fit is checked, next to a steep edge
@@ -446,7 +504,7 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
     PwPolyDensityWarning.
     """
     prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution, windows,
-                        bins, atoms)
+                        bins, atoms, tails)
     lo, hi = prepared.support
     width = hi - lo
     n_points = prepared.n_points
@@ -458,7 +516,7 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
 
         model, n_windows = _fitted(prepared)
         bounds = model.info["window_bounds"]
-        if n_windows > 1 or prepared.n_bins != n_points or prepared.atoms:
+        if n_windows > 1 or prepared.n_bins != n_points or prepared.atoms or prepared.core:
             f = model.pdf(xi)
             if full_output:
                 return f, xi, prepared.info(n_windows, bounds)

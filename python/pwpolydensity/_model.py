@@ -15,7 +15,7 @@ import weakref
 
 import numpy as np
 
-from ._frontend import _prepare, default_windows, windows_of
+from ._frontend import _prepare, default_windows, part_settings, windows_of
 from ._library import INT32_MAX, _library
 
 # Result codes of pwpolydensity.h and pwpolydensity_model.h.
@@ -72,6 +72,12 @@ def _bind(library):
         "pwpolyModelGetAtom": (ctypes.c_int, [model, ctypes.c_int,
                                               ctypes.POINTER(ctypes.c_double),
                                               ctypes.POINTER(ctypes.c_double)]),
+        "pwpolyModelMix": (ctypes.c_int, [ctypes.POINTER(ctypes.c_void_p),
+                                          np.ctypeslib.ndpointer(dtype=np.float64, ndim=1,
+                                                                 flags="C_CONTIGUOUS"),
+                                          ctypes.c_int, model_out, ctypes.c_char_p, size]),
+        "pwpolyModelShare": (ctypes.c_int, [model, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_double)]),
         "pwpolyModelFree": (None, [model]),
         "pwpolyModelGetInfo": (_Info, [model]),
         "pwpolyModelShift": (ctypes.c_double, [model, ctypes.c_int]),
@@ -109,7 +115,9 @@ class Pieces(NamedTuple):
     """The model's pieces, as the C model holds them (read-only copies).
 
     support     (lo, hi): unit position u = (x - lo) / (hi - lo).
-    scale       the factor of every piece, 1 / n.
+    scale       the factor of every piece, 1 / n (of component 0's pieces
+                in a mixture, whose parts have scales of their own: see
+                scales).
     shifts      per component k, its shift t_k in unit positions.
     components  per component k, its Piece tuples, left to right; they
                 partition [0, 1].
@@ -119,11 +127,13 @@ class Pieces(NamedTuple):
     atoms       per atom, (at, mass): a point mass, ascending in at; the
                 components' density is scaled by 1 - (the masses summed in
                 that order).
+    shares      per component k, its share of the mass: 1 / (the number of
+                components), or a mixture part's share over its count.
 
     Component k at unit position u: take w = u + t_k, less 1 when that
     reaches 1; in the piece with left <= w <= right, with
     s = ((w - left) / (right - left)) * 2 - 1, its value is
-    g_k(u) = scale * sum_j coefficients[j] * T_j(s) (Chebyshev polynomials
+    g_k(u) = scales[k] * sum_j coefficients[j] * T_j(s) (Chebyshev polynomials
     of the first kind, j = 0 .. order - 1). The density at x in [lo, hi] is
     the mean over the components, (g_0(u) + ... + g_{S-1}(u)) / S, divided
     by hi - lo. The C model evaluates this in a fixed order of operations;
@@ -132,7 +142,8 @@ class Pieces(NamedTuple):
     A model fitted on windows has no shifts: component k maps x from its
     own window, u_k = (x - lo_k) / (hi_k - lo_k), is 0 outside it, and its
     density there is g_k(u_k) / (hi_k - lo_k) * weight_k; the model's density
-    on [lo, hi] is the mean of those, and 0 outside [lo, hi].
+    on [lo, hi] is the mean of those (for a mixture, the sum of each times
+    its share), and 0 outside [lo, hi].
     """
 
     support: Tuple[float, float]
@@ -141,6 +152,8 @@ class Pieces(NamedTuple):
     components: Tuple[Tuple[Piece, ...], ...]
     windows: Tuple[Tuple[float, float, float], ...] = ()
     atoms: Tuple[Tuple[float, float], ...] = ()
+    shares: Tuple[float, ...] = ()
+    scales: Tuple[float, ...] = ()
 
 
 def _message(buffer):
@@ -359,10 +372,15 @@ class FittedDensity:
     def _read_pieces(self):
         info = _c.pwpolyModelGetInfo(self._handle)
         scale = None
+        scales = []
         shifts = []
         components = []
         windows = []
+        shares = []
         for k in range(info.nShifts):
+            share = ctypes.c_double()
+            _c.pwpolyModelShare(self._handle, k, ctypes.byref(share))
+            shares.append(share.value)
             shifts.append(_c.pwpolyModelShift(self._handle, k))
             window = [ctypes.c_double() for _ in range(3)]
             _c.pwpolyModelWindow(self._handle, k, *(ctypes.byref(w) for w in window))
@@ -376,10 +394,12 @@ class FittedDensity:
                 coefficients = np.array(piece.coefficients[:piece.order], dtype=np.float64)
                 coefficients.flags.writeable = False
                 pieces.append(Piece(piece.left, piece.right, piece.order, coefficients))
+                if i == 0:
+                    scales.append(piece.scale)
+                elif piece.scale != scales[-1]:
+                    raise RuntimeError("a component's pieces have different scales")
                 if scale is None:
                     scale = piece.scale
-                elif piece.scale != scale:
-                    raise RuntimeError("the model's pieces have different scales")
             components.append(tuple(pieces))
         atoms = []
         for k in range(_c.pwpolyModelAtomCount(self._handle)):
@@ -387,7 +407,7 @@ class FittedDensity:
             _c.pwpolyModelGetAtom(self._handle, k, ctypes.byref(at), ctypes.byref(mass))
             atoms.append((at.value, mass.value))
         return Pieces((info.lo, info.hi), scale, tuple(shifts), tuple(components), tuple(windows),
-                      tuple(atoms))
+                      tuple(atoms), tuple(shares), tuple(scales))
 
     def __repr__(self):
         info = self.info
@@ -542,11 +562,62 @@ def _with_atoms(model, atoms):
     return model
 
 
+def _fit_core_and_tails(prepared):
+    """The core's observations fitted as raw data with the 'auto' support are
+    (plain on the core's own support where that is one piece, else on
+    windows around the core), the others plainly on [lo, hi], mixed by
+    share of observations; and the core's number of windows. As the Octave
+    function's coreAndTails."""
+    x = np.ascontiguousarray(prepared.x, dtype=np.float64)
+    lo, hi = prepared.support
+    core_lo, core_hi = prepared.core
+    inside = (x >= core_lo) & (x <= core_hi)
+    core_x = np.ascontiguousarray(x[inside])
+    tail_x = np.ascontiguousarray(x[~inside])
+    n = x.size
+    penalty, order, bins = part_settings(core_x.size, prepared)
+    a, b = float(core_x[0]), float(core_x[-1])
+    r = b - a
+
+    def on_windows(window_lo, window_hi):
+        handle = ctypes.c_void_p()
+        message = ctypes.create_string_buffer(_MESSAGE_SIZE)
+        status = _c.pwpolyModelFitWindows(core_x, core_x.size, bins, penalty, order,
+                                          window_lo.size, window_lo, window_hi, lo, hi,
+                                          ctypes.byref(handle), message, _MESSAGE_SIZE)
+        _check_status(status, message, "fitting the model")
+        return FittedDensity._own(handle.value)
+
+    core = on_windows(np.array([a - 0.05 * r]), np.array([b + 0.05 * r]))
+    count = prepared.windows
+    if count == "auto":
+        count = 1 if len(core.pieces.components[0]) == 1 else default_windows(core_x.size)
+    if count > 1:
+        window_lo, window_hi = windows_of(core_x, "auto", lo, hi, count)
+        core = on_windows(window_lo, window_hi)
+    tail_penalty, tail_order, tail_bins = part_settings(tail_x.size, prepared)
+    tail_u = np.ascontiguousarray((tail_x - lo) / (hi - lo))
+    handle = ctypes.c_void_p()
+    message = ctypes.create_string_buffer(_MESSAGE_SIZE)
+    status = _c.pwpolyModelFit(tail_u, tail_u.size, tail_bins, tail_penalty, tail_order, 1, lo, hi,
+                               ctypes.byref(handle), message, _MESSAGE_SIZE)
+    _check_status(status, message, "fitting the model")
+    tails = FittedDensity._own(handle.value)
+    parts = (ctypes.c_void_p * 2)(core._handle, tails._handle)
+    shares = np.array([core_x.size / n, tail_x.size / n])
+    handle = ctypes.c_void_p()
+    status = _c.pwpolyModelMix(parts, shares, 2, ctypes.byref(handle), message, _MESSAGE_SIZE)
+    _check_status(status, message, "mixing the core and the tails")
+    return FittedDensity._own(handle.value), count
+
+
 def _fitted(prepared):
     """The model of the prepared data, as the Octave function fits it, and
     its number of windows: the plain estimate first, kept when it is one
     piece (no split point to smooth) or when one window is asked for;
     otherwise the mean over windows; then the atoms."""
+    if prepared.core is not None:
+        return _fit_core_and_tails(prepared)
     if prepared.shifts > 1:
         return _with_atoms(_fit_plain(prepared, prepared.shifts), prepared.atoms), 1
     count = prepared.windows
@@ -559,7 +630,7 @@ def _fitted(prepared):
 
 
 def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1,
-        resolution=0, windows="auto", bins=None, atoms="auto"):
+        resolution=0, windows="auto", bins=None, atoms="auto", tails="auto"):
     """Fits the piecewise polynomial density of x and returns it as a
     FittedDensity.
 
@@ -573,5 +644,5 @@ def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=
     grid.
     """
     prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution, windows,
-                        bins, atoms)
+                        bins, atoms, tails)
     return _fitted(prepared)[0]

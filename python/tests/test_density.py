@@ -142,13 +142,13 @@ def test_float32_data_gives_the_estimate_of_its_exact_double_values(library_dens
     (X[:100] + [math.nan] + X[100:], {"num_points": 100},
      {"support": (X_LO, X_HI), "n": 300, "n_dropped": 1, "num_points": 128, "n_bins": 256,
       "penalty": math.log(300) * 0.5, "max_order": 200, "shifts": 1, "shift_cells": (0,),
-      "windows": 1, "window_bounds": ((X_LO, X_HI),), "resolution": 0.0, "atoms": ()},
+      "windows": 1, "window_bounds": ((X_LO, X_HI),), "resolution": 0.0, "atoms": (), "core": None},
      "the defaults, from the observations used"),
     ([0.6, 2.4, 1.5], {"support": (0, 3), "num_points": 128, "shifts": 5, "penalty": 20,
                        "max_order": math.inf},
      {"support": (0.0, 3.0), "n": 3, "n_dropped": 0, "num_points": 128, "n_bins": 128,
       "penalty": 20.0, "max_order": 2**31 - 1, "shifts": 5, "shift_cells": (0, 3, 6, 9, 12),
-      "windows": 1, "window_bounds": ((0.0, 3.0),) * 5, "resolution": 0.0, "atoms": ()},
+      "windows": 1, "window_bounds": ((0.0, 3.0),) * 5, "resolution": 0.0, "atoms": (), "core": None},
      "given options; inf is the largest order; m_k = (k * 16) // 5"),
 ])
 def test_full_output_adds_what_the_estimate_used(x, options, expected, why):
@@ -280,3 +280,46 @@ def test_atoms_are_set_apart_only_at_hard_ends_that_hold_enough(x, support, expe
         warnings.simplefilter("ignore")
         _, _, info = pwpolydensity.density(x, support=support, full_output=True)
     assert info["atoms"] == expected, why
+
+
+def _cauchy_with_a_far_observation():
+    p = (np.arange(1, 4000) * 0.6180339887) % 1
+    return np.concatenate([np.tan(np.pi * (p - 0.5)), [3e5]])
+
+
+def test_the_core_of_heavy_tails_is_fitted_apart_and_keeps_its_peak():
+    x = _cauchy_with_a_far_observation()
+    points = np.array([-2.0, -1.0, 0.0, 1.0, 2.0])
+    truth = 1 / (np.pi * (1 + points ** 2))
+    model = pwpolydensity.fit(x)
+    _, _, info = pwpolydensity.density(x, full_output=True)
+    s = np.sort(x)
+    r = s[3959] - s[40]
+    assert info["core"] == (s[40] - 0.5 * r, s[3959] + 0.5 * r)
+    assert np.max(np.abs(model.pdf(points) - truth) / truth) < 0.05
+    inside = np.count_nonzero((x >= info["core"][0]) & (x <= info["core"][1]))
+    shares = model.pieces.shares
+    assert len(shares) == info["windows"] + 1
+    assert shares[-1] == (x.size - inside) / x.size
+    assert math.fsum(shares[:-1]) == pytest.approx(inside / x.size, abs=1e-14)
+    assert model.cdf(model.support[1]) == pytest.approx(1, abs=1e-12)
+    # One tree over the range loses the peak in a piece as wide as the data.
+    plain = pwpolydensity.fit(x, tails="none")
+    assert np.max(plain.pdf(points)) < 0.01 * truth[2]
+
+
+@pytest.mark.parametrize("x, options, has_core, why", [
+    (_cauchy_with_a_far_observation(), {}, True, "Cauchy data"),
+    (_cauchy_with_a_far_observation(), {"windows": 4}, True, "a given number is the core's"),
+    (_cauchy_with_a_far_observation(), {"tails": "none"}, False, "turned off"),
+    (_cauchy_with_a_far_observation(), {"shifts": 2}, False, "shifts keep their scheme"),
+    (_cauchy_with_a_far_observation()[:99], {}, False, "fewer than 100 observations"),
+    (np.abs(_cauchy_with_a_far_observation()), {"support": "positive"}, False,
+     "only the automatic support"),
+    (np.array(X), {}, False, "normal data"),
+])
+def test_a_core_is_fitted_apart_only_for_heavy_tails(x, options, has_core, why):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        _, _, info = pwpolydensity.density(x, full_output=True, **options)
+    assert (info["core"] is not None) == has_core, why

@@ -61,6 +61,7 @@ Warning = pwpolydensity.PwPolyDensityWarning
     ([1], {"resolution": [1, 2]}, r"resolution must be a finite real scalar >= 0"),
     ([1], {"atoms": "some"}, r"atoms must be 'auto' or 'none'"),
     ([1], {"atoms": None}, r"atoms must be 'auto' or 'none'"),
+    ([1], {"tails": "heavy"}, r"tails must be 'auto' or 'none'"),
 ])
 def test_unusable_input_is_refused_with_a_message_that_names_it(x, options, message):
     with pytest.raises(ValueError, match="^%s$" % message):

@@ -124,6 +124,24 @@ def test_every_front_end_sets_the_same_atoms_apart(tmp_path):
     assert fitted.to_text() == (tmp_path / "octave.model").read_text()
 
 
+def test_every_front_end_fits_the_core_of_heavy_tails_apart_alike(tmp_path):
+    # Cauchy quantiles and one far observation: a core and its tails.
+    heavy = np.concatenate([np.tan(np.pi * (P - 0.5)), [3e5]])
+    data = tmp_path / "x.txt"
+    np.savetxt(data, heavy, fmt="%.17g")
+    subprocess.run([_tool(), "--model-out", str(tmp_path / "tool.model"), str(data)], check=True,
+                   stdout=subprocess.DEVNULL)
+    fitted = pwpolydensity.fit(heavy)
+    assert "\nlayout mixture\n" in fitted.to_text()
+    assert fitted.to_text() == (tmp_path / "tool.model").read_text()
+    heavy.tofile(tmp_path / "x.bin")
+    _run_octave(tmp_path, [
+        "fid = fopen ('x.bin', 'r'); x = fread (fid, Inf, 'double'); fclose (fid);",
+        "[f, xi, info, model] = pwPolyDensityFit (x);",
+        "fid = fopen ('octave.model', 'w'); fputs (fid, model.text); fclose (fid);"])
+    assert fitted.to_text() == (tmp_path / "octave.model").read_text()
+
+
 @pytest.mark.parametrize("shifts", [1, 3])
 def test_every_front_end_gives_the_same_bits_on_one_saved_model(tmp_path, shifts):
     model = pwpolydensity.fit(X, shifts=shifts)

@@ -233,6 +233,30 @@ bool runFitWindows(mxArray *outputs[], const mxArray *inputs[], Failure &failure
     return true;
 }
 
+bool runMix(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
+    HostText first, second;
+    double shares[2] = {0, 0};
+    if (!readText(inputs[1], 2, "text1", first, failure) ||
+        !readScalar(inputs[2], 3, "share1", shares[0], failure) ||
+        !readText(inputs[3], 4, "text2", second, failure) ||
+        !readScalar(inputs[4], 5, "share2", shares[1], failure))
+        return false;
+    std::string saved;
+    {
+        ModelHandle a, b, mixed;
+        if (!loadModel(first.text, a, failure) || !loadModel(second.text, b, failure)) return false;
+        const pwpolyModel *parts[2] = {a.model, b.model};
+        char message[512] = "";
+        const int status = pwpolyModelMix(parts, shares, 2, &mixed.model, message, sizeof message);
+        if (status == PWPOLY_INVALID_ARGUMENT)
+            return fail(failure, pwpoly::modelBadInputId, "'mix': %s.", message);
+        if (status != PWPOLY_OK) return failStatus(failure, status, message);
+        if (!saveModel(mixed.model, saved, failure)) return false;
+    }
+    outputs[0] = mxCreateString(saved.c_str());
+    return true;
+}
+
 bool runAddAtoms(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
     HostText text;
     if (!readText(inputs[1], 2, "text", text, failure) ||
@@ -354,7 +378,7 @@ struct PieceTable {
     std::vector<double> rows;          // component, left, right, order, scale per piece
     std::vector<double> coefficients;  // every piece's, one after the other
     std::vector<double> shifts;
-    std::vector<double> windows;  // per component: window lo, hi, weight
+    std::vector<double> windows;  // per component: window lo, hi, weight, share
     std::vector<double> atoms;    // per atom: position, mass
     pwpolyModelInfo info{};
 };
@@ -364,9 +388,10 @@ bool readPieces(const pwpolyModel *model, PieceTable &table, Failure &failure) {
     try {
         for (int k = 0; k < table.info.nShifts; ++k) {
             table.shifts.push_back(pwpolyModelShift(model, k));
-            double window[3];
+            double window[4];
             pwpolyModelWindow(model, k, &window[0], &window[1], &window[2]);
-            table.windows.insert(table.windows.end(), window, window + 3);
+            pwpolyModelShare(model, k, &window[3]);
+            table.windows.insert(table.windows.end(), window, window + 4);
             const int count = pwpolyModelPieceCount(model, k);
             for (int i = 0; i < count; ++i) {
                 pwpolyPiece piece{};
@@ -436,12 +461,12 @@ bool runPieces(int nOutputs, mxArray *outputs[], const mxArray *inputs[], Failur
     if (nOutputs > 3)
         outputs[3] = newMatrix(1, static_cast<mwSize>(table.shifts.size()), table.shifts.data());
     if (nOutputs > 4) {
-        // One row per component: lo, hi, weight.
+        // One row per component: lo, hi, weight, share.
         const std::size_t S = table.shifts.size();
-        std::vector<double> windowColumns(3 * S);
+        std::vector<double> windowColumns(4 * S);
         for (std::size_t k = 0; k < S; ++k)
-            for (std::size_t j = 0; j < 3; ++j) windowColumns[j * S + k] = table.windows[k * 3 + j];
-        outputs[4] = newMatrix(static_cast<mwSize>(S), 3, windowColumns.data());
+            for (std::size_t j = 0; j < 4; ++j) windowColumns[j * S + k] = table.windows[k * 4 + j];
+        outputs[4] = newMatrix(static_cast<mwSize>(S), 4, windowColumns.data());
     }
     if (nOutputs > 5) {
         // One row per atom: position, mass.
@@ -481,6 +506,8 @@ bool runCall(int nOutputs, mxArray *outputs[], int nInputs, const mxArray *input
             return runFit(outputs, inputs, failure);
         case ModelCommand::FitWindows:
             return runFitWindows(outputs, inputs, failure);
+        case ModelCommand::Mix:
+            return runMix(outputs, inputs, failure);
         case ModelCommand::AddAtoms:
             return runAddAtoms(outputs, inputs, failure);
         case ModelCommand::Eval:

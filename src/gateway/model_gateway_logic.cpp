@@ -17,7 +17,7 @@ const char *const modelOutOfMemoryId = "pwPolyDensityModel:outOfMemory";
 const char *const modelInternalErrorId = "pwPolyDensityModel:internalError";
 
 const char *const modelCommandList =
-    "'fit', 'fitwindows', 'addatoms', 'eval', 'integrate', 'draw' or 'pieces'";
+    "'fit', 'fitwindows', 'mix', 'addatoms', 'eval', 'integrate', 'draw' or 'pieces'";
 const char *const modelFunctionList = "'pdf', 'logpdf', 'cdf', 'sf', 'cumhazard', 'ppf' or 'isf'";
 
 namespace {
@@ -28,6 +28,8 @@ const ModelCommandEntry commands[] = {
     {ModelCommand::FitWindows, "fitwindows", 9, 1,
      "text = pwPolyDensityModel('fitwindows', x, nBins, penalty, maxPolyOrder, windowLo, "
      "windowHi, lo, hi)"},
+    {ModelCommand::Mix, "mix", 5, 1,
+     "text = pwPolyDensityModel('mix', text1, share1, text2, share2)"},
     {ModelCommand::AddAtoms, "addatoms", 4, 1,
      "text = pwPolyDensityModel('addatoms', text, at, mass)"},
     {ModelCommand::Eval, "eval", 4, 1, "out = pwPolyDensityModel('eval', text, which, points)"},

@@ -17,8 +17,7 @@ constexpr int kMaxParts = 64;
 
 // Checks the parts as pwpolyModelMix takes them; false with a one-line
 // reason when one is unusable.
-bool checkMixture(const Model *const *parts, const double *shares, int nParts,
-                  std::string &reason);
+bool checkMixture(const Model *const *parts, const double *shares, int nParts, std::string &reason);
 
 // The mixture of checked parts: every component of part p, in order, with
 // share shares[p] / (the part's component count).

@@ -139,19 +139,26 @@ TEST_F(ModelModuleCall, ErrorsEndTheCallWithTheirIdentifierAndLeaveNothingBehind
          {},
          {},
          "pwPolyDensityModel:badCommand",
-         "Input 1 (command) must be 'fit', 'fitwindows', 'addatoms', 'eval', 'integrate', 'draw' "
+         "Input 1 (command) must be 'fit', 'fitwindows', 'mix', 'addatoms', 'eval', 'integrate', "
+         "'draw' "
          "or 'pieces'."},
         {"an unknown command",
          {"fitt"},
          {},
          "pwPolyDensityModel:badCommand",
-         "Input 1 (command) must be 'fit', 'fitwindows', 'addatoms', 'eval', 'integrate', 'draw' "
+         "Input 1 (command) must be 'fit', 'fitwindows', 'mix', 'addatoms', 'eval', 'integrate', "
+         "'draw' "
          "or 'pieces', not 'fitt'."},
         {"an atom outside the support",
          {"addatoms", text},
          {-4, 0.25},
          "pwPolyDensityModel:badInput",
          "Atom 1: an atom must lie inside the support."},
+        {"a share that is no number",
+         {"mix", text, "x", text, "y"},
+         {},
+         "pwPolyDensityModel:badInput",
+         "Input 3 (share1) must be a real double scalar."},
         {"an atom of all the mass",
          {"addatoms", text},
          {0, 1},

@@ -216,6 +216,22 @@ for k = 1:numel (samples)
     assert (err < 1e-10, sprintf ('sample %d, %d shifts: ppval is off by %g of the peak', k, S, err));
   end
 end
+% A mixture (the core and the tails of Cauchy quantiles) and a model with
+% an atom (a fifth of the observations at 0 on 'positive').
+[~, ~, info, mm] = pwPolyDensityFit (tan (pi * (p - 0.5)), 'MaxPolyOrder', 10, 'Penalty', 0.1);
+assert (! isempty (info.core), 'the heavy-tailed fixture has no core');
+[~, ~, info, ma] = pwPolyDensityFit ([zeros(5000, 1); samples{2}], 'Support', 'positive', ...
+                                     'MaxPolyOrder', 10, 'Penalty', 0.1);
+assert (isequal (info.atoms, [0 0.2]), 'the atom fixture has no atom');
+models = {mm, ma};
+for k = 1:2
+  pp = pwPolyDensityToPP (models{k});
+  b = pp.breaks;
+  t = (b(1:end-1)' + diff (b)' * (0.005:0.01:0.995))';
+  f = pwPolyDensityEval (models{k}, t(:));
+  err = max (abs (ppval (pp, t(:)) - f)) / max (f);
+  assert (err < 1e-10, sprintf ('model %d: ppval is off by %g of the peak', k, err));
+end
 [~, ~, ~, m] = pwPolyDensityFit (samples{1}, 'MaxPolyOrder', 24, 'Penalty', 0.1, 'NumPoints', 64, ...
                                  'Windows', 1);
 assert (max (m.orders) > 10, 'the fixture has no piece above order 10');

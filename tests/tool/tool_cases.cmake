@@ -434,7 +434,10 @@ foreach(row
     "ModelInWithWindows|--model-in ${modelFile} --draw 1 --windows 2|--model-in cannot go with --windows "
     "UnknownAtoms|--atoms some ${sample}|--atoms needs auto or none, got 'some'\n$"
     "AtomsWithoutSupport|--atoms none --support none ${sample}|--atoms cannot go with --support none "
-    "ModelInWithAtoms|--model-in ${modelFile} --draw 1 --atoms none|--model-in cannot go with --atoms ")
+    "ModelInWithAtoms|--model-in ${modelFile} --draw 1 --atoms none|--model-in cannot go with --atoms "
+    "UnknownTails|--tails heavy ${sample}|--tails needs auto or none, got 'heavy'\n$"
+    "TailsWithoutSupport|--tails none --support none ${sample}|--tails cannot go with --support none "
+    "ModelInWithTails|--model-in ${modelFile} --draw 1 --tails none|--model-in cannot go with --tails ")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 case)
   list(GET row 1 arguments)
@@ -514,3 +517,20 @@ pwpoly_tool_case(TheAutomaticSupportSetsNoAtomApart
   INPUT "${zerosAndMore}"
   ARGS "--function cdf --at \"$WORK/at.txt\""
   STATUS 0 STDERR "^$" STDOUT "^0 0.0[0-9]+\n$")
+
+# --- --tails: the core of heavy-tailed data fitted apart ------------------
+
+# 999 values in [-1, 1] and one at 10^6: one tree over the range holds the
+# core in one piece as wide as the data (a flat density near 0); the core
+# fitted apart gives about 0.5 at 0.
+set(coreAndFarValue "(seq -0.999 0.002 0.999 && echo 1e6)")
+pwpoly_tool_case(HeavyTailsAreFittedApartFromTheirCore
+  SETUP "printf '0\\n' > \"$WORK/at.txt\""
+  INPUT "${coreAndFarValue}"
+  ARGS "--at \"$WORK/at.txt\""
+  STATUS 0 STDERR "^$" STDOUT "^0 0.4[0-9]+\n$")
+pwpoly_tool_case(TailsNoneFitsOneTreeOverTheRange
+  SETUP "printf '0\\n' > \"$WORK/at.txt\""
+  INPUT "${coreAndFarValue}"
+  ARGS "--tails none --at \"$WORK/at.txt\""
+  STATUS 0 STDERR "^$" STDOUT "^0 [0-9.]+e-0[4-9]\n$")

@@ -78,7 +78,8 @@ bool checkCombination(const ToolOptions &options, std::string &error) {
                           {options.dumpTree, "--dump-tree"},
                           {options.haveResolution, "--resolution"},
                           {options.haveWindows, "--windows"},
-                          {options.haveAtoms, "--atoms"}};
+                          {options.haveAtoms, "--atoms"},
+                          {options.haveTails, "--tails"}};
         for (const auto &option : fitOptions) {
             if (option.given) {
                 error = std::string("--model-in cannot go with ") + option.name +
@@ -97,6 +98,10 @@ bool checkCombination(const ToolOptions &options, std::string &error) {
     }
     if (options.haveWindows && options.nWindows != 1 && options.nShifts > 1) {
         error = "--windows and --shifts cannot both be above 1";
+        return false;
+    }
+    if (options.haveTails && options.support.kind == SupportKind::None) {
+        error = "--tails cannot go with --support none (the core is in data units)";
         return false;
     }
     if (options.haveAtoms && options.support.kind == SupportKind::None) {
@@ -189,11 +194,11 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
         const std::string name = inlineValue ? arg.substr(0, equals) : arg;
         const bool flag = name == "--help" || name == "-h" || name == "--version" ||
                           name == "--dump-tree" || name == "--allow-nan";
-        const bool valued = name == "--bins" || name == "--penalty" || name == "--max-order" ||
-                            name == "--support" || name == "--at" || name == "--function" ||
-                            name == "--shifts" || name == "--draw" || name == "--seed" ||
-                            name == "--model-out" || name == "--model-in" ||
-                            name == "--resolution" || name == "--windows" || name == "--atoms";
+        const bool valued =
+            name == "--bins" || name == "--penalty" || name == "--max-order" ||
+            name == "--support" || name == "--at" || name == "--function" || name == "--shifts" ||
+            name == "--draw" || name == "--seed" || name == "--model-out" || name == "--model-in" ||
+            name == "--resolution" || name == "--windows" || name == "--atoms" || name == "--tails";
         if (!flag && !valued) {
             error = "unknown option '" + arg + "' (see --help)";
             return false;
@@ -279,6 +284,13 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
             }
             options.atoms = value == "auto";
             options.haveAtoms = true;
+        } else if (name == "--tails") {
+            if (value != "auto" && value != "none") {
+                error = "--tails needs auto or none, got '" + value + "'";
+                return false;
+            }
+            options.tails = value == "auto";
+            options.haveTails = true;
         } else if (name == "--resolution") {
             if (!parseDouble(value, options.resolution) || !(options.resolution >= 0) ||
                 !std::isfinite(options.resolution)) {

@@ -35,7 +35,9 @@ struct ToolOptions {
     bool haveResolution = false;
     double resolution = 0;  // --resolution: the data's rounding step; 0: off
     bool haveAtoms = false;
-    bool atoms = true;     // --atoms auto: point masses at a given support's hard ends set apart
+    bool atoms = true;  // --atoms auto: point masses at a given support's hard ends set apart
+    bool haveTails = false;
+    bool tails = true;     // --tails auto: the core of heavy-tailed data fitted apart
     long long nDraws = 0;  // --draw; 0: none
     bool haveSeed = false;
     std::uint64_t seed = 0;

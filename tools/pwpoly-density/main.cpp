@@ -20,21 +20,16 @@
 #include "pipeline.h"
 #include "pwpolydensity_model.h"
 #include "edge_atoms.h"
+#include "front_end_defaults.h"
+#include "heavy_tails.h"
 #include "support_mapping.h"
 #include "tree/output_positions.h"
 #include "tree_dump.h"
 
 namespace {
 
-// The front ends' number of windows where the plain estimate has more than
-// one piece (pwPolyDensityFit's defaultWindows, Python's default_windows):
-// 48 below 8192 observations, where fits are cheap and steps larger, 16
-// from there.
-int defaultWindows(int nData) { return nData < 8192 ? 48 : 16; }
-// The front ends' highest order for raw data (pwPolyDensityFit's
-// defaultMaxPolyOrder, Python's DEFAULT_MAX_ORDER): the library's n can cost
-// minutes on heavy tails, and the pieces of the accuracy table reach 43.
-constexpr int kDefaultMaxOrder = 200;
+using pwpoly::defaultWindows;
+using pwpoly::kDefaultMaxOrder;
 
 const char *const usage =
     "Usage: pwpoly-density [options] [FILE]\n"
@@ -300,19 +295,23 @@ int run(int argc, char **argv) {
         const bool plain = grid || options.dumpTree;
         bool fitModel = !grid || gridFromModel || options.modelOut || mayWindow;
         std::vector<pwpoly::EdgeAtom> atoms;
+        pwpoly::Core core{0, 0};
+        bool haveCore = false;
         std::vector<double> sortedData;
         pwpoly::Support support = {0, 1};
         long outsideUnitInterval = 0;
         if (mapped) {
             long tied = 0;
             if (!pwpoly::mapOntoUnitInterval(data, options.support, options.resolution, support,
-                                             tied, error, mayWindow ? &sortedData : nullptr,
+                                             tied, error, &sortedData,
                                              options.atoms ? &atoms : nullptr))
                 return fail(error);
             // The rest is fitted; the grid then comes from the model, which
             // scales it by the mass the atoms leave.
             nData = static_cast<int>(data.size());
-            if (!atoms.empty()) {
+            haveCore = options.tails && options.support.kind == pwpoly::SupportKind::Auto &&
+                       options.nShifts == 1 && pwpoly::heavyTailCore(sortedData, core);
+            if (!atoms.empty() || haveCore) {
                 fitModel = true;
                 gridFromModel = grid;
             }
@@ -386,7 +385,17 @@ int run(int argc, char **argv) {
                 return failOutOfMemory(" while estimating");
             }
         }
-        if (fitModel) {
+        if (fitModel && haveCore) {
+            char message[512] = "";
+            const pwpoly::PartSettings given{
+                options.havePenalty, options.penalty, options.haveOrder, options.maxPolyOrder,
+                options.haveBins,    options.nBins,   options.nWindows};
+            pwpolyModel *fitted = nullptr;
+            const int status = pwpoly::fitCoreAndTails(sortedData, core, support, given, &fitted,
+                                                       message, sizeof message);
+            model.reset(fitted);
+            if (status != PWPOLY_OK) return failModel(status, message, " while fitting the model");
+        } else if (fitModel) {
             char message[512] = "";
             pwpolyModel *fitted = nullptr;
             const int status =
