@@ -2,8 +2,9 @@
 % pwPolyDensityFit on the samples of DIR/samples/index.txt (lines
 % "base|kind|support|lo|hi|options"), with its defaults ("new", the options
 % of the line added) and with the defaults it had before the windows ("old":
-% 'Windows', 1, 'Bins', 512, 'MaxPolyOrder', n, 'Atoms', 'none': the plain estimate at the
-% resolution of 512 output points, with orders up to n). A sample of kind "ise" writes the estimates at the
+% 'Windows', 1, 'Bins', 512, 'MaxPolyOrder', n, 'Atoms', 'none', 'Tails',
+% 'none': the plain estimate at the resolution of 512 output points, with
+% orders up to n). A sample of kind "ise" writes the estimates at the
 % midpoints of the window [lo, hi] (base.new.txt, base.old.txt) and the
 % seconds each took; one of kind "step" writes the largest step between
 % neighbours of a dense grid inside the window, in units of the peak
@@ -40,7 +41,8 @@ for i = shard:shards:numel (lines)
   else
     pts = lo + (hi - lo) * ((1:sizes(2))' / (sizes(2) + 1));
   end
-  variants = {{extra{:}}, {'Windows', 1, 'Bins', 512, 'MaxPolyOrder', numel(x), 'Atoms', 'none'}};
+  variants = {{extra{:}}, {'Windows', 1, 'Bins', 512, 'MaxPolyOrder', numel(x), 'Atoms', 'none', ...
+                           'Tails', 'none'}};
   names = {'new', 'old'};
   for j = 1:2
     tic;
