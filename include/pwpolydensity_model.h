@@ -144,6 +144,25 @@ PWPOLY_API int pwpolyModelFitWindows(const double *data, int nData, int nBins, d
 PWPOLY_API int pwpolyModelMix(const pwpolyModel *const *parts, const double *shares, int nParts,
                               pwpolyModel **model, char *message, size_t messageSize);
 
+/*
+ * Held-out log-likelihood of each candidate penalty, for choosing one by
+ * cross-validation: observation i of unitData (ascending, in [0, 1], as
+ * pwpolyModelFit takes it) is in fold i mod nFolds; for each penalties[j]
+ * and each fold f in turn, the plain estimate of the other folds (nBins and
+ * maxPolyOrder as given) is evaluated at fold f's observations, and
+ * scores[j] is the sum, in that order, of log(max(density, 1e-6)) (unit
+ * density; the floor keeps one far observation from giving every candidate
+ * -inf). The best candidate has the largest score. Costs nPenalties *
+ * nFolds fits of (nFolds - 1) / nFolds of the data. 2 <= nFolds <= 100,
+ * nData >= nFolds, 1 <= nPenalties <= 64, each penalty finite and >= 0.
+ * Returns PWPOLY_OK, PWPOLY_INVALID_ARGUMENT (with the reason in message)
+ * or PWPOLY_OUT_OF_MEMORY.
+ */
+PWPOLY_API int pwpolyModelCrossValidate(const double *unitData, int nData, int nBins,
+                                        int maxPolyOrder, int nFolds, const double *penalties,
+                                        int nPenalties, double *scores, char *message,
+                                        size_t messageSize);
+
 /* Component k's share of the model's mass: shares[p] / (count) for a
  * mixture, 1 / (the number of components) otherwise. Returns PWPOLY_OK or
  * PWPOLY_INVALID_ARGUMENT. */

@@ -43,7 +43,8 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %            'Shifts'), windows and windowBounds (the number of windows,
 %            and one row [lo hi] per component: the support itself unless
 %            fitted on windows; see 'Windows'), resolution (see
-%            'Resolution'; 0 when off), atoms (one row [at mass] per atom,
+%            'Resolution'; 0 when off), crossValidation (rows [penalty
+%            score] of 'Penalty', 'cv'; 0-by-2 otherwise), atoms (one row [at mass] per atom,
 %            see 'Atoms'; 0-by-2 when none), core ([A B], the core fitted
 %            apart from heavy tails, see 'Tails'; [] when not).
 %     MODEL  the fitted density as a model, for pwPolyDensityEval,
@@ -125,6 +126,21 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %     'Penalty'       the complexity penalty per polynomial coefficient;
 %                     larger values give simpler estimates. Default: the
 %                     module's own, 0.5*log(number of observations).
+%                     'cv': chosen by 5-fold cross-validation, the way
+%                     kernel users pick a bandwidth: of the candidates
+%                     c * 0.5*log(n), c = 1/16, 1/8, ..., 4, the one whose
+%                     plain fits of four fifths of the data give the
+%                     largest log-likelihood on the fifth left out
+%                     (observation i of the sorted data in fold mod(i-1, 5);
+%                     a held-out density below 1e-6 of the unit density
+%                     counts as 1e-6); INFO.crossValidation lists the
+%                     candidates and scores. Cost: 35 plain fits more (at
+%                     n = 1000, about 0.15 s). On the accuracy table's
+%                     smooth rows it chose 1/16 or 1/8 in most samples and
+%                     its error was 1.5 to 9 times the default's: the
+%                     held-out likelihood is nearly flat in the penalty
+%                     (2 nats of 1000 between the default and 1/16), so the
+%                     default stays 0.5*log(n).
 %     'MaxPolyOrder'  the highest polynomial order of a piece, a positive
 %                     integer or Inf. Default: min(n, 200) for n
 %                     observations (the module's own default is n: orders
@@ -281,6 +297,10 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
   u = (x - lo) / width;
   n = numel(x);
 
+  crossValidation = zeros(0, 2);
+  if ischar(opts.penalty)
+    [opts.penalty, crossValidation] = crossValidatedPenalty(u, opts, N);
+  end
   if isempty(opts.penalty)
     penalty = log(n) * 0.5;
   else
@@ -374,7 +394,8 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
                    'maxPolyOrder', maxPolyOrder, 'shifts', S, 'shiftCells', cells, ...
                    'windows', nWindows, ...
                    'windowBounds', windowBoundsOf(fitted, lo, hi, S), ...
-                   'resolution', opts.resolution, 'atoms', atoms, 'core', core);
+                   'resolution', opts.resolution, 'atoms', atoms, 'core', core, ...
+                   'crossValidation', crossValidation);
 
   if nargout == 0
     plotEstimate(positions, density, x, details, opts.function);
@@ -451,6 +472,36 @@ function [windowLo, windowHi] = windowsOf(x, support, lo, hi, S)
     error('pwPolyDensityFit:badSupport', ...
           'the windows around the support [%g, %g] are wider than the largest double', lo, hi);
   end
+end
+
+function [penalty, table] = crossValidatedPenalty(u, opts, N)
+  % 'Penalty', 'cv': each candidate c * 0.5*log(n), c = 1/16 .. 4 in
+  % factors of 2, scored by the held-out log-likelihood of plain fits over
+  % 5 folds (pwPolyDensityModel 'cvscores'); the first best is kept. Fewer
+  % than 10 observations keep the default.
+  n = numel(u);
+  penalty = log(n) * 0.5;
+  table = zeros(0, 2);
+  if n < 10
+    return;
+  end
+  candidates = [1/16 1/8 1/4 1/2 1 2 4] * penalty;
+  if isempty(opts.maxPolyOrder)
+    maxPolyOrder = min(n, defaultMaxPolyOrder());
+  else
+    maxPolyOrder = opts.maxPolyOrder;
+  end
+  if opts.shifts > 1
+    nBins = N;
+  elseif isempty(opts.bins)
+    nBins = 2 ^ floor(log(n) / log(2));
+  else
+    nBins = opts.bins;
+  end
+  scores = pwPolyDensityModel('cvscores', u, nBins, maxPolyOrder, 5, candidates);
+  [~, best] = max(scores);
+  penalty = candidates(best);
+  table = [candidates(:), scores(:)];
 end
 
 function core = heavyTailCore(x, opts, S)
@@ -614,10 +665,13 @@ function opts = parseOptions(args)
       case 'numpoints'
         opts.numPoints = value;
       case 'penalty'
-        if ~isRealScalar(value) || isnan(value) || value < 0
-          error('pwPolyDensityFit:badPenalty', 'Penalty must be a real scalar >= 0');
+        if ischar(value) && strcmpi(value, 'cv')
+          opts.penalty = 'cv';
+        elseif ~isRealScalar(value) || isnan(value) || value < 0
+          error('pwPolyDensityFit:badPenalty', 'Penalty must be a real scalar >= 0 or ''cv''');
+        else
+          opts.penalty = double(value);
         end
-        opts.penalty = double(value);
       case 'maxpolyorder'
         if ~isRealScalar(value) || ~(value == Inf || (value >= 1 && value == fix(value) && value <= 2147483647))
           error('pwPolyDensityFit:badMaxPolyOrder', 'MaxPolyOrder must be a positive integer or Inf');
@@ -1171,6 +1225,24 @@ end
 %!   [~, ~, info] = pwPolyDensityFit (cases{i, 1}, cases{i, 2}{:});
 %!   assert (! isempty (info.core) == cases{i, 3}, cases{i, 4});
 %! end
+%!test
+%! ## 'Penalty', 'cv': the first best candidate of the module's held-out
+%! ## scores, then the default fit with that penalty, to the bit.
+%! [f, xi, info] = pwPolyDensityFit (x, 'Penalty', 'cv');
+%! s = sort (x);
+%! N = numel (x);
+%! candidates = [1/16 1/8 1/4 1/2 1 2 4] * (log (N) * 0.5);
+%! L = info.support(1);
+%! W = info.support(2) - L;
+%! scores = pwPolyDensityModel ('cvscores', (s - L) / W, 256, 200, 5, candidates);
+%! [~, best] = max (scores);
+%! assert (isequal (info.crossValidation, [candidates(:), scores(:)]));
+%! assert (info.penalty, candidates(best));
+%! assert (isequal (f, pwPolyDensityFit (x, 'Penalty', candidates(best))));
+%! [~, ~, small] = pwPolyDensityFit (x(1:9), 'Penalty', 'cv');
+%! assert (size (small.crossValidation), [0 2]);
+%! assert (small.penalty, log (9) * 0.5);
+%!error id=pwPolyDensityFit:badPenalty pwPolyDensityFit (1:10, 'Penalty', 'aic');
 %!error id=pwPolyDensityFit:badTails pwPolyDensityFit (1:10, 'Tails', 'heavy');
 %!error id=pwPolyDensityFit:badAtoms pwPolyDensityFit (1:10, 'Atoms', 'some');
 %!error <Atoms must be 'auto' or 'none'> pwPolyDensityFit (1:10, 'Atoms', 1);

@@ -69,10 +69,30 @@ def _points(num_points):
 def _penalty(penalty):
     if penalty is None:
         return None
+    if isinstance(penalty, str) and penalty.lower() == "cv":
+        return "cv"
     value = real_scalar(penalty)
     if value is None or math.isnan(value) or value < 0:
-        raise ValueError("penalty must be a real scalar >= 0")
+        raise ValueError("penalty must be a real scalar >= 0 or 'cv'")
     return value
+
+
+def _cross_validated_penalty(u, order, n_bins):
+    """penalty='cv': of c * 0.5 ln n, c = 1/16 .. 4 in factors of 2, the first
+    with the largest held-out log-likelihood of plain fits over 5 folds (the
+    C library's pwpolyModelCrossValidate), and the (penalty, score) table;
+    the default below 10 observations. As the Octave function's
+    crossValidatedPenalty."""
+    n = u.size
+    default = math.log(n) * 0.5
+    if n < 10:
+        return default, ()
+    from ._model import cross_validation_scores  # the model module imports this one
+
+    candidates = np.array([1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4]) * default
+    scores = cross_validation_scores(u, n_bins, order, 5, candidates)
+    best = int(np.argmax(scores))
+    return float(candidates[best]), tuple(zip(candidates.tolist(), scores.tolist()))
 
 
 def _max_order(max_order):
@@ -323,7 +343,8 @@ class _Prepared:
                 "max_order": self.max_order, "shifts": self.shifts,
                 "shift_cells": self.shift_cells, "windows": n_windows,
                 "window_bounds": window_bounds, "resolution": self.resolution,
-                "atoms": self.atoms, "core": self.core}
+                "atoms": self.atoms, "core": self.core,
+                "cross_validation": getattr(self, "cross_validation", ())}
 
 
 def _octave_number(value):
@@ -372,8 +393,13 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, w
                          % (_octave_number(lo), _octave_number(hi)))
     u = (x - lo) / width
     n = u.size
-    given = (penalty_value, order, n_bins)
     # The Octave module's own defaults, from the count of observations used.
+    cross_validation = ()
+    if penalty_value == "cv":
+        cv_order = min(n, DEFAULT_MAX_ORDER) if order is None else order
+        cv_bins = 2 ** math.floor(math.log(n) / math.log(2)) if n_bins is None else n_bins
+        penalty_value, cross_validation = _cross_validated_penalty(u, cv_order, cv_bins)
+    given = (penalty_value, order, n_bins)
     if penalty_value is None:
         penalty_value = math.log(n) * 0.5
     if order is None:
@@ -385,6 +411,7 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, w
                          n_windows, n_bins, atom_list, n_all)
     prepared.support_choice = support  # which rule the windows follow
     prepared.given_penalty, prepared.given_order, prepared.given_bins = given
+    prepared.cross_validation = cross_validation
     prepared.core = heavy_tail_core(x, tails_mode, support, n_shifts)
     if prepared.core is not None:
         # The core's settings, as its fit uses them.
@@ -418,7 +445,12 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 It says where f is given; it does not change the estimate.
     penalty     complexity penalty per polynomial coefficient, >= 0; larger
                 gives simpler estimates. Default 0.5 * ln(n) for n
-                observations used.
+                observations used. 'cv': chosen by 5-fold cross-validation
+                among c * 0.5 ln(n), c = 1/16, 1/8, ..., 4 (the held-out
+                log-likelihood of plain fits, as the Octave function's
+                'Penalty', 'cv'; 35 plain fits more; on the accuracy
+                table it chose small penalties and its error was 1.5 to 9
+                times the default's, so it is not the default).
     max_order   highest polynomial order of a piece, a positive integer or
                 math.inf (no limit). Default min(n, 200) (the library's own
                 default, n, can cost minutes on heavy tails).
@@ -493,8 +525,9 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
     2147483647),
     'shifts' (S) and 'shift_cells' (the m_k, a tuple), 'windows' (the number
     used) and 'window_bounds' ((lo_k, hi_k) per component), 'resolution'
-    (r, 0 when off), 'atoms' ((at, mass) per atom) and 'core' ((a, b) of
-    the core fitted apart from heavy tails, or None).
+    (r, 0 when off), 'atoms' ((at, mass) per atom), 'core' ((a, b) of
+    the core fitted apart from heavy tails, or None) and 'cross_validation'
+    ((penalty, score) per candidate of penalty='cv', else ()).
 
     The estimate is not clipped at zero: it can dip slightly below it
     between the points where each fit is checked, next to a steep edge

@@ -78,6 +78,10 @@ def _bind(library):
                                           ctypes.c_int, model_out, ctypes.c_char_p, size]),
         "pwpolyModelShare": (ctypes.c_int, [model, ctypes.c_int,
                                             ctypes.POINTER(ctypes.c_double)]),
+        "pwpolyModelCrossValidate": (ctypes.c_int, [doubles_in, ctypes.c_int, ctypes.c_int,
+                                                    ctypes.c_int, ctypes.c_int, doubles_in,
+                                                    ctypes.c_int, doubles_out, ctypes.c_char_p,
+                                                    size]),
         "pwpolyModelFree": (None, [model]),
         "pwpolyModelGetInfo": (_Info, [model]),
         "pwpolyModelShift": (ctypes.c_double, [model, ctypes.c_int]),
@@ -551,6 +555,18 @@ def _fit_windows(prepared, count):
                                       ctypes.byref(handle), message, _MESSAGE_SIZE)
     _check_status(status, message, "fitting the model")
     return FittedDensity._own(handle.value)
+
+
+def cross_validation_scores(u, n_bins, max_order, folds, penalties):
+    """pwpolyModelCrossValidate: the held-out log-likelihood of each penalty."""
+    u = np.ascontiguousarray(u, dtype=np.float64)
+    penalties = np.ascontiguousarray(penalties, dtype=np.float64)
+    scores = np.empty(penalties.size, dtype=np.float64)
+    message = ctypes.create_string_buffer(_MESSAGE_SIZE)
+    status = _c.pwpolyModelCrossValidate(u, u.size, n_bins, max_order, folds, penalties,
+                                         penalties.size, scores, message, _MESSAGE_SIZE)
+    _check_status(status, message, "cross-validating the penalty")
+    return scores
 
 
 def _with_atoms(model, atoms):

@@ -323,3 +323,22 @@ def test_a_core_is_fitted_apart_only_for_heavy_tails(x, options, has_core, why):
         warnings.simplefilter("ignore")
         _, _, info = pwpolydensity.density(x, full_output=True, **options)
     assert (info["core"] is not None) == has_core, why
+
+
+def test_penalty_cv_keeps_the_first_best_of_the_held_out_scores():
+    x = np.array(X)
+    f, xi, info = pwpolydensity.density(x, penalty="cv", full_output=True)
+    table = info["cross_validation"]
+    assert len(table) == 7
+    n = x.size
+    assert [p for p, _ in table] == [c * (math.log(n) * 0.5)
+                                     for c in (1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4)]
+    scores = [s for _, s in table]
+    best = table[scores.index(max(scores))][0]
+    assert info["penalty"] == best
+    # The estimate is the default one with that penalty given.
+    f_given, _ = pwpolydensity.density(x, penalty=best)
+    assert bits(f) == bits(f_given)
+    # Below 10 observations the default stays.
+    _, _, small = pwpolydensity.density(x[:9], penalty="cv", full_output=True)
+    assert small["cross_validation"] == () and small["penalty"] == math.log(9) * 0.5

@@ -77,6 +77,7 @@ def test_python_and_the_tool_fit_the_same_model_text(tmp_path):
     (["--windows", "5", "--support", "-5", "15"], {"windows": 5, "support": (-5, 15)},
      "five windows around a given support"),
     (["--windows", "1"], {"windows": 1}, "the plain estimate"),
+    (["--penalty", "cv"], {"penalty": "cv"}, "the penalty chosen by cross-validation"),
 ])
 def test_python_and_the_tool_choose_the_same_windows(tmp_path, tool_options, options, why):
     data = tmp_path / "x.txt"

@@ -27,7 +27,7 @@ def model():
     ([-0.1, 0.5], {"support": "unit"}, r"1 observation\(s\) lie outside the support \[0, 1\]"),
     ([1], {"support": "left"}, r"support must be 'auto', 'positive', 'unit' or \(lo, hi\)"),
     ([1], {"num_points": 0}, r"num_points must be a positive integer, at most 1073741824"),
-    ([1], {"penalty": -1}, r"penalty must be a real scalar >= 0"),
+    ([1], {"penalty": -1}, r"penalty must be a real scalar >= 0 or 'cv'"),
     ([1], {"max_order": 0.5}, r"max_order must be a positive integer or inf"),
     ([1], {"shifts": 9, "num_points": 64}, r"shifts must be an integer from 1 to 8"),
     ([-1e308, 1e308], {}, r"the support \[-Inf, Inf\] is wider than the largest double"),

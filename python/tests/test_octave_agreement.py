@@ -38,6 +38,9 @@ CASES = [
      "the zeros kept in the fit"),
     ({"support": "positive", "shifts": 4}, ", 'Support', 'positive', 'Shifts', 4",
      "the atom at 0 beside shifted estimates"),
+    ({"penalty": "cv"}, ", 'Penalty', 'cv'", "the penalty chosen by cross-validation"),
+    ({"penalty": "cv", "shifts": 2}, ", 'Penalty', 'cv', 'Shifts', 2",
+     "cross-validation with the shifts' nBins"),
 ]
 
 

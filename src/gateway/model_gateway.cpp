@@ -286,6 +286,35 @@ bool runAddAtoms(mxArray *outputs[], const mxArray *inputs[], Failure &failure) 
     return true;
 }
 
+bool runCrossValidate(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
+    const mxArray *data = inputs[1];
+    if (!readRealArray(data, 2, "u", failure)) return false;
+    int nBins = 0, maxPolyOrder = 0, folds = 0;
+    if (!readCount(inputs[2], 3, "nBins", 1, false, nBins, failure) ||
+        !readCount(inputs[3], 4, "maxPolyOrder", 1, true, maxPolyOrder, failure) ||
+        !readCount(inputs[4], 5, "folds", 2, false, folds, failure) ||
+        !readRealArray(inputs[5], 6, "penalties", failure))
+        return false;
+    const auto nData = static_cast<std::size_t>(mxGetNumberOfElements(data));
+    const auto nPenalties = static_cast<std::size_t>(mxGetNumberOfElements(inputs[5]));
+    if (nData > static_cast<std::size_t>(INT_MAX) || nPenalties > 64)
+        return fail(failure, pwpoly::modelBadInputId,
+                    "Inputs 2 and 6 (u, penalties) must have at most 2147483647 and 64 elements.");
+    mwSize rows = 0, columns = 0;
+    sizesOf(inputs[5], rows, columns);
+    mxArray *out = mxCreateDoubleMatrix(rows, columns, mxREAL);
+    outputs[0] = out;
+    char message[512] = "";
+    const int status = pwpolyModelCrossValidate(
+        nData > 0 ? mxGetPr(data) : nullptr, static_cast<int>(nData), nBins, maxPolyOrder, folds,
+        nPenalties > 0 ? mxGetPr(inputs[5]) : nullptr, static_cast<int>(nPenalties),
+        nPenalties > 0 ? mxGetPr(out) : nullptr, message, sizeof message);
+    if (status == PWPOLY_INVALID_ARGUMENT)
+        return fail(failure, pwpoly::modelBadInputId, "'cvscores': %s.", message);
+    if (status != PWPOLY_OK) return failStatus(failure, status, message);
+    return true;
+}
+
 bool runEval(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
     HostText text, which;
     if (!readText(inputs[1], 2, "text", text, failure) ||
@@ -510,6 +539,8 @@ bool runCall(int nOutputs, mxArray *outputs[], int nInputs, const mxArray *input
             return runMix(outputs, inputs, failure);
         case ModelCommand::AddAtoms:
             return runAddAtoms(outputs, inputs, failure);
+        case ModelCommand::CrossValidate:
+            return runCrossValidate(outputs, inputs, failure);
         case ModelCommand::Eval:
             return runEval(outputs, inputs, failure);
         case ModelCommand::Integrate:

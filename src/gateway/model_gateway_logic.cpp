@@ -17,7 +17,7 @@ const char *const modelOutOfMemoryId = "pwPolyDensityModel:outOfMemory";
 const char *const modelInternalErrorId = "pwPolyDensityModel:internalError";
 
 const char *const modelCommandList =
-    "'fit', 'fitwindows', 'mix', 'addatoms', 'eval', 'integrate', 'draw' or 'pieces'";
+    "'fit', 'fitwindows', 'mix', 'addatoms', 'cvscores', 'eval', 'integrate', 'draw' or 'pieces'";
 const char *const modelFunctionList = "'pdf', 'logpdf', 'cdf', 'sf', 'cumhazard', 'ppf' or 'isf'";
 
 namespace {
@@ -32,6 +32,8 @@ const ModelCommandEntry commands[] = {
      "text = pwPolyDensityModel('mix', text1, share1, text2, share2)"},
     {ModelCommand::AddAtoms, "addatoms", 4, 1,
      "text = pwPolyDensityModel('addatoms', text, at, mass)"},
+    {ModelCommand::CrossValidate, "cvscores", 6, 1,
+     "scores = pwPolyDensityModel('cvscores', u, nBins, maxPolyOrder, folds, penalties)"},
     {ModelCommand::Eval, "eval", 4, 1, "out = pwPolyDensityModel('eval', text, which, points)"},
     {ModelCommand::Integrate, "integrate", 4, 1,
      "out = pwPolyDensityModel('integrate', text, a, b)"},

@@ -10,7 +10,18 @@
 
 namespace pwpoly {
 
-enum class ModelCommand { Fit, FitWindows, Mix, AddAtoms, Eval, Integrate, Draw, Pieces, Unknown };
+enum class ModelCommand {
+    Fit,
+    FitWindows,
+    Mix,
+    AddAtoms,
+    CrossValidate,
+    Eval,
+    Integrate,
+    Draw,
+    Pieces,
+    Unknown
+};
 
 struct ModelCommandEntry {
     ModelCommand command;

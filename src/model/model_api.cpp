@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "atoms.h"
+#include "cross_validation.h"
 #include "generator.h"
 #include "mixture.h"
 #include "model.h"
@@ -137,6 +138,25 @@ int pwpolyModelMix(const pwpolyModel *const *parts, const double *shares, int nP
         [&](pwpoly::model::Model &m) {
             pwpoly::model::mixModels(models.data(), shares, nParts, m);
         });
+}
+
+int pwpolyModelCrossValidate(const double *unitData, int nData, int nBins, int maxPolyOrder,
+                             int nFolds, const double *penalties, int nPenalties, double *scores,
+                             char *message, size_t messageSize) {
+    setMessage(message, messageSize, "");
+    return guarded(message, messageSize, [&] {
+        std::string reason;
+        if (!scores) reason = "scores must not be null";
+        if (!reason.empty() ||
+            !pwpoly::model::checkCrossValidation(unitData, nData, nBins, maxPolyOrder, nFolds,
+                                                 penalties, nPenalties, reason)) {
+            setMessage(message, messageSize, reason);
+            return PWPOLY_INVALID_ARGUMENT;
+        }
+        pwpoly::model::crossValidationScores(unitData, nData, nBins, maxPolyOrder, nFolds,
+                                             penalties, nPenalties, scores);
+        return PWPOLY_OK;
+    });
 }
 
 int pwpolyModelShare(const pwpolyModel *model, int component, double *share) {

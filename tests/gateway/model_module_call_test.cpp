@@ -139,16 +139,19 @@ TEST_F(ModelModuleCall, ErrorsEndTheCallWithTheirIdentifierAndLeaveNothingBehind
          {},
          {},
          "pwPolyDensityModel:badCommand",
-         "Input 1 (command) must be 'fit', 'fitwindows', 'mix', 'addatoms', 'eval', 'integrate', "
-         "'draw' "
-         "or 'pieces'."},
+         "Input 1 (command) must be 'fit', 'fitwindows', 'mix', 'addatoms', 'cvscores', 'eval', "
+         "'integrate', 'draw' or 'pieces'."},
         {"an unknown command",
          {"fitt"},
          {},
          "pwPolyDensityModel:badCommand",
-         "Input 1 (command) must be 'fit', 'fitwindows', 'mix', 'addatoms', 'eval', 'integrate', "
-         "'draw' "
-         "or 'pieces', not 'fitt'."},
+         "Input 1 (command) must be 'fit', 'fitwindows', 'mix', 'addatoms', 'cvscores', 'eval', "
+         "'integrate', 'draw' or 'pieces', not 'fitt'."},
+        {"fewer observations than folds",
+         {"cvscores"},
+         {0.5, 8, 3, 5, 1},
+         "pwPolyDensityModel:badInput",
+         "'cvscores': nData must be at least nFolds."},
         {"an atom outside the support",
          {"addatoms", text},
          {-4, 0.25},

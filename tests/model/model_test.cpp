@@ -1174,4 +1174,62 @@ TEST(ModelMixture, RefusesPartsItCannotMixWithAReason) {
     EXPECT_NEAR(evaluate(alone.get(), PWPOLY_PDF, 1.0), evaluate(core, PWPOLY_PDF, 1.0), 1e-15);
 }
 
+TEST(ModelCrossValidation, ScoresAreTheHeldOutLogLikelihoodOfEachFoldsPlainFit) {
+    const std::vector<double> u = modelSamples()[2].data;
+    const int n = static_cast<int>(u.size());
+    const double penalties[] = {0.5, 4.0, 40.0};
+    double scores[3];
+    char message[200];
+    ASSERT_EQ(pwpolyModelCrossValidate(u.data(), n, 128, 20, 4, penalties, 3, scores, message,
+                                       sizeof message),
+              PWPOLY_OK)
+        << message;
+    for (int j = 0; j < 3; ++j) {
+        double expected = 0;
+        for (int f = 0; f < 4; ++f) {
+            std::vector<double> training, heldOut;
+            for (int i = 0; i < n; ++i)
+                (i % 4 == f ? heldOut : training).push_back(u[static_cast<std::size_t>(i)]);
+            ModelPtr m = fit(training, 128, penalties[j], 20);
+            for (double d : evaluate(m.get(), PWPOLY_PDF, heldOut))
+                expected = expected + std::log(d > 1e-6 ? d : 1e-6);
+        }
+        EXPECT_EQ(bitsOf(scores[j]), bitsOf(expected)) << penalties[j];
+    }
+    // A penalty far above any useful one fits too little: a lower score.
+    EXPECT_GT(scores[0], scores[2]);
+}
+
+TEST(ModelCrossValidation, RefusesUnusableArgumentsWithAReason) {
+    const std::vector<double> u{0.1, 0.2, 0.3, 0.4, 0.5};
+    const double one[] = {1.0}, bad[] = {-1.0};
+    double scores[1];
+    const struct {
+        std::vector<double> data;
+        int folds;
+        const double *penalties;
+        int nPenalties;
+        const char *message;
+    } cases[] = {
+        {u, 1, one, 1, "nFolds must be from 2 to 100"},
+        {u, 6, one, 1, "nData must be at least nFolds"},
+        {u, 2, one, 0, "nPenalties must be from 1 to 64"},
+        {u, 2, nullptr, 1, "penalties must not be null"},
+        {u, 2, bad, 1, "penalties[0] must be finite and >= 0"},
+        {{0.5, 0.2, 0.3}, 2, one, 1, "unitData must be ascending"},
+        {{0.5, 1.5, 2.0}, 2, one, 1, "unitData[1] is not inside [0, 1]"},
+    };
+    for (const auto &c : cases) {
+        char message[200];
+        EXPECT_EQ(
+            pwpolyModelCrossValidate(c.data.data(), static_cast<int>(c.data.size()), 8, 3, c.folds,
+                                     c.penalties, c.nPenalties, scores, message, sizeof message),
+            PWPOLY_INVALID_ARGUMENT)
+            << c.message;
+        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
+    }
+    EXPECT_EQ(pwpolyModelCrossValidate(u.data(), 5, 8, 3, 2, one, 1, nullptr, nullptr, 0),
+              PWPOLY_INVALID_ARGUMENT);
+}
+
 }  // namespace

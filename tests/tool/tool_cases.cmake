@@ -436,6 +436,8 @@ foreach(row
     "AtomsWithoutSupport|--atoms none --support none ${sample}|--atoms cannot go with --support none "
     "ModelInWithAtoms|--model-in ${modelFile} --draw 1 --atoms none|--model-in cannot go with --atoms "
     "UnknownTails|--tails heavy ${sample}|--tails needs auto or none, got 'heavy'\n$"
+    "PenaltyWord|--penalty aic ${sample}|--penalty needs a number or cv, got 'aic'\n$"
+    "PenaltyCvWithoutSupport|--penalty cv --support none ${sample}|--penalty cv cannot go with --support none "
     "TailsWithoutSupport|--tails none --support none ${sample}|--tails cannot go with --support none "
     "ModelInWithTails|--model-in ${modelFile} --draw 1 --tails none|--model-in cannot go with --tails ")
   string(REPLACE "|" ";" row "${row}")

@@ -100,6 +100,10 @@ bool checkCombination(const ToolOptions &options, std::string &error) {
         error = "--windows and --shifts cannot both be above 1";
         return false;
     }
+    if (options.penaltyCV && options.support.kind == SupportKind::None) {
+        error = "--penalty cv cannot go with --support none (it fits the mapped data)";
+        return false;
+    }
     if (options.haveTails && options.support.kind == SupportKind::None) {
         error = "--tails cannot go with --support none (the core is in data units)";
         return false;
@@ -237,8 +241,9 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
             }
             options.haveBins = true;
         } else if (name == "--penalty") {
-            if (!parseDouble(value, options.penalty)) {
-                error = "--penalty needs a number, got '" + value + "'";
+            options.penaltyCV = value == "cv";
+            if (!options.penaltyCV && !parseDouble(value, options.penalty)) {
+                error = "--penalty needs a number or cv, got '" + value + "'";
                 return false;
             }
             options.havePenalty = true;

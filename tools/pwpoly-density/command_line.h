@@ -18,6 +18,7 @@ struct ToolOptions {
     bool haveBins = false, havePenalty = false, haveOrder = false, haveSupport = false;
     int nBins = 0;
     double penalty = 0;
+    bool penaltyCV = false;  // --penalty cv: chosen by cross-validation
     int maxPolyOrder = 0;
     // Without --support raw data gets the automatic support, as the front ends do.
     SupportChoice support = {SupportKind::Auto, 0, 1};

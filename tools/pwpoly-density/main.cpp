@@ -346,13 +346,30 @@ int run(int argc, char **argv) {
         }
 
         const int nBins = options.haveBins ? options.nBins : pwpoly::defaultBinCount(nData);
-        const double penalty =
-            options.havePenalty ? options.penalty : pwpoly::defaultPenalty(nData);
+        double penalty = options.havePenalty && !options.penaltyCV ? options.penalty
+                                                                   : pwpoly::defaultPenalty(nData);
         // Raw data get the front ends' highest order; the plain call on the
         // numbers (--support none) the library's own.
         const int maxPolyOrder = options.haveOrder ? options.maxPolyOrder
                                  : mapped          ? std::min(nData, kDefaultMaxOrder)
                                                    : pwpoly::defaultMaxPolyOrder(nData);
+        if (options.penaltyCV && nData >= 10 && nBins >= 1 && maxPolyOrder >= 1) {
+            // The front ends' 'Penalty', 'cv': the first best of c * 0.5 ln n,
+            // c = 1/16 .. 4, by held-out log-likelihood over 5 folds.
+            const double factors[] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1, 2, 4};
+            double candidates[7], scores[7];
+            for (int j = 0; j < 7; ++j) candidates[j] = factors[j] * penalty;
+            char message[512] = "";
+            const int status =
+                pwpolyModelCrossValidate(data.data(), nData, nBins, maxPolyOrder, 5, candidates, 7,
+                                         scores, message, sizeof message);
+            if (status != PWPOLY_OK)
+                return failModel(status, message, " while cross-validating the penalty");
+            int best = 0;
+            for (int j = 1; j < 7; ++j)
+                if (scores[j] > scores[best]) best = j;
+            penalty = candidates[best];
+        }
         if (penalty < 0) return fail("The penalty must be positive.");
         const int maxShifts = std::max(1, std::min(1024, nBins / 8));
         if (options.nShifts > maxShifts)
@@ -388,8 +405,8 @@ int run(int argc, char **argv) {
         if (fitModel && haveCore) {
             char message[512] = "";
             const pwpoly::PartSettings given{
-                options.havePenalty, options.penalty, options.haveOrder, options.maxPolyOrder,
-                options.haveBins,    options.nBins,   options.nWindows};
+                options.havePenalty, penalty,       options.haveOrder, options.maxPolyOrder,
+                options.haveBins,    options.nBins, options.nWindows};
             pwpolyModel *fitted = nullptr;
             const int status = pwpoly::fitCoreAndTails(sortedData, core, support, given, &fitted,
                                                        message, sizeof message);
