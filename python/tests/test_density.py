@@ -142,13 +142,15 @@ def test_float32_data_gives_the_estimate_of_its_exact_double_values(library_dens
     (X[:100] + [math.nan] + X[100:], {"num_points": 100},
      {"support": (X_LO, X_HI), "n": 300, "n_dropped": 1, "num_points": 128, "n_bins": 256,
       "penalty": math.log(300) * 0.5, "max_order": 200, "shifts": 1, "shift_cells": (0,),
-      "windows": 1, "window_bounds": ((X_LO, X_HI),), "resolution": 0.0, "atoms": (), "core": None},
+      "windows": 1, "window_bounds": ((X_LO, X_HI),), "resolution": 0.0, "atoms": (), "core": None,
+      "cross_validation": ()},
      "the defaults, from the observations used"),
     ([0.6, 2.4, 1.5], {"support": (0, 3), "num_points": 128, "shifts": 5, "penalty": 20,
                        "max_order": math.inf},
      {"support": (0.0, 3.0), "n": 3, "n_dropped": 0, "num_points": 128, "n_bins": 128,
       "penalty": 20.0, "max_order": 2**31 - 1, "shifts": 5, "shift_cells": (0, 3, 6, 9, 12),
-      "windows": 1, "window_bounds": ((0.0, 3.0),) * 5, "resolution": 0.0, "atoms": (), "core": None},
+      "windows": 1, "window_bounds": ((0.0, 3.0),) * 5, "resolution": 0.0, "atoms": (), "core": None,
+      "cross_validation": ()},
      "given options; inf is the largest order; m_k = (k * 16) // 5"),
 ])
 def test_full_output_adds_what_the_estimate_used(x, options, expected, why):

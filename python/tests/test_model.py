@@ -77,6 +77,7 @@ def test_fit_records_what_density_reports_in_its_info():
     assert expected.pop("resolution") == 0
     assert expected.pop("windows") == 1
     assert expected.pop("core") is None
+    assert expected.pop("cross_validation") == ()
     assert info == expected
     assert info["shift_cells"] == (0, 3, 6, 9, 12)   # (k * 128 / 8) // 5
 
