@@ -123,6 +123,7 @@ bounded <- c("unit", "positive")
 ise_rows <- c()
 step_rows <- c()
 time_rows <- c()
+cv_rows <- c()
 for (row in rows) {
   name <- row[1]
   n <- as.integer(row[2])
@@ -132,6 +133,7 @@ for (row in rows) {
   truth <- d$truth(xi)
   ise <- matrix(NA, nrow = length(ise_seeds), ncol = 3)
   seconds <- matrix(NA, nrow = length(ise_seeds), ncol = 2)
+  cv <- matrix(NA, nrow = length(ise_seeds), ncol = 2)  # ISE and seconds of 'Penalty', 'cv'
   for (k in seq_along(ise_seeds)) {
     base <- sample_base("ise", name, n, ise_seeds[k])
     x <- read_numbers(paste0(base, ".txt"))
@@ -140,6 +142,8 @@ for (row in rows) {
       ise[k, j] <- sum((f - truth)^2) * dx
       seconds[k, j] <- read_numbers(sprintf("%s.%s.seconds", base, c("new", "old")[j]))
     }
+    f <- read_numbers(sprintf("%s.cv.txt", base))
+    cv[k, ] <- c(sum((f - truth)^2) * dx, read_numbers(sprintf("%s.cv.seconds", base)))
     # R's estimate on the same points; on a bounded support renormalised to
     # the support's mass by the same cell sum (kernel mass beyond a bound is
     # lost).
@@ -159,6 +163,8 @@ for (row in rows) {
                                   paste(cells, collapse = " | "), verdict))
   time_rows <- c(time_rows, sprintf("| %s | %d | %.3f | %.3f |", d$label, n,
                                     mean(seconds[, 1]), mean(seconds[, 2])))
+  cv_rows <- c(cv_rows, sprintf("| %s | %d | %.3g | %.3g | %.2f | %.3f |", d$label, n, means[1],
+                                mean(cv[, 1]), mean(cv[, 1]) / means[1], mean(cv[, 2])))
   if (d$smooth) {
     steps <- matrix(NA, nrow = length(step_seeds), ncol = 2)
     for (k in seq_along(step_seeds)) {
@@ -177,6 +183,8 @@ table <- c(
   "|---|---|---|---|---|---|", ise_rows, "",
   "| Density | n | new: largest | new: 95th percentile | old: 95th percentile | new: under 5 % | old: under 5 % |",
   "|---|---|---|---|---|---|---|", step_rows, "",
-  "| Density | n | new defaults (s) | old defaults (s) |", "|---|---|---|---|", time_rows)
+  "| Density | n | new defaults (s) | old defaults (s) |", "|---|---|---|---|", time_rows, "",
+  "| Density | n | defaults | 'Penalty', 'cv' | ratio | cv (s) |", "|---|---|---|---|---|---|",
+  cv_rows)
 writeLines(table, file.path(dir, "table.md"))
 writeLines(table)

@@ -8,7 +8,8 @@
 % midpoints of the window [lo, hi] (base.new.txt, base.old.txt) and the
 % seconds each took; one of kind "step" writes the largest step between
 % neighbours of a dense grid inside the window, in units of the peak
-% (base.new.step, base.old.step).
+% (base.new.step, base.old.step). The ISE samples also get the defaults with
+% 'Penalty', 'cv' (base.cv.txt, base.cv.seconds).
 %   octave-cli --path <module dir> --path octave frontend_ise.m DIR [K M]
 % with K M: only the lines K, K + M, K + 2M, ... (one of M processes).
 args = argv ();
@@ -44,7 +45,12 @@ for i = shard:shards:numel (lines)
   variants = {{extra{:}}, {'Windows', 1, 'Bins', 512, 'MaxPolyOrder', numel(x), 'Atoms', 'none', ...
                            'Tails', 'none'}};
   names = {'new', 'old'};
-  for j = 1:2
+  if (strcmp (kind, 'ise'))
+    % And the penalty by cross-validation, on the ISE samples only.
+    variants{3} = {extra{:}, 'Penalty', 'cv'};
+    names{3} = 'cv';
+  end
+  for j = 1:numel (variants)
     tic;
     f = pwPolyDensityFit (x, pts, 'Support', support, variants{j}{:});
     seconds = toc;

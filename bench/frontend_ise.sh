@@ -6,15 +6,16 @@
 # sixteen rows (smooth mixtures, Beta(2, 2), a step density, Exp(1)'s hard
 # edge, rounded data, t(3), Cauchy, the mean of three uniforms, an atom at
 # an edge), five seeds each; and over fifty seeds of the smooth rows the
-# largest step at a split point in units of the peak. Prints the Markdown
-# tables (mean ISE, the best of a row in bold; steps; seconds per fit) and
-# writes them to DIR/table.md.
+# largest step at a split point in units of the peak; and the defaults with
+# the penalty by cross-validation ('Penalty', 'cv') on the ISE samples.
+# Prints the Markdown tables (mean ISE, the best of a row in bold; steps;
+# seconds per fit; cross-validation) and writes them to DIR/table.md.
 #
 # Usage: bench/frontend_ise.sh [BUILD_DIR]   (default build/; the Octave
 #        module pwPolyDensity.mex must be built there)
 # Environment: PWPOLY_ISE_DIR, the working folder (default BUILD_DIR/frontend-ise);
 # PWPOLY_ISE_JOBS, Octave processes at once (default: the cores).
-# Installs r-base-core when missing (Debian). About 30 seconds on 14 cores
+# Installs r-base-core when missing (Debian). About 40 seconds on 14 cores
 # (bench/frontend_ise.R lists the rows).
 set -euo pipefail
 

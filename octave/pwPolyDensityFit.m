@@ -134,10 +134,11 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %                     (observation i of the sorted data in fold mod(i-1, 5);
 %                     a held-out density below 1e-6 of the unit density
 %                     counts as 1e-6); INFO.crossValidation lists the
-%                     candidates and scores. Cost: 35 plain fits more (at
-%                     n = 1000, about 0.15 s). On the accuracy table's
-%                     smooth rows it chose 1/16 or 1/8 in most samples and
-%                     its error was 1.5 to 9 times the default's: the
+%                     candidates and scores. Cost: 35 plain fits more (about
+%                     0.2 s at n = 1000, 1.1 s at n = 10^4). On the accuracy
+%                     table's rows it chose 1/16 or 1/8 in most samples and
+%                     its error was 1.1 to 29 times the default's (0.9 on
+%                     the step at n = 1000; docs/accuracy.md): the
 %                     held-out likelihood is nearly flat in the penalty
 %                     (2 nats of 1000 between the default and 1/16), so the
 %                     default stays 0.5*log(n).

@@ -449,7 +449,7 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 among c * 0.5 ln(n), c = 1/16, 1/8, ..., 4 (the held-out
                 log-likelihood of plain fits, as the Octave function's
                 'Penalty', 'cv'; 35 plain fits more; on the accuracy
-                table it chose small penalties and its error was 1.5 to 9
+                table it chose small penalties and its error was 1.1 to 29
                 times the default's, so it is not the default).
     max_order   highest polynomial order of a piece, a positive integer or
                 math.inf (no limit). Default min(n, 200) (the library's own
