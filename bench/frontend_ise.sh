@@ -15,7 +15,7 @@
 #        module pwPolyDensity.mex must be built there)
 # Environment: PWPOLY_ISE_DIR, the working folder (default BUILD_DIR/frontend-ise);
 # PWPOLY_ISE_JOBS, Octave processes at once (default: the cores).
-# Installs r-base-core when missing (Debian). About 40 seconds on 14 cores
+# Installs r-base-core when missing (Debian). About 30 seconds on 14 cores
 # (bench/frontend_ise.R lists the rows).
 set -euo pipefail
 
