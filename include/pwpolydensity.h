@@ -38,10 +38,13 @@
 extern "C" {
 #endif
 
-/* Result codes of computeDensityChecked. */
+/* Result codes of computeDensityChecked and computeDensityProgress (and,
+ * with those of pwpolydensity_model.h, of the model's functions). */
 #define PWPOLY_OK 0
 #define PWPOLY_OUT_OF_MEMORY 1
 #define PWPOLY_INTERNAL_ERROR 2
+#define PWPOLY_INVALID_ARGUMENT 3
+#define PWPOLY_CANCELLED 5
 
 /*
  * Estimates the density of data[0..nData-1] at nBins points of [0, 1].
@@ -66,12 +69,41 @@ PWPOLY_API void computeDensity(const double *data, int nData, double *out, int n
                                double penalty, int maxPolyOrder);
 
 /*
- * The same computation, reporting failure: returns PWPOLY_OK, or
- * PWPOLY_OUT_OF_MEMORY (or PWPOLY_INTERNAL_ERROR) after releasing everything it allocated (out is
- * then left with unspecified contents within out[0..nBins-1]).
+ * The same computation, reporting failure: returns PWPOLY_OK; or
+ * PWPOLY_INVALID_ARGUMENT, before reading anything, for nData < 0, a null
+ * data with nData > 0 or a null out with nBins > 0 (computeDensity leaves
+ * those undefined); or PWPOLY_OUT_OF_MEMORY (or PWPOLY_INTERNAL_ERROR) after
+ * releasing everything it allocated (out is then left with unspecified
+ * contents within out[0..nBins-1]). Every other argument is taken as
+ * computeDensity takes it.
  */
 PWPOLY_API int computeDensityChecked(const double *data, int nData, double *out, int nBins,
                                      double penalty, int maxPolyOrder);
+
+/*
+ * A long call's progress and its way out. report is called from the calling
+ * thread between the nodes of the tree and between the stages of a large
+ * node's fit (at n = 10^6 with the front ends' orders, a few times per
+ * millisecond of work at most a few tenths of a second apart), with `done`,
+ * the share in [0, 1] of the observations whose pieces are settled (not
+ * decreasing within one fit). A nonzero return stops the call: everything
+ * it allocated is released and it returns PWPOLY_CANCELLED. report must not
+ * call back into the library with the same arguments; it may print, check a
+ * flag set by a signal handler, or look at the clock. Without a report (a
+ * null progress) nothing is polled; with one that never stops, every output
+ * bit is the same as without.
+ */
+typedef struct pwpolyProgress {
+    int (*report)(void *context, double done);
+    void *context;
+} pwpolyProgress;
+
+/* computeDensityChecked with progress (may be null; when given, report
+ * must not be null, else PWPOLY_INVALID_ARGUMENT). Returns the codes of
+ * computeDensityChecked, or PWPOLY_CANCELLED. */
+PWPOLY_API int computeDensityProgress(const double *data, int nData, double *out, int nBins,
+                                      double penalty, int maxPolyOrder,
+                                      const pwpolyProgress *progress);
 
 #ifdef __cplusplus
 }

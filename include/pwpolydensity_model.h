@@ -34,9 +34,9 @@
 extern "C" {
 #endif
 
-/* Result codes beyond PWPOLY_OK, PWPOLY_OUT_OF_MEMORY and
- * PWPOLY_INTERNAL_ERROR of pwpolydensity.h. */
-#define PWPOLY_INVALID_ARGUMENT 3
+/* Result codes beyond those of pwpolydensity.h (PWPOLY_OK,
+ * PWPOLY_OUT_OF_MEMORY, PWPOLY_INTERNAL_ERROR, PWPOLY_INVALID_ARGUMENT,
+ * PWPOLY_CANCELLED). */
 #define PWPOLY_MALFORMED_MODEL 4
 
 /* The functions of pwpolyModelEvaluate. */
@@ -96,6 +96,18 @@ PWPOLY_API int pwpolyModelFit(const double *unitData, int nData, int nBins, doub
                               int maxPolyOrder, int nShifts, double lo, double hi,
                               pwpolyModel **model, char *message, size_t messageSize);
 
+/* pwpolyModelFit, pwpolyModelFitWindows and pwpolyModelCrossValidate with
+ * a progress report (pwpolydensity.h's pwpolyProgress; may be null, and
+ * when given its report must not be): `done` runs from 0 to 1 over the
+ * whole call, each component's (or each cross-validation fit's) tree an
+ * equal share. A report that returns nonzero stops the call, which releases
+ * everything and returns PWPOLY_CANCELLED with the message "cancelled"; one
+ * that never stops changes no bit. */
+PWPOLY_API int pwpolyModelFitProgress(const double *unitData, int nData, int nBins, double penalty,
+                                      int maxPolyOrder, int nShifts, double lo, double hi,
+                                      const pwpolyProgress *progress, pwpolyModel **model,
+                                      char *message, size_t messageSize);
+
 /*
  * Fits data[0 .. nData-1] (ascending, finite, inside the support [lo, hi];
  * in the data's own units) once in each of nWindows windows
@@ -122,6 +134,12 @@ PWPOLY_API int pwpolyModelFitWindows(const double *data, int nData, int nBins, d
                                      int maxPolyOrder, int nWindows, const double *windowLo,
                                      const double *windowHi, double lo, double hi,
                                      pwpolyModel **model, char *message, size_t messageSize);
+PWPOLY_API int pwpolyModelFitWindowsProgress(const double *data, int nData, int nBins,
+                                             double penalty, int maxPolyOrder, int nWindows,
+                                             const double *windowLo, const double *windowHi,
+                                             double lo, double hi, const pwpolyProgress *progress,
+                                             pwpolyModel **model, char *message,
+                                             size_t messageSize);
 
 /*
  * The mixture sum_p shares[p] * (the density of parts[p]), p = 0 .. nParts-1,
@@ -162,6 +180,11 @@ PWPOLY_API int pwpolyModelCrossValidate(const double *unitData, int nData, int n
                                         int maxPolyOrder, int nFolds, const double *penalties,
                                         int nPenalties, double *scores, char *message,
                                         size_t messageSize);
+PWPOLY_API int pwpolyModelCrossValidateProgress(const double *unitData, int nData, int nBins,
+                                                int maxPolyOrder, int nFolds,
+                                                const double *penalties, int nPenalties,
+                                                double *scores, const pwpolyProgress *progress,
+                                                char *message, size_t messageSize);
 
 /* Component k's share of the model's mass: shares[p] / (count) for a
  * mixture, 1 / (the number of components) otherwise. Returns PWPOLY_OK or

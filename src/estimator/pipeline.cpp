@@ -53,10 +53,12 @@ namespace {
 
 // Grows, fits and prunes the tree for one estimate; the caller releases it.
 IntervalNode *prunedTree(const double *data, int nData, int nBins, double penalty, int maxPolyOrder,
-                         KernelLevel level, FitCoverage coverage) {
+                         KernelLevel level, FitCoverage coverage, const ProgressSink *progress) {
     IntervalNode *root = new IntervalNode();
     try {
-        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, {coverage, level, penalty});
+        FitOptions options{coverage, level, penalty};
+        options.progress = progress;
+        DensityEstGrowTree(root, data, nData, maxPolyOrder, nBins, options);
         DensityEstPruneTree(root, data, nData, penalty, 0);
     } catch (...) {
         freeTree(root);
@@ -74,7 +76,8 @@ void computeDensityOrThrow(const double *data, int nData, double *out, int nBins
     const FitCoverage coverage = inspector && inspector->needsEveryOrder
                                      ? FitCoverage::EveryOrder
                                      : coverageForPenalty(penalty, nData, maxPolyOrder);
-    IntervalNode *root = prunedTree(data, nData, nBins, penalty, maxPolyOrder, level, coverage);
+    IntervalNode *root =
+        prunedTree(data, nData, nBins, penalty, maxPolyOrder, level, coverage, options.progress);
     try {
         treeToEst(root, out, nBins, 0, 0, level);
         if (inspector) inspector->inspect(root, inspector->context);
@@ -88,11 +91,13 @@ void computeDensityOrThrow(const double *data, int nData, double *out, int nBins
 }
 
 void inspectPrunedTree(const double *data, int nData, int nBins, double penalty, int maxPolyOrder,
-                       const TreeInspector &inspector, KernelLevel level) {
+                       const TreeInspector &inspector, KernelLevel level,
+                       const ProgressSink *progress) {
     const FitCoverage coverage = inspector.needsEveryOrder
                                      ? FitCoverage::EveryOrder
                                      : coverageForPenalty(penalty, nData, maxPolyOrder);
-    IntervalNode *root = prunedTree(data, nData, nBins, penalty, maxPolyOrder, level, coverage);
+    IntervalNode *root =
+        prunedTree(data, nData, nBins, penalty, maxPolyOrder, level, coverage, progress);
     try {
         inspector.inspect(root, inspector.context);
     } catch (...) {
@@ -104,21 +109,52 @@ void inspectPrunedTree(const double *data, int nData, int nBins, double penalty,
 
 }  // namespace pwpoly
 
-extern "C" int computeDensityChecked(const double *data, int nData, double *out, int nBins,
-                                     double penalty, int maxPolyOrder) {
+namespace {
+
+// The estimate as a result code; progress may be null.
+int estimateGuarded(const double *data, int nData, double *out, int nBins, double penalty,
+                    int maxPolyOrder, const pwpoly::ProgressSink *progress) {
     try {
-        pwpoly::computeDensityOrThrow(data, nData, out, nBins, penalty, maxPolyOrder);
+        pwpoly::EstimateOptions options;
+        options.progress = progress;
+        pwpoly::computeDensityOrThrow(data, nData, out, nBins, penalty, maxPolyOrder, options);
         return PWPOLY_OK;
     } catch (const std::bad_alloc &) {
         return PWPOLY_OUT_OF_MEMORY;
+    } catch (const pwpoly::Cancelled &) {
+        return PWPOLY_CANCELLED;
     } catch (...) {
         return PWPOLY_INTERNAL_ERROR;  // nothing else is thrown; never let it cross the C boundary
     }
 }
 
+// The arguments computeDensity leaves undefined, which the checked calls refuse.
+bool usable(const double *data, int nData, const double *out, int nBins) {
+    return nData >= 0 && (data || nData == 0) && (out || nBins <= 0);
+}
+
+}  // namespace
+
+extern "C" int computeDensityChecked(const double *data, int nData, double *out, int nBins,
+                                     double penalty, int maxPolyOrder) {
+    if (!usable(data, nData, out, nBins)) return PWPOLY_INVALID_ARGUMENT;
+    return estimateGuarded(data, nData, out, nBins, penalty, maxPolyOrder, nullptr);
+}
+
+extern "C" int computeDensityProgress(const double *data, int nData, double *out, int nBins,
+                                      double penalty, int maxPolyOrder,
+                                      const pwpolyProgress *progress) {
+    if (!usable(data, nData, out, nBins) || (progress && !progress->report))
+        return PWPOLY_INVALID_ARGUMENT;
+    const pwpoly::ProgressSink sink{progress ? progress->report : nullptr,
+                                    progress ? progress->context : nullptr};
+    return estimateGuarded(data, nData, out, nBins, penalty, maxPolyOrder,
+                           progress ? &sink : nullptr);
+}
+
 extern "C" void computeDensity(const double *data, int nData, double *out, int nBins,
                                double penalty, int maxPolyOrder) {
-    if (computeDensityChecked(data, nData, out, nBins, penalty, maxPolyOrder) != PWPOLY_OK) {
+    if (estimateGuarded(data, nData, out, nBins, penalty, maxPolyOrder, nullptr) != PWPOLY_OK) {
         // No error channel here: make the failure impossible to mistake for an estimate.
         for (int i = 0; i < nBins; ++i) out[i] = std::numeric_limits<double>::quiet_NaN();
     }

@@ -44,6 +44,8 @@ struct EstimateOptions {
     KernelLevel level = bestKernelLevel();
     // When given, sees the pruned tree.
     const TreeInspector *inspector = nullptr;
+    // When given, polled between nodes; may end the call with Cancelled.
+    const ProgressSink *progress = nullptr;
 };
 
 // The whole estimate; throws std::bad_alloc after releasing everything it
@@ -58,7 +60,8 @@ void computeDensityOrThrow(const double *data, int nData, double *out, int nBins
 // fitted model keeps the pieces instead of a grid). Throws std::bad_alloc,
 // or what the inspector throws, after releasing the tree.
 void inspectPrunedTree(const double *data, int nData, int nBins, double penalty, int maxPolyOrder,
-                       const TreeInspector &inspector, KernelLevel level = bestKernelLevel());
+                       const TreeInspector &inspector, KernelLevel level = bestKernelLevel(),
+                       const ProgressSink *progress = nullptr);
 
 }  // namespace pwpoly
 

@@ -39,7 +39,8 @@ bool checkCrossValidation(const double *unitData, int nData, int nBins, int maxP
 }
 
 void crossValidationScores(const double *unitData, int nData, int nBins, int maxPolyOrder,
-                           int nFolds, const double *penalties, int nPenalties, double *scores) {
+                           int nFolds, const double *penalties, int nPenalties, double *scores,
+                           const ProgressSink *progress) {
     std::vector<double> training;
     training.reserve(static_cast<std::size_t>(nData));
     for (int j = 0; j < nPenalties; ++j) {
@@ -49,8 +50,11 @@ void crossValidationScores(const double *unitData, int nData, int nBins, int max
             for (int i = 0; i < nData; ++i)
                 if (i % nFolds != f) training.push_back(unitData[i]);
             Model m;
+            const double fits = static_cast<double>(nPenalties) * nFolds;
+            ScaledProgress share{progress, (static_cast<double>(j) * nFolds + f) / fits, 1 / fits};
+            const ProgressSink sink = share.sink();
             fitModel(training.data(), static_cast<int>(training.size()), nBins, penalties[j],
-                     maxPolyOrder, 1, 0.0, 1.0, m);
+                     maxPolyOrder, 1, 0.0, 1.0, m, progress ? &sink : nullptr);
             for (int i = f; i < nData; i += nFolds) {
                 const double d = density(m, unitData[i]);
                 score = score + std::log(d > kHeldOutFloor ? d : kHeldOutFloor);

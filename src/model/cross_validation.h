@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/progress.h"
+
 namespace pwpoly {
 namespace model {
 
@@ -20,15 +22,15 @@ constexpr int kMaxFolds = 100;
 constexpr int kMaxCandidates = 64;
 
 bool checkCrossValidation(const double *unitData, int nData, int nBins, int maxPolyOrder,
-                          int nFolds, const double *penalties, int nPenalties,
-                          std::string &reason);
+                          int nFolds, const double *penalties, int nPenalties, std::string &reason);
 
 // scores[j]: for fold f = 0 .. nFolds-1 in turn (observation i, in the
 // sorted order, is in fold i mod nFolds), the plain fit of the other folds
 // with penalties[j], and the sum in order over the fold's observations of
 // log(max(density, kHeldOutFloor)). Throws std::bad_alloc as a fit does.
 void crossValidationScores(const double *unitData, int nData, int nBins, int maxPolyOrder,
-                           int nFolds, const double *penalties, int nPenalties, double *scores);
+                           int nFolds, const double *penalties, int nPenalties, double *scores,
+                           const ProgressSink *progress = nullptr);
 
 }  // namespace model
 }  // namespace pwpoly

@@ -33,6 +33,9 @@ int guarded(char *message, size_t messageSize, Body body) {
     } catch (const std::bad_alloc &) {
         setMessage(message, messageSize, "out of memory");
         return PWPOLY_OUT_OF_MEMORY;
+    } catch (const pwpoly::Cancelled &) {
+        setMessage(message, messageSize, "cancelled");
+        return PWPOLY_CANCELLED;
     } catch (...) {
         setMessage(message, messageSize, "internal error");
         return PWPOLY_INTERNAL_ERROR;
@@ -73,39 +76,79 @@ int fitGuarded(pwpolyModel **model, char *message, size_t messageSize, Check che
     });
 }
 
+// The caller's progress as the estimator polls it; null without one.
+struct Sink {
+    pwpoly::ProgressSink sink{nullptr, nullptr};
+    explicit Sink(const pwpolyProgress *progress) {
+        if (progress) sink = {progress->report, progress->context};
+    }
+    const pwpoly::ProgressSink *get() const { return sink.report ? &sink : nullptr; }
+};
+
+// A progress without its report is a caller's mistake.
+bool progressUsable(const pwpolyProgress *progress, std::string &reason) {
+    if (progress && !progress->report) {
+        reason = "progress->report must not be null";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
 
-int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty, int maxPolyOrder,
-                   int nShifts, double lo, double hi, pwpolyModel **model, char *message,
-                   size_t messageSize) {
+int pwpolyModelFitProgress(const double *unitData, int nData, int nBins, double penalty,
+                           int maxPolyOrder, int nShifts, double lo, double hi,
+                           const pwpolyProgress *progress, pwpolyModel **model, char *message,
+                           size_t messageSize) {
+    const Sink sink(progress);
     return fitGuarded(
         model, message, messageSize,
         [&](std::string &reason) {
-            return pwpoly::model::checkFitArguments(unitData, nData, nBins, penalty, maxPolyOrder,
+            return progressUsable(progress, reason) &&
+                   pwpoly::model::checkFitArguments(unitData, nData, nBins, penalty, maxPolyOrder,
                                                     nShifts, lo, hi, reason);
         },
         [&](pwpoly::model::Model &m) {
             pwpoly::model::fitModel(unitData, nData, nBins, penalty, maxPolyOrder, nShifts, lo, hi,
-                                    m);
+                                    m, sink.get());
         });
+}
+
+int pwpolyModelFit(const double *unitData, int nData, int nBins, double penalty, int maxPolyOrder,
+                   int nShifts, double lo, double hi, pwpolyModel **model, char *message,
+                   size_t messageSize) {
+    return pwpolyModelFitProgress(unitData, nData, nBins, penalty, maxPolyOrder, nShifts, lo, hi,
+                                  nullptr, model, message, messageSize);
 }
 
 int pwpolyModelFitWindows(const double *data, int nData, int nBins, double penalty,
                           int maxPolyOrder, int nWindows, const double *windowLo,
                           const double *windowHi, double lo, double hi, pwpolyModel **model,
                           char *message, size_t messageSize) {
+    return pwpolyModelFitWindowsProgress(data, nData, nBins, penalty, maxPolyOrder, nWindows,
+                                         windowLo, windowHi, lo, hi, nullptr, model, message,
+                                         messageSize);
+}
+
+int pwpolyModelFitWindowsProgress(const double *data, int nData, int nBins, double penalty,
+                                  int maxPolyOrder, int nWindows, const double *windowLo,
+                                  const double *windowHi, double lo, double hi,
+                                  const pwpolyProgress *progress, pwpolyModel **model,
+                                  char *message, size_t messageSize) {
+    const Sink sink(progress);
     const int status = fitGuarded(
         model, message, messageSize,
         [&](std::string &reason) {
-            return pwpoly::model::checkWindowArguments(data, nData, nBins, penalty, maxPolyOrder,
+            return progressUsable(progress, reason) &&
+                   pwpoly::model::checkWindowArguments(data, nData, nBins, penalty, maxPolyOrder,
                                                        nWindows, windowLo, windowHi, lo, hi,
                                                        reason);
         },
         [&](pwpoly::model::Model &m) {
             pwpoly::model::fitWindows(data, nData, nBins, penalty, maxPolyOrder, nWindows, windowLo,
-                                      windowHi, lo, hi, m);
+                                      windowHi, lo, hi, m, sink.get());
         });
     if (status != PWPOLY_OK) return status;
     // A window whose fit has no mass inside the support cannot be weighted.
@@ -143,18 +186,27 @@ int pwpolyModelMix(const pwpolyModel *const *parts, const double *shares, int nP
 int pwpolyModelCrossValidate(const double *unitData, int nData, int nBins, int maxPolyOrder,
                              int nFolds, const double *penalties, int nPenalties, double *scores,
                              char *message, size_t messageSize) {
+    return pwpolyModelCrossValidateProgress(unitData, nData, nBins, maxPolyOrder, nFolds, penalties,
+                                            nPenalties, scores, nullptr, message, messageSize);
+}
+
+int pwpolyModelCrossValidateProgress(const double *unitData, int nData, int nBins, int maxPolyOrder,
+                                     int nFolds, const double *penalties, int nPenalties,
+                                     double *scores, const pwpolyProgress *progress, char *message,
+                                     size_t messageSize) {
     setMessage(message, messageSize, "");
+    const Sink sink(progress);
     return guarded(message, messageSize, [&] {
         std::string reason;
         if (!scores) reason = "scores must not be null";
-        if (!reason.empty() ||
+        if (!reason.empty() || !progressUsable(progress, reason) ||
             !pwpoly::model::checkCrossValidation(unitData, nData, nBins, maxPolyOrder, nFolds,
                                                  penalties, nPenalties, reason)) {
             setMessage(message, messageSize, reason);
             return PWPOLY_INVALID_ARGUMENT;
         }
         pwpoly::model::crossValidationScores(unitData, nData, nBins, maxPolyOrder, nFolds,
-                                             penalties, nPenalties, scores);
+                                             penalties, nPenalties, scores, sink.get());
         return PWPOLY_OK;
     });
 }

@@ -128,7 +128,7 @@ bool checkFitArguments(const double *unitData, int nData, int nBins, double pena
 }
 
 void fitModel(const double *unitData, int nData, int nBins, double penalty, int maxPolyOrder,
-              int nShifts, double lo, double hi, Model &model) {
+              int nShifts, double lo, double hi, Model &model, const ProgressSink *progress) {
     model.info = pwpolyModelInfo{lo, hi, nData, nBins, penalty, maxPolyOrder, nShifts};
     model.components.assign(static_cast<std::size_t>(nShifts), Component{});
     std::vector<double> shifted;
@@ -154,7 +154,11 @@ void fitModel(const double *unitData, int nData, int nBins, double penalty, int 
         }
         Collection target{&c, nBins};
         const TreeInspector inspector{collect, &target};
-        inspectPrunedTree(data, nData, nBins, penalty, maxPolyOrder, inspector);
+        // Component k is the k-th of nShifts equal shares of the progress.
+        ScaledProgress share{progress, static_cast<double>(k) / nShifts, 1.0 / nShifts};
+        const ProgressSink sink = share.sink();
+        inspectPrunedTree(data, nData, nBins, penalty, maxPolyOrder, inspector, bestKernelLevel(),
+                          progress ? &sink : nullptr);
         finishComponent(c);
     }
 }
@@ -222,7 +226,7 @@ void finishWindow(Component &c, double lo, double hi) {
 
 void fitWindows(const double *data, int nData, int nBins, double penalty, int maxPolyOrder,
                 int nWindows, const double *windowLo, const double *windowHi, double lo, double hi,
-                Model &model) {
+                Model &model, const ProgressSink *progress) {
     model.info = pwpolyModelInfo{lo, hi, nData, nBins, penalty, maxPolyOrder, nWindows};
     model.windowed = true;
     model.components.assign(static_cast<std::size_t>(nWindows), Component{});
@@ -239,7 +243,10 @@ void fitWindows(const double *data, int nData, int nBins, double penalty, int ma
             unit[static_cast<std::size_t>(i)] = (data[i] - c.windowLo) / (c.windowHi - c.windowLo);
         Collection target{&c, nBins};
         const TreeInspector inspector{collect, &target};
-        inspectPrunedTree(unit.data(), nData, nBins, penalty, maxPolyOrder, inspector);
+        ScaledProgress share{progress, static_cast<double>(k) / nWindows, 1.0 / nWindows};
+        const ProgressSink sink = share.sink();
+        inspectPrunedTree(unit.data(), nData, nBins, penalty, maxPolyOrder, inspector,
+                          bestKernelLevel(), progress ? &sink : nullptr);
         finishWindow(c, lo, hi);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/progress.h"
 #include "model.h"
 
 namespace pwpoly {
@@ -17,7 +18,8 @@ bool checkFitArguments(const double *unitData, int nData, int nBins, double pena
 // Fits the model of checked arguments. Throws std::bad_alloc when memory
 // runs out, after releasing what it allocated.
 void fitModel(const double *unitData, int nData, int nBins, double penalty, int maxPolyOrder,
-              int nShifts, double lo, double hi, Model &model);
+              int nShifts, double lo, double hi, Model &model,
+              const ProgressSink *progress = nullptr);
 
 // Checks the arguments as pwpolyModelFitWindows takes them.
 bool checkWindowArguments(const double *data, int nData, int nBins, double penalty,
@@ -28,7 +30,7 @@ bool checkWindowArguments(const double *data, int nData, int nBins, double penal
 // fitModel does.
 void fitWindows(const double *data, int nData, int nBins, double penalty, int maxPolyOrder,
                 int nWindows, const double *windowLo, const double *windowHi, double lo, double hi,
-                Model &model);
+                Model &model, const ProgressSink *progress = nullptr);
 
 }  // namespace model
 }  // namespace pwpoly

@@ -151,6 +151,84 @@ TEST(ComputeDensity, WritesExactlyNBinsValuesAndNeverTheData) {
     guardedEstimate(data, -3, 2.3, 100);  // negative count: nothing written
 }
 
+TEST(CheckedEstimate, RefusesWhatComputeDensityLeavesUndefinedBeforeReadingIt) {
+    const std::vector<double> data = evenlySpread(10);
+    std::vector<double> out(8, sentinel);
+    const struct {
+        const double *data;
+        int nData;
+        double *out;
+        int nBins;
+        const char *why;
+    } cases[] = {
+        {data.data(), -1, out.data(), 8, "a negative count"},
+        {nullptr, 10, out.data(), 8, "no data for ten observations"},
+        {data.data(), 10, nullptr, 8, "no output for eight points"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(computeDensityChecked(c.data, c.nData, c.out, c.nBins, 1.0, 5),
+                  PWPOLY_INVALID_ARGUMENT)
+            << c.why;
+        const pwpolyProgress none{nullptr, nullptr};
+        EXPECT_EQ(computeDensityProgress(c.data, c.nData, c.out, c.nBins, 1.0, 5, nullptr),
+                  PWPOLY_INVALID_ARGUMENT)
+            << c.why;
+        EXPECT_EQ(computeDensityProgress(data.data(), 10, out.data(), 8, 1.0, 5, &none),
+                  PWPOLY_INVALID_ARGUMENT)
+            << "a progress without its report";
+        for (double v : out) EXPECT_EQ(v, sentinel) << c.why << ": out was written";
+    }
+    // What stays defined is taken as before: no observations, no points.
+    EXPECT_EQ(computeDensityChecked(nullptr, 0, out.data(), 8, 0.0, 0), PWPOLY_OK);
+    EXPECT_EQ(computeDensityChecked(data.data(), 10, nullptr, 0, 1.0, 5), PWPOLY_OK);
+}
+
+// Counts the reports and stops at the stopAt-th (0: never).
+struct Stopper {
+    int reports = 0, stopAt = 0;
+    double last = -1;
+    bool monotone = true;
+    static int report(void *context, double done) {
+        Stopper *s = static_cast<Stopper *>(context);
+        if (done < s->last) s->monotone = false;
+        s->last = done;
+        return ++s->reports == s->stopAt;
+    }
+};
+
+TEST(EstimateProgress, AReportThatNeverStopsChangesNoBitAndOneThatStopsEndsTheCall) {
+    std::mt19937_64 generator(11);
+    std::normal_distribution<double> normal(0.5, 0.12);
+    std::vector<double> bumps;
+    for (int i = 0; i < 5000; ++i) bumps.push_back(std::min(1.0, std::max(0.0, normal(generator))));
+    std::sort(bumps.begin(), bumps.end());
+    for (const std::vector<double> &data : {evenlySpread(300), bumps}) {
+        const int n = static_cast<int>(data.size());
+        std::vector<double> plain(512), watched(512);
+        ASSERT_EQ(computeDensityChecked(data.data(), n, plain.data(), 512, 0.5 * std::log(n), n),
+                  PWPOLY_OK);
+        Stopper never;
+        const pwpolyProgress watch{Stopper::report, &never};
+        ASSERT_EQ(computeDensityProgress(data.data(), n, watched.data(), 512, 0.5 * std::log(n), n,
+                                         &watch),
+                  PWPOLY_OK);
+        EXPECT_TRUE(sameBits(plain, watched));
+        EXPECT_TRUE(never.monotone);
+        EXPECT_EQ(never.last, 1.0);
+        ASSERT_GT(never.reports, 2);
+        for (int k : {1, never.reports / 2, never.reports}) {
+            Stopper stop;
+            stop.stopAt = k;
+            const pwpolyProgress p{Stopper::report, &stop};
+            EXPECT_EQ(computeDensityProgress(data.data(), n, watched.data(), 512, 0.5 * std::log(n),
+                                             n, &p),
+                      PWPOLY_CANCELLED)
+                << k;
+            EXPECT_EQ(stop.reports, k) << "no report after the stop";
+        }
+    }
+}
+
 TEST(ComputeDensity, EmptySampleGivesNaNEverywhere) {
     const std::vector<double> out = guardedEstimate({}, 4, 0.0, 0);
     ASSERT_EQ(out.size(), 4u);

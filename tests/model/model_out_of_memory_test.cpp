@@ -68,4 +68,80 @@ TEST(ModelOutOfMemory, EveryFailedAllocationOfAFitOrAReadEndsCleanly) {
     EXPECT_GT(readFailures, 3);
 }
 
+// Counts the reports and asks to stop at the stopAt-th (0: never).
+struct Stopper {
+    int reports = 0, stopAt = 0;
+    std::vector<double> done;
+    static int report(void *context, double done) {
+        Stopper *s = static_cast<Stopper *>(context);
+        s->done.push_back(done);
+        return ++s->reports == s->stopAt;
+    }
+};
+
+TEST(Cancellation, StoppingAtEveryReportReleasesEverythingAndLeavesTheLibraryUsable) {
+    std::vector<double> u;
+    for (int i = 0; i < 60; ++i) u.push_back((i % 2 ? 0.2 : 0.7) + 0.003 * i);
+    u = pwpoly::testing::sortedSample(u);
+    const int n = static_cast<int>(u.size());
+    const struct {
+        const char *what;
+        int (*call)(const std::vector<double> &, const pwpolyProgress *, pwpolyModel **, char *);
+    } calls[] = {
+        {"a shifted fit",
+         [](const std::vector<double> &v, const pwpolyProgress *p, pwpolyModel **m, char *msg) {
+             return pwpolyModelFitProgress(v.data(), static_cast<int>(v.size()), 64, 3.0, 8, 2, -1,
+                                           1, p, m, msg, 100);
+         }},
+        {"a fit on windows",
+         [](const std::vector<double> &v, const pwpolyProgress *p, pwpolyModel **m, char *msg) {
+             static const double lo[] = {-0.5, -0.25}, hi[] = {1.5, 1.25};
+             return pwpolyModelFitWindowsProgress(v.data(), static_cast<int>(v.size()), 64, 3.0, 8,
+                                                  2, lo, hi, 0, 1, p, m, msg, 100);
+         }},
+    };
+    for (const auto &c : calls) {
+        // A report that never stops: every report's share rises to 1, and the
+        // model is the one of the call without a report.
+        Stopper never;
+        const pwpolyProgress watch{Stopper::report, &never};
+        pwpolyModel *watched = nullptr, *plain = nullptr;
+        char message[100];
+        ASSERT_EQ(c.call(u, &watch, &watched, message), PWPOLY_OK) << c.what;
+        ASSERT_EQ(c.call(u, nullptr, &plain, message), PWPOLY_OK) << c.what;
+        std::string a(pwpolyModelSaveText(watched, nullptr, 0) + 1, '\0'), b(a.size(), '\0');
+        pwpolyModelSaveText(watched, &a[0], a.size());
+        ASSERT_EQ(pwpolyModelSaveText(plain, &b[0], b.size()), a.size() - 1);
+        EXPECT_EQ(a, b) << c.what;
+        pwpolyModelFree(watched);
+        pwpolyModelFree(plain);
+        ASSERT_GT(never.reports, 4) << c.what;
+        EXPECT_GE(never.done.front(), 0.0);
+        EXPECT_EQ(never.done.back(), 1.0);
+        for (std::size_t i = 1; i < never.done.size(); ++i)
+            EXPECT_GE(never.done[i], never.done[i - 1]) << c.what << " report " << i;
+        // Stopping at each report in turn.
+        for (int k = 1; k <= never.reports; ++k) {
+            Stopper stop;
+            stop.stopAt = k;
+            stop.done.reserve(static_cast<std::size_t>(k));  // the test's own, before counting
+            const pwpolyProgress p{Stopper::report, &stop};
+            const long before = liveAllocations;
+            pwpolyModel *model = reinterpret_cast<pwpolyModel *>(&stop);
+            EXPECT_EQ(c.call(u, &p, &model, message), PWPOLY_CANCELLED) << c.what << " at " << k;
+            EXPECT_STREQ(message, "cancelled");
+            EXPECT_EQ(model, nullptr);
+            EXPECT_EQ(stop.reports, k) << "a report after the stop";
+            EXPECT_EQ(liveAllocations, before) << c.what << ": a leak after stopping at " << k;
+        }
+    }
+    pwpolyModel *model = nullptr;
+    const pwpolyProgress broken{nullptr, nullptr};
+    char message[100];
+    EXPECT_EQ(
+        pwpolyModelFitProgress(u.data(), n, 64, 3.0, 8, 1, 0, 1, &broken, &model, message, 100),
+        PWPOLY_INVALID_ARGUMENT);
+    EXPECT_STREQ(message, "progress->report must not be null");
+}
+
 }  // namespace

@@ -94,6 +94,7 @@ struct TreeFit {
     FitCounts *counts;
     double growToWidth;
     bool releaseBelowPieces;  // FitCoverage::OwnPenalty only
+    TreeProgress *progress;   // polled; never null
 };
 
 // 1. Node preparation: the node's observations as every later step reads
@@ -319,10 +320,11 @@ void fitCandidates(const TreeFit &fit, const PreparedNode &sample, const NodeSum
     IntervalNode *node = sample.node;
     for (int k = 2; k <= orders; ++k) {
         if (node->coeffs[k - 1]) continue;
-        if (screening.candidate[k])
+        if (screening.candidate[k]) {
             fitOrderExactly(fit.level, node, fit.data, projections.a.data(), k,
                             screening.bounds[k].positiveOnGrid, sample.x.data());
-        else
+            fit.progress->poll();
+        } else
             node->likelihoods[k - 1] = screening.bounds[k].estimate;
     }
 }
@@ -331,8 +333,11 @@ void fitCandidates(const TreeFit &fit, const PreparedNode &sample, const NodeSum
 void screenAndFit(const TreeFit &fit, const PreparedNode &sample, NodeSums &projections,
                   int orders) {
     const Screening screening = screenAndSelect(fit, sample, projections, orders);
+    fit.progress->poll();
     sumExactlyUpTo(fit, sample, projections, screening.highestCandidate);
+    fit.progress->poll();
     fitCandidates(fit, sample, projections, screening, orders);
+    fit.progress->poll();
 }
 
 struct Cheapest {
@@ -497,16 +502,20 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
     const KernelLevel level = fit.level;
     const double *data = fit.data;
     const PreparedNode sample = prepareNode(fit, node, workspace.points);
+    fit.progress->poll();
     const std::vector<double> &x = sample.x;
     const NodeFacts facts{sample.n, K, fit.coverage, fit.penalty, sample.inside, parentCheapest};
     const NodeRoute route = routeFor(facts);
     NodeSums projections = projectNode(fit, sample, route, K);
+    fit.progress->poll();
     const std::vector<double> &a = projections.a;
     const int finiteOrders = projections.finiteOrders;
 
     if (route.fits == NodeFits::EveryOrderExactly) {
-        for (int k = 1; k <= K; ++k)
+        for (int k = 1; k <= K; ++k) {
             fitOrderExactly(level, node, data, a.data(), k, false, x.data());
+            fit.progress->poll();
+        }
         return 0;
     }
 
@@ -646,6 +655,7 @@ void keepOrdersUpTo(IntervalNode *node, int orders) {
 
 void fitTree(const TreeFit &fit, IntervalNode *node, int depth, NodeWorkspace &workspace,
              int parentCheapest = 0) {
+    fit.progress->poll();
     int K = node->nObs < fit.maxPolyOrder ? node->nObs : fit.maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
@@ -671,6 +681,8 @@ void fitTree(const TreeFit &fit, IntervalNode *node, int depth, NodeWorkspace &w
     const int cheapest = cheapestFitted(node, fit.penalty, node->maxPolyOrder).order;
     if (fit.coverage == FitCoverage::OwnPenalty) keepOrdersUpTo(node, cheapest);
     if (fit.growToWidth > 0) splitNode(node, fit.growToWidth, fit.data);
+    // A leaf's observations are settled.
+    if (!node->leftChild && !node->rightChild) fit.progress->done += node->nObs;
     if (node->leftChild) fitTree(fit, node->leftChild, depth + 1, workspace, cheapest);
     if (node->rightChild) fitTree(fit, node->rightChild, depth + 1, workspace, cheapest);
     if (fit.releaseBelowPieces) {
@@ -700,6 +712,9 @@ void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
     TransformTables tables;
     NodeWorkspace workspace;
     const std::vector<double> grid = screeningGrid();
+    TreeProgress progress;
+    progress.sink = options.progress;
+    progress.total = node->nObs;
     const TreeFit fit{data,
                       maxPolyOrder,
                       coverage,
@@ -709,8 +724,11 @@ void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
                       &tables,
                       options.counts,
                       options.growToWidth,
-                      options.releaseBelowPieces && coverage == FitCoverage::OwnPenalty};
+                      options.releaseBelowPieces && coverage == FitCoverage::OwnPenalty,
+                      &progress};
     fitTree(fit, node, 0, workspace);
+    progress.done = progress.total;
+    progress.poll();
 }
 
 }  // namespace pwpoly

@@ -2,6 +2,7 @@
 #ifndef PWPOLY_ESTIMATOR_POLY_FITS_H
 #define PWPOLY_ESTIMATOR_POLY_FITS_H
 
+#include "common/progress.h"
 #include <vector>
 
 #include "bounds/fit_coverage.h"
@@ -50,6 +51,9 @@ struct FitOptions {
     // penalty never reads below a kept piece). Only the pruned tree is then
     // ever held whole.
     bool releaseBelowPieces = false;
+    // When given, polled between nodes and a large node's stages
+    // (common/progress.h); it may throw Cancelled.
+    const ProgressSink *progress = nullptr;
 };
 
 void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
