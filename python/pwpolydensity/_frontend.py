@@ -10,6 +10,7 @@ import warnings
 import numpy as np
 
 from ._convert import as_observations, real_scalar, whole_number
+from ._interrupt import Watch
 from ._library import INT32_MAX, compute_density
 
 MAX_NUM_POINTS = 2**30
@@ -77,7 +78,7 @@ def _penalty(penalty):
     return value
 
 
-def _cross_validated_penalty(u, order, n_bins):
+def _cross_validated_penalty(u, order, n_bins, watch):
     """penalty='cv': of c * 0.5 ln n, c = 1/16 .. 4 in factors of 2, the first
     with the largest held-out log-likelihood of plain fits over 5 folds (the
     C library's pwpolyModelCrossValidate), and the (penalty, score) table;
@@ -90,7 +91,7 @@ def _cross_validated_penalty(u, order, n_bins):
     from ._model import cross_validation_scores  # the model module imports this one
 
     candidates = np.array([1 / 16, 1 / 8, 1 / 4, 1 / 2, 1, 2, 4]) * default
-    scores = cross_validation_scores(u, n_bins, order, 5, candidates)
+    scores = cross_validation_scores(u, n_bins, order, 5, candidates, watch)
     best = int(np.argmax(scores))
     return float(candidates[best]), tuple(zip(candidates.tolist(), scores.tolist()))
 
@@ -353,7 +354,7 @@ def _octave_number(value):
 
 
 def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, windows="auto",
-             bins=None, atoms="auto", tails="auto"):
+             bins=None, atoms="auto", tails="auto", watch=None):
     """Checks the arguments in the Octave function's order and maps x onto
     [0, 1]. Its warnings point two frames above it: at the caller of the
     public function that calls this one."""
@@ -398,7 +399,7 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, w
     if penalty_value == "cv":
         cv_order = min(n, DEFAULT_MAX_ORDER) if order is None else order
         cv_bins = 2 ** math.floor(math.log(n) / math.log(2)) if n_bins is None else n_bins
-        penalty_value, cross_validation = _cross_validated_penalty(u, cv_order, cv_bins)
+        penalty_value, cross_validation = _cross_validated_penalty(u, cv_order, cv_bins, watch)
     given = (penalty_value, order, n_bins)
     if penalty_value is None:
         penalty_value = math.log(n) * 0.5
@@ -422,7 +423,7 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, w
 
 def density(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1,
             full_output=False, resolution=0, windows="auto", bins=None, atoms="auto",
-            tails="auto"):
+            tails="auto", progress=False):
     """Piecewise polynomial density estimate of x in the units of x.
 
     x           the observations: any real numbers in any order (a list, any
@@ -511,6 +512,10 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 core's. 'none': one fit of all the data.
 
     full_output False (default) returns (f, xi); True returns (f, xi, info).
+    progress    True: the share done of a call that runs for more than half
+                a second, on standard error (with tqdm where it is
+                installed). Ctrl-C stops a running fit within a fraction of
+                a second and raises KeyboardInterrupt, with or without it.
 
     Returns (f, xi), two float64 arrays of N values: f[i] is the density at
     xi[i] = lo + (hi - lo) * (i / N), the left ends of N equal cells of
@@ -536,8 +541,15 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
     Raises ValueError with a message that names the problem; warns with
     PwPolyDensityWarning.
     """
-    prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution, windows,
-                        bins, atoms, tails)
+    with Watch(progress) as watch:
+        prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution,
+                            windows, bins, atoms, tails, watch)
+        prepared.watch = watch
+        return _estimate(prepared, full_output)
+
+
+def _estimate(prepared, full_output):
+    """density()'s values at its grid, from the model or the library's grid."""
     lo, hi = prepared.support
     width = hi - lo
     n_points = prepared.n_points
@@ -555,14 +567,16 @@ def density(x, support="auto", num_points=512, penalty=None, max_order=None, shi
                 return f, xi, prepared.info(n_windows, bounds)
             return f, xi
     # The library's own grid: a plain or shifted estimate with nBins = N.
-    acc = compute_density(prepared.u, prepared.n_points, prepared.penalty, prepared.max_order)
+    acc = compute_density(prepared.u, prepared.n_points, prepared.penalty, prepared.max_order,
+                          _watch=prepared.watch)
     u = prepared.u
     for m in prepared.shift_cells[1:]:
         v = u + m / n_points
         wraps = v > 1
         # v - 1 is exact for 1 < v <= 2; the wrapped values are the smallest.
         shifted = np.concatenate((v[wraps] - 1, v[~wraps]))
-        out = compute_density(shifted, n_points, prepared.penalty, prepared.max_order)
+        out = compute_density(shifted, n_points, prepared.penalty, prepared.max_order,
+                              _watch=prepared.watch)
         acc = acc + out[(np.arange(n_points) + m) % n_points]
     f = (acc / prepared.shifts) / width
     if full_output:

@@ -6,6 +6,7 @@ import os
 import numpy as np
 
 from ._convert import as_observations, real_scalar
+from ._interrupt import NoWatch, Progress
 from ._libname import library_file_name
 
 INT32_MIN = -(2**31)
@@ -34,6 +35,8 @@ def _load():
     library.computeDensity.restype = None
     library.computeDensityChecked.argtypes = arguments
     library.computeDensityChecked.restype = ctypes.c_int
+    library.computeDensityProgress.argtypes = arguments + [ctypes.POINTER(Progress)]
+    library.computeDensityProgress.restype = ctypes.c_int
     return library
 
 
@@ -50,7 +53,7 @@ def _int32(value, name, low):
     return number
 
 
-def compute_density(data, n_bins, penalty, max_poly_order):
+def compute_density(data, n_bins, penalty, max_poly_order, _watch=None):
     """The library's computeDensity on data, exactly as given.
 
     data            observations, expected sorted ascending and inside [0, 1]
@@ -77,9 +80,12 @@ def compute_density(data, n_bins, penalty, max_poly_order):
     if penalty_value is None:
         raise ValueError("penalty must be a real number")
     out = np.empty(n_bins, dtype=np.float64)
-    status = _library.computeDensityChecked(
-        observations, observations.size, out, n_bins, penalty_value, max_poly_order
+    watch = _watch if _watch is not None else NoWatch()
+    status = _library.computeDensityProgress(
+        observations, observations.size, out, n_bins, penalty_value, max_poly_order,
+        watch.stage("estimating")
     )
+    watch.check(status)
     if status == _OUT_OF_MEMORY:
         raise MemoryError("out of memory while computing the density estimate")
     if status != _OK:

@@ -16,6 +16,7 @@ import weakref
 import numpy as np
 
 from ._frontend import _prepare, default_windows, part_settings, windows_of
+from ._interrupt import NoWatch, Progress, Watch
 from ._library import INT32_MAX, _library
 
 # Result codes of pwpolydensity.h and pwpolydensity_model.h.
@@ -53,6 +54,7 @@ def _bind(library):
     doubles_in = np.ctypeslib.ndpointer(dtype=np.float64, ndim=1, flags="C_CONTIGUOUS")
     doubles_out = np.ctypeslib.ndpointer(dtype=np.float64, ndim=1, flags=("C_CONTIGUOUS", "WRITEABLE"))
     generator = ctypes.POINTER(_Generator)
+    progress = ctypes.POINTER(Progress)
     signatures = {
         "pwpolyModelFit": (ctypes.c_int, [doubles_in, ctypes.c_int, ctypes.c_int, ctypes.c_double,
                                           ctypes.c_int, ctypes.c_int, ctypes.c_double,
@@ -62,6 +64,21 @@ def _bind(library):
                                                  doubles_in, doubles_in, ctypes.c_double,
                                                  ctypes.c_double, model_out, ctypes.c_char_p,
                                                  size]),
+        "pwpolyModelFitProgress": (ctypes.c_int, [doubles_in, ctypes.c_int, ctypes.c_int,
+                                                  ctypes.c_double, ctypes.c_int, ctypes.c_int,
+                                                  ctypes.c_double, ctypes.c_double, progress,
+                                                  model_out, ctypes.c_char_p, size]),
+        "pwpolyModelFitWindowsProgress": (ctypes.c_int, [doubles_in, ctypes.c_int, ctypes.c_int,
+                                                         ctypes.c_double, ctypes.c_int,
+                                                         ctypes.c_int, doubles_in, doubles_in,
+                                                         ctypes.c_double, ctypes.c_double,
+                                                         progress, model_out, ctypes.c_char_p,
+                                                         size]),
+        "pwpolyModelCrossValidateProgress": (ctypes.c_int, [doubles_in, ctypes.c_int,
+                                                            ctypes.c_int, ctypes.c_int,
+                                                            ctypes.c_int, doubles_in,
+                                                            ctypes.c_int, doubles_out, progress,
+                                                            ctypes.c_char_p, size]),
         "pwpolyModelWindow": (ctypes.c_int, [model, ctypes.c_int,
                                              ctypes.POINTER(ctypes.c_double),
                                              ctypes.POINTER(ctypes.c_double),
@@ -538,8 +555,12 @@ def _fit_plain(prepared, n_shifts):
     lo, hi = prepared.support
     handle = ctypes.c_void_p()
     message = ctypes.create_string_buffer(_MESSAGE_SIZE)
-    status = _c.pwpolyModelFit(u, u.size, prepared.n_bins, prepared.penalty, prepared.max_order,
-                               n_shifts, lo, hi, ctypes.byref(handle), message, _MESSAGE_SIZE)
+    watch = _watch_of(prepared)
+    status = _c.pwpolyModelFitProgress(u, u.size, prepared.n_bins, prepared.penalty,
+                                       prepared.max_order, n_shifts, lo, hi,
+                                       watch.stage("the plain estimate"), ctypes.byref(handle),
+                                       message, _MESSAGE_SIZE)
+    watch.check(status)
     _check_status(status, message, "fitting the model")
     return FittedDensity._own(handle.value)
 
@@ -550,21 +571,32 @@ def _fit_windows(prepared, count):
     window_lo, window_hi = windows_of(x, prepared.support_choice, lo, hi, count)
     handle = ctypes.c_void_p()
     message = ctypes.create_string_buffer(_MESSAGE_SIZE)
-    status = _c.pwpolyModelFitWindows(x, x.size, prepared.n_bins, prepared.penalty,
-                                      prepared.max_order, count, window_lo, window_hi, lo, hi,
-                                      ctypes.byref(handle), message, _MESSAGE_SIZE)
+    watch = _watch_of(prepared)
+    status = _c.pwpolyModelFitWindowsProgress(x, x.size, prepared.n_bins, prepared.penalty,
+                                              prepared.max_order, count, window_lo, window_hi, lo,
+                                              hi, watch.stage("%d windows" % count),
+                                              ctypes.byref(handle), message, _MESSAGE_SIZE)
+    watch.check(status)
     _check_status(status, message, "fitting the model")
     return FittedDensity._own(handle.value)
 
 
-def cross_validation_scores(u, n_bins, max_order, folds, penalties):
+def _watch_of(prepared):
+    return getattr(prepared, "watch", None) or NoWatch()
+
+
+def cross_validation_scores(u, n_bins, max_order, folds, penalties, watch=None):
     """pwpolyModelCrossValidate: the held-out log-likelihood of each penalty."""
+    watch = watch or NoWatch()
     u = np.ascontiguousarray(u, dtype=np.float64)
     penalties = np.ascontiguousarray(penalties, dtype=np.float64)
     scores = np.empty(penalties.size, dtype=np.float64)
     message = ctypes.create_string_buffer(_MESSAGE_SIZE)
-    status = _c.pwpolyModelCrossValidate(u, u.size, n_bins, max_order, folds, penalties,
-                                         penalties.size, scores, message, _MESSAGE_SIZE)
+    status = _c.pwpolyModelCrossValidateProgress(u, u.size, n_bins, max_order, folds, penalties,
+                                                 penalties.size, scores,
+                                                 watch.stage("cross-validation"), message,
+                                                 _MESSAGE_SIZE)
+    watch.check(status)
     _check_status(status, message, "cross-validating the penalty")
     return scores
 
@@ -595,12 +627,16 @@ def _fit_core_and_tails(prepared):
     a, b = float(core_x[0]), float(core_x[-1])
     r = b - a
 
+    watch = _watch_of(prepared)
+
     def on_windows(window_lo, window_hi):
         handle = ctypes.c_void_p()
         message = ctypes.create_string_buffer(_MESSAGE_SIZE)
-        status = _c.pwpolyModelFitWindows(core_x, core_x.size, bins, penalty, order,
-                                          window_lo.size, window_lo, window_hi, lo, hi,
-                                          ctypes.byref(handle), message, _MESSAGE_SIZE)
+        status = _c.pwpolyModelFitWindowsProgress(core_x, core_x.size, bins, penalty, order,
+                                                  window_lo.size, window_lo, window_hi, lo, hi,
+                                                  watch.stage("the core"), ctypes.byref(handle),
+                                                  message, _MESSAGE_SIZE)
+        watch.check(status)
         _check_status(status, message, "fitting the model")
         return FittedDensity._own(handle.value)
 
@@ -615,8 +651,10 @@ def _fit_core_and_tails(prepared):
     tail_u = np.ascontiguousarray((tail_x - lo) / (hi - lo))
     handle = ctypes.c_void_p()
     message = ctypes.create_string_buffer(_MESSAGE_SIZE)
-    status = _c.pwpolyModelFit(tail_u, tail_u.size, tail_bins, tail_penalty, tail_order, 1, lo, hi,
-                               ctypes.byref(handle), message, _MESSAGE_SIZE)
+    status = _c.pwpolyModelFitProgress(tail_u, tail_u.size, tail_bins, tail_penalty, tail_order, 1,
+                                       lo, hi, watch.stage("the tails"), ctypes.byref(handle),
+                                       message, _MESSAGE_SIZE)
+    watch.check(status)
     _check_status(status, message, "fitting the model")
     tails = FittedDensity._own(handle.value)
     parts = (ctypes.c_void_p * 2)(core._handle, tails._handle)
@@ -646,7 +684,7 @@ def _fitted(prepared):
 
 
 def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=1,
-        resolution=0, windows="auto", bins=None, atoms="auto", tails="auto"):
+        resolution=0, windows="auto", bins=None, atoms="auto", tails="auto", progress=False):
     """Fits the piecewise polynomial density of x and returns it as a
     FittedDensity.
 
@@ -659,6 +697,8 @@ def fit(x, support="auto", num_points=512, penalty=None, max_order=None, shifts=
     support='unit' and bins = num_points also where it gives the library's
     grid.
     """
-    prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution, windows,
-                        bins, atoms, tails)
-    return _fitted(prepared)[0]
+    with Watch(progress) as watch:
+        prepared = _prepare(x, support, num_points, penalty, max_order, shifts, resolution,
+                            windows, bins, atoms, tails, watch)
+        prepared.watch = watch
+        return _fitted(prepared)[0]
