@@ -11,7 +11,9 @@
 //   [pieces, coefficients, info, shifts] = pwPolyDensityModel('pieces', text)
 #include "mex.h"
 
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,10 @@
 
 #include "model_gateway_logic.h"
 #include "pwpolydensity_model.h"
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
 
 namespace {
 
@@ -51,6 +57,9 @@ bool failStatus(Failure &failure, int status, const char *message) {
     switch (status) {
         case PWPOLY_OUT_OF_MEMORY:
             return failOutOfMemory(failure);
+        case PWPOLY_CANCELLED:
+            return fail(failure, pwpoly::modelInterruptedId,
+                        "Interrupted: the fit stopped at Ctrl-C and released everything.");
         case PWPOLY_INVALID_ARGUMENT:
             return fail(failure, pwpoly::modelInvalidFitId, "'fit': %s", message);
         case PWPOLY_MALFORMED_MODEL:
@@ -152,6 +161,58 @@ bool saveModel(const pwpolyModel *model, std::string &text, Failure &failure) {
     return true;
 }
 
+// A fit's report to the library: the host's interrupt, where the host
+// offers one to a MEX call, stops it, and a call that runs for more than a
+// few seconds prints its progress. GNU Octave's handler of SIGINT raises
+// liboctave's octave_interrupt_state while the call runs (and acts on it
+// only once the call returns); MATLAB's libut has utIsInterruptPending.
+// Both are looked up in the process when the call starts, so the module
+// links against neither and the stand-in hosts, which have none, poll
+// nothing. (Windows: not looked up.)
+class HostWatch {
+public:
+    HostWatch() : start_(std::chrono::steady_clock::now()) {
+#if !defined(_WIN32)
+        octaveInterrupt_ = static_cast<volatile std::sig_atomic_t *>(
+            dlsym(RTLD_DEFAULT, "octave_interrupt_state"));
+        void *matlab = dlsym(RTLD_DEFAULT, "utIsInterruptPending");
+        if (matlab) matlabInterrupt_ = reinterpret_cast<bool (*)()>(matlab);
+#endif
+        progress_ = {&HostWatch::report, this};
+    }
+    HostWatch(const HostWatch &) = delete;
+    HostWatch &operator=(const HostWatch &) = delete;
+    ~HostWatch() {
+        if (printed_) mexPrintf("\n");
+    }
+    const pwpolyProgress *progress() const { return &progress_; }
+
+private:
+    static int report(void *context, double done) {
+        HostWatch *w = static_cast<HostWatch *>(context);
+        if ((w->octaveInterrupt_ && *w->octaveInterrupt_ > 0) ||
+            (w->matlabInterrupt_ && w->matlabInterrupt_()))
+            return 1;
+        // From 3 s on, a line at most once a second.
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - w->start_).count();
+        if (seconds >= 3 && seconds - w->printedAt_ >= 1) {
+            mexPrintf("%spwPolyDensityModel: %3.0f %% after %.0f s", w->printed_ ? "\r" : "",
+                      100 * done, seconds);
+            w->printed_ = true;
+            w->printedAt_ = seconds;
+        }
+        return 0;
+    }
+
+    std::chrono::steady_clock::time_point start_;
+    volatile std::sig_atomic_t *octaveInterrupt_ = nullptr;
+    bool (*matlabInterrupt_)() = nullptr;
+    pwpolyProgress progress_{nullptr, nullptr};
+    bool printed_ = false;
+    double printedAt_ = 0;
+};
+
 bool runFit(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
     const mxArray *data = inputs[1];
     if (!readRealArray(data, 2, "u", failure)) return false;
@@ -177,9 +238,11 @@ bool runFit(mxArray *outputs[], const mxArray *inputs[], Failure &failure) {
     {
         ModelHandle handle;
         char message[512] = "";
-        const int status = pwpolyModelFit(nData > 0 ? mxGetPr(data) : nullptr,
-                                          static_cast<int>(nData), nBins, penalty, maxPolyOrder,
-                                          nShifts, lo, hi, &handle.model, message, sizeof message);
+        const HostWatch watch;
+        const int status =
+            pwpolyModelFitProgress(nData > 0 ? mxGetPr(data) : nullptr, static_cast<int>(nData),
+                                   nBins, penalty, maxPolyOrder, nShifts, lo, hi, watch.progress(),
+                                   &handle.model, message, sizeof message);
         if (status != PWPOLY_OK) return failStatus(failure, status, message);
         if (!saveModel(handle.model, text, failure)) return false;
     }
@@ -221,11 +284,12 @@ bool runFitWindows(mxArray *outputs[], const mxArray *inputs[], Failure &failure
     {
         ModelHandle handle;
         char message[512] = "";
-        const int status = pwpolyModelFitWindows(
+        const HostWatch watch;
+        const int status = pwpolyModelFitWindowsProgress(
             nData > 0 ? mxGetPr(data) : nullptr, static_cast<int>(nData), nBins, penalty,
             maxPolyOrder, static_cast<int>(nWindows), nWindows > 0 ? mxGetPr(inputs[5]) : nullptr,
-            nWindows > 0 ? mxGetPr(inputs[6]) : nullptr, lo, hi, &handle.model, message,
-            sizeof message);
+            nWindows > 0 ? mxGetPr(inputs[6]) : nullptr, lo, hi, watch.progress(), &handle.model,
+            message, sizeof message);
         if (status != PWPOLY_OK) return failStatus(failure, status, message);
         if (!saveModel(handle.model, text, failure)) return false;
     }
@@ -305,10 +369,14 @@ bool runCrossValidate(mxArray *outputs[], const mxArray *inputs[], Failure &fail
     mxArray *out = mxCreateDoubleMatrix(rows, columns, mxREAL);
     outputs[0] = out;
     char message[512] = "";
-    const int status = pwpolyModelCrossValidate(
-        nData > 0 ? mxGetPr(data) : nullptr, static_cast<int>(nData), nBins, maxPolyOrder, folds,
-        nPenalties > 0 ? mxGetPr(inputs[5]) : nullptr, static_cast<int>(nPenalties),
-        nPenalties > 0 ? mxGetPr(out) : nullptr, message, sizeof message);
+    int status = PWPOLY_OK;
+    {
+        const HostWatch watch;
+        status = pwpolyModelCrossValidateProgress(
+            nData > 0 ? mxGetPr(data) : nullptr, static_cast<int>(nData), nBins, maxPolyOrder,
+            folds, nPenalties > 0 ? mxGetPr(inputs[5]) : nullptr, static_cast<int>(nPenalties),
+            nPenalties > 0 ? mxGetPr(out) : nullptr, watch.progress(), message, sizeof message);
+    }
     if (status == PWPOLY_INVALID_ARGUMENT)
         return fail(failure, pwpoly::modelBadInputId, "'cvscores': %s.", message);
     if (status != PWPOLY_OK) return failStatus(failure, status, message);

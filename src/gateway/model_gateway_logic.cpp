@@ -15,6 +15,7 @@ const char *const modelInvalidFitId = "pwPolyDensityModel:invalidFit";
 const char *const modelMalformedId = "pwPolyDensityModel:malformedModel";
 const char *const modelOutOfMemoryId = "pwPolyDensityModel:outOfMemory";
 const char *const modelInternalErrorId = "pwPolyDensityModel:internalError";
+const char *const modelInterruptedId = "pwPolyDensityModel:interrupted";
 
 const char *const modelCommandList =
     "'fit', 'fitwindows', 'mix', 'addatoms', 'cvscores', 'eval', 'integrate', 'draw' or 'pieces'";

@@ -59,6 +59,7 @@ extern const char *const modelInvalidFitId;     // the fit refused its arguments
 extern const char *const modelMalformedId;      // the model's text does not load
 extern const char *const modelOutOfMemoryId;    // the library ran out of memory
 extern const char *const modelInternalErrorId;  // the library failed otherwise
+extern const char *const modelInterruptedId;    // the host's interrupt (Ctrl-C) stopped a fit
 
 // The list of commands for the message of an unknown one.
 extern const char *const modelCommandList;

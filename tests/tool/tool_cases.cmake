@@ -536,3 +536,12 @@ pwpoly_tool_case(TailsNoneFitsOneTreeOverTheRange
   INPUT "${coreAndFarValue}"
   ARGS "--tails none --at \"$WORK/at.txt\""
   STATUS 0 STDERR "^$" STDOUT "^0 [0-9.]+e-0[4-9]\n$")
+
+# --- --progress ------------------------------------------------------------
+
+# The share done on standard error, standard output as without it.
+pwpoly_tool_case(ProgressGoesToStandardErrorAndChangesNoOutput
+  ARGS "--progress ${sample}"
+  STATUS 0
+  STDERR "^(\rpwpoly-density: (the plain estimate|the model|the windows) +[0-9.]+ % \\([0-9.]+ s\\))+\n$"
+  SAME_AS "\"$TOOL\" \"$SOURCE/data/sample.txt\"")

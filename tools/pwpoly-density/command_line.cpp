@@ -197,7 +197,7 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
         const bool inlineValue = arg.compare(0, 2, "--") == 0 && equals != std::string::npos;
         const std::string name = inlineValue ? arg.substr(0, equals) : arg;
         const bool flag = name == "--help" || name == "-h" || name == "--version" ||
-                          name == "--dump-tree" || name == "--allow-nan";
+                          name == "--dump-tree" || name == "--allow-nan" || name == "--progress";
         const bool valued =
             name == "--bins" || name == "--penalty" || name == "--max-order" ||
             name == "--support" || name == "--at" || name == "--function" || name == "--shifts" ||
@@ -220,7 +220,9 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
                 options.version = true;
                 return true;
             }
-            (name == "--dump-tree" ? options.dumpTree : options.allowNan) = true;
+            (name == "--dump-tree"  ? options.dumpTree
+             : name == "--progress" ? options.progress
+                                    : options.allowNan) = true;
             continue;
         }
         std::string value;

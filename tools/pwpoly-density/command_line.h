@@ -15,6 +15,7 @@ struct ToolOptions {
     bool version = false;
     bool dumpTree = false;
     bool allowNan = false;
+    bool progress = false;  // --progress: the share done on standard error
     bool haveBins = false, havePenalty = false, haveOrder = false, haveSupport = false;
     int nBins = 0;
     double penalty = 0;

@@ -42,7 +42,10 @@ bool heavyTailCore(const std::vector<double> &x, Core &core) {
 
 int fitCoreAndTails(const std::vector<double> &x, const Core &core, const Support &support,
                     const PartSettings &given, pwpolyModel **model, char *message,
-                    std::size_t messageSize) {
+                    std::size_t messageSize, ProgressLine *progress) {
+    auto stage = [progress](const char *what) {
+        return progress ? progress->stage(what) : nullptr;
+    };
     *model = nullptr;
     std::vector<double> coreData, tailUnit;
     for (double v : x) {
@@ -56,9 +59,9 @@ int fitCoreAndTails(const std::vector<double> &x, const Core &core, const Suppor
     const double a = coreData.front(), b = coreData.back(), r = b - a;
     std::vector<double> windowLo{a - 0.05 * r}, windowHi{b + 0.05 * r};
     pwpolyModel *fitted = nullptr;
-    int status = pwpolyModelFitWindows(coreData.data(), nCore, c.nBins, c.penalty, c.maxPolyOrder,
-                                       1, windowLo.data(), windowHi.data(), support.lo, support.hi,
-                                       &fitted, message, messageSize);
+    int status = pwpolyModelFitWindowsProgress(
+        coreData.data(), nCore, c.nBins, c.penalty, c.maxPolyOrder, 1, windowLo.data(),
+        windowHi.data(), support.lo, support.hi, stage("the core"), &fitted, message, messageSize);
     ModelPtr coreModel(fitted);
     if (status != PWPOLY_OK) return status;
     int nWindows = given.nWindows;
@@ -71,15 +74,17 @@ int fitCoreAndTails(const std::vector<double> &x, const Core &core, const Suppor
             if (message && messageSize > 0) message[0] = '\0';
             return PWPOLY_INVALID_ARGUMENT;
         }
-        status = pwpolyModelFitWindows(coreData.data(), nCore, c.nBins, c.penalty, c.maxPolyOrder,
-                                       nWindows, windowLo.data(), windowHi.data(), support.lo,
-                                       support.hi, &fitted, message, messageSize);
+        status = pwpolyModelFitWindowsProgress(
+            coreData.data(), nCore, c.nBins, c.penalty, c.maxPolyOrder, nWindows, windowLo.data(),
+            windowHi.data(), support.lo, support.hi, stage("the core's windows"), &fitted, message,
+            messageSize);
         coreModel.reset(fitted);
         if (status != PWPOLY_OK) return status;
     }
     const Settings t = settingsFor(nTail, given);
-    status = pwpolyModelFit(tailUnit.data(), nTail, t.nBins, t.penalty, t.maxPolyOrder, 1,
-                            support.lo, support.hi, &fitted, message, messageSize);
+    status = pwpolyModelFitProgress(tailUnit.data(), nTail, t.nBins, t.penalty, t.maxPolyOrder, 1,
+                                    support.lo, support.hi, stage("the tails"), &fitted, message,
+                                    messageSize);
     ModelPtr tailModel(fitted);
     if (status != PWPOLY_OK) return status;
     const int n = static_cast<int>(x.size());

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "progress_line.h"
 #include "pwpolydensity_model.h"
 #include "support_mapping.h"
 
@@ -41,7 +42,7 @@ struct PartSettings {
 // model library's status, with a message on failure.
 int fitCoreAndTails(const std::vector<double> &x, const Core &core, const Support &support,
                     const PartSettings &given, pwpolyModel **model, char *message,
-                    std::size_t messageSize);
+                    std::size_t messageSize, ProgressLine *progress = nullptr);
 
 }  // namespace pwpoly
 

@@ -22,6 +22,7 @@
 #include "edge_atoms.h"
 #include "front_end_defaults.h"
 #include "heavy_tails.h"
+#include "progress_line.h"
 #include "support_mapping.h"
 #include "tree/output_positions.h"
 #include "tree_dump.h"
@@ -95,6 +96,9 @@ const char *const usage =
     "                   atom (at, count / n); the density is the rest's times\n"
     "                   the mass it holds, the cdf jumps by the atom's mass,\n"
     "                   quantiles and draws return its point for its share\n"
+    "  --progress       the share done of the fits on standard error, one line\n"
+    "                   rewritten in place (SIGINT and SIGTERM end the tool as\n"
+    "                   ever, with nothing on standard output)\n"
     "  --at POINTS      evaluate at the numbers in the file POINTS ('-': standard\n"
     "                   input, when the data or the model come from a file), read\n"
     "                   as the observations are (nan, inf allowed): one line\n"
@@ -283,6 +287,11 @@ int run(int argc, char **argv) {
         if (data.empty()) return fail(source + ": no observations read");
         if (data.size() > static_cast<size_t>(INT_MAX)) return fail("too many observations");
         int nData = static_cast<int>(data.size());
+        pwpoly::ProgressLine line;
+        pwpoly::ProgressLine *progress = options.progress ? &line : nullptr;
+        auto stage = [progress](const char *what) {
+            return progress ? progress->stage(what) : nullptr;
+        };
 
         // The grid is the library's plain estimate; the model gives every other
         // number. The plain estimate also runs for the positions of a grid of
@@ -360,9 +369,9 @@ int run(int argc, char **argv) {
             double candidates[7], scores[7];
             for (int j = 0; j < 7; ++j) candidates[j] = factors[j] * penalty;
             char message[512] = "";
-            const int status =
-                pwpolyModelCrossValidate(data.data(), nData, nBins, maxPolyOrder, 5, candidates, 7,
-                                         scores, message, sizeof message);
+            const int status = pwpolyModelCrossValidateProgress(
+                data.data(), nData, nBins, maxPolyOrder, 5, candidates, 7, scores,
+                stage("cross-validation"), message, sizeof message);
             if (status != PWPOLY_OK)
                 return failModel(status, message, " while cross-validating the penalty");
             int best = 0;
@@ -394,10 +403,13 @@ int run(int argc, char **argv) {
             inspection.nBins = nBins;
             inspection.dump = options.dumpTree ? &std::cerr : nullptr;
             const pwpoly::TreeInspector inspector = {inspectTree, &inspection};
+            const pwpolyProgress *report = stage("the plain estimate");
+            const pwpoly::ProgressSink sink{report ? report->report : nullptr,
+                                            report ? report->context : nullptr};
             try {
-                pwpoly::computeDensityOrThrow(data.data(), nData, out.data(), nBins, penalty,
-                                              maxPolyOrder,
-                                              {pwpoly::bestKernelLevel(), &inspector});
+                pwpoly::computeDensityOrThrow(
+                    data.data(), nData, out.data(), nBins, penalty, maxPolyOrder,
+                    {pwpoly::bestKernelLevel(), &inspector, report ? &sink : nullptr});
             } catch (const std::bad_alloc &) {
                 return failOutOfMemory(" while estimating");
             }
@@ -409,15 +421,15 @@ int run(int argc, char **argv) {
                 options.haveBins,    options.nBins, options.nWindows};
             pwpolyModel *fitted = nullptr;
             const int status = pwpoly::fitCoreAndTails(sortedData, core, support, given, &fitted,
-                                                       message, sizeof message);
+                                                       message, sizeof message, progress);
             model.reset(fitted);
             if (status != PWPOLY_OK) return failModel(status, message, " while fitting the model");
         } else if (fitModel) {
             char message[512] = "";
             pwpolyModel *fitted = nullptr;
-            const int status =
-                pwpolyModelFit(data.data(), nData, nBins, penalty, maxPolyOrder, options.nShifts,
-                               support.lo, support.hi, &fitted, message, sizeof message);
+            const int status = pwpolyModelFitProgress(
+                data.data(), nData, nBins, penalty, maxPolyOrder, options.nShifts, support.lo,
+                support.hi, stage("the model"), &fitted, message, sizeof message);
             model.reset(fitted);
             if (status != PWPOLY_OK) return failModel(status, message, " while fitting the model");
             int nWindows = options.nWindows;
@@ -429,10 +441,10 @@ int run(int argc, char **argv) {
                                            windowHi, error))
                     return fail(error);
                 fitted = nullptr;
-                const int windowed =
-                    pwpolyModelFitWindows(sortedData.data(), nData, nBins, penalty, maxPolyOrder,
-                                          nWindows, windowLo.data(), windowHi.data(), support.lo,
-                                          support.hi, &fitted, message, sizeof message);
+                const int windowed = pwpolyModelFitWindowsProgress(
+                    sortedData.data(), nData, nBins, penalty, maxPolyOrder, nWindows,
+                    windowLo.data(), windowHi.data(), support.lo, support.hi, stage("the windows"),
+                    &fitted, message, sizeof message);
                 model.reset(fitted);
                 if (windowed != PWPOLY_OK)
                     return failModel(windowed, message, " while fitting the model");
