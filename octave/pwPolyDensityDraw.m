@@ -15,7 +15,8 @@ function x = pwPolyDensityDraw(model, n, seed)
 %           Octave's (MATLAB's) own generator, rand: the draws then follow
 %           its state, for example rand('seed', ...) or rng(...).
 %
-%   Errors, by identifier: pwPolyDensityDraw:badModel, pwPolyDensityDraw:badSize
+%   Errors, by identifier: pwPolyDensityDraw:badCall (fewer than two
+%   inputs), pwPolyDensityDraw:badModel, pwPolyDensityDraw:badSize
 %   (N is not a count or a size vector), pwPolyDensityDraw:badSeed, and the
 %   module's pwPolyDensityModel:malformedModel for a text that is not a model.
 %
@@ -27,6 +28,9 @@ function x = pwPolyDensityDraw(model, n, seed)
 %
 %   See also pwPolyDensityFit, pwPolyDensityEval, pwPolyDensityModel.
 
+  if nargin < 2
+    error('pwPolyDensityDraw:badCall', 'pwPolyDensityDraw needs a model and a count: pwPolyDensityDraw(model, n)');
+  end
   text = textOfModel(model, 'pwPolyDensityDraw');
   if ~(isnumeric(n) && isreal(n) && isvector(n) && ~isempty(n) && ...
        all(n >= 0 & n == fix(n) & n <= 2147483647))

@@ -23,7 +23,8 @@ function f = pwPolyDensityEval(model, pts, varargin)
 %     'isf'        the upper quantile: the smallest x with survivor(x) <= PTS
 %   A NaN point gives NaN.
 %
-%   Errors, by identifier: pwPolyDensityEval:badModel (MODEL is neither a
+%   Errors, by identifier: pwPolyDensityEval:badCall (fewer than two
+%   inputs), pwPolyDensityEval:badModel (MODEL is neither a
 %   model struct nor a model's text), pwPolyDensityEval:badPoints (PTS is
 %   not a real numeric array), pwPolyDensityEval:badFunction (an unknown
 %   NAME), pwPolyDensityEval:badOption (an unknown option, or not in pairs),
@@ -39,6 +40,9 @@ function f = pwPolyDensityEval(model, pts, varargin)
 %   See also pwPolyDensityFit, pwPolyDensityDraw, pwPolyDensityToPP,
 %   pwPolyDensityModel.
 
+  if nargin < 2
+    error('pwPolyDensityEval:badCall', 'pwPolyDensityEval needs a model and points: pwPolyDensityEval(model, pts)');
+  end
   text = textOfModel(model, 'pwPolyDensityEval');
   pts = pointsOf(pts, 'pwPolyDensityEval');
   which = 'pdf';

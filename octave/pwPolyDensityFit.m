@@ -243,11 +243,13 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %                       their value with another (see 'Resolution')
 %     numPointsRounded  warning: NumPoints was not a power of two
 %     infiniteData      "x has N infinite value(s)"
+%     badCall           no X given
 %     noData            "no observations left after dropping NaN"
 %     badData           X is not a real numeric vector
 %     outsideSupport    "N observation(s) lie outside the support [LO, HI]"
 %     badSupport        an unknown or invalid 'Support', or one wider than
-%                       the largest double
+%                       the largest double or narrower than the smallest
+%                       normal one (realmin)
 %     badNumPoints, badBins, badPenalty, badMaxPolyOrder, badShifts, badWindows,
 %     badResolution, badAtoms, badTails, badFunction,
 %     badOption         an invalid option value, an unknown option name, or
@@ -272,6 +274,9 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
 %   pwPolyDensityLoad, pwPolyDensityToPP, pwPolyDensity, build_pwPolyDensity,
 %   ksdensity, hist.
 
+  if nargin < 1
+    error('pwPolyDensityFit:badCall', 'pwPolyDensityFit needs the observations: pwPolyDensityFit(x, ...)');
+  end
   [x, nDropped] = cleanData(x);
   hasPoints = ~isempty(varargin) && (isnumeric(varargin{1}) || islogical(varargin{1}));
   if hasPoints
@@ -294,6 +299,11 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
   if ~(width < Inf)
     error('pwPolyDensityFit:badSupport', ...
           'the support [%g, %g] is wider than the largest double', lo, hi);
+  end
+  if width < realmin
+    % A subnormal width: 1 / width, the density's scale, overflows.
+    error('pwPolyDensityFit:badSupport', ...
+          'the support [%g, %g] is narrower than the smallest normal double', lo, hi);
   end
   u = (x - lo) / width;
   n = numel(x);

@@ -9,7 +9,8 @@ function model = pwPolyDensityLoad(file)
 %   from it (see pwPolyDensityFit). The compiled model checks the text; a
 %   model reloads to the same bits.
 %
-%   Errors, by identifier: pwPolyDensityLoad:badFile (FILE is not a name, or
+%   Errors, by identifier: pwPolyDensityLoad:badCall (no input),
+%   pwPolyDensityLoad:badFile (FILE is not a name, or
 %   cannot be read), and the module's pwPolyDensityModel:malformedModel
 %   (with the line and the reason) for a file that holds no model.
 %
@@ -20,6 +21,9 @@ function model = pwPolyDensityLoad(file)
 %
 %   See also pwPolyDensitySave, pwPolyDensityFit, pwPolyDensityEval.
 
+  if nargin < 1
+    error('pwPolyDensityLoad:badCall', 'pwPolyDensityLoad needs a file name: pwPolyDensityLoad(file)');
+  end
   if isa(file, 'string') && isscalar(file)
     file = char(file);
   end

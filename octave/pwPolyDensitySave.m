@@ -9,7 +9,8 @@ function pwPolyDensitySave(model, file)
 %   the C library, the Python package and the command-line tool read the
 %   same file. The model is checked before anything is written.
 %
-%   Errors, by identifier: pwPolyDensitySave:badModel, pwPolyDensitySave:badFile
+%   Errors, by identifier: pwPolyDensitySave:badCall (fewer than two
+%   inputs), pwPolyDensitySave:badModel, pwPolyDensitySave:badFile
 %   (FILE is not a name, or cannot be written), and the module's
 %   pwPolyDensityModel:malformedModel for a text that is not a model.
 %
@@ -21,6 +22,9 @@ function pwPolyDensitySave(model, file)
 %
 %   See also pwPolyDensityLoad, pwPolyDensityFit.
 
+  if nargin < 2
+    error('pwPolyDensitySave:badCall', 'pwPolyDensitySave needs a model and a file name: pwPolyDensitySave(model, file)');
+  end
   text = textOfModel(model, 'pwPolyDensitySave');
   if isa(file, 'string') && isscalar(file)
     file = char(file);

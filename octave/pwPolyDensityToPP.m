@@ -41,7 +41,8 @@ function pp = pwPolyDensityToPP(model)
 %   or the unit position (X - LO) / (HI - LO) the model reads) can get the
 %   piece on the other side.
 %
-%   Errors, by identifier: pwPolyDensityToPP:badModel, and the module's
+%   Errors, by identifier: pwPolyDensityToPP:badCall (no input),
+%   pwPolyDensityToPP:badModel, and the module's
 %   pwPolyDensityModel:malformedModel for a text that is not a model.
 %
 %   Example:
@@ -55,6 +56,9 @@ function pp = pwPolyDensityToPP(model)
 
   % The highest order whose conversion stays within 1e-10 of the peak (as
   % measured; the test of this function checks it).
+  if nargin < 1
+    error('pwPolyDensityToPP:badCall', 'pwPolyDensityToPP needs a model: pwPolyDensityToPP(model)');
+  end
   accurateOrder = 10;
   text = textOfModel(model, 'pwPolyDensityToPP');
   [pieces, coefficients, info, shifts, windows, atoms] = pwPolyDensityModel('pieces', text);

@@ -5,6 +5,7 @@ does, step for step in the same double arithmetic, so that both give the same
 bits for the same data and options.
 """
 import math
+import sys
 import warnings
 
 import numpy as np
@@ -391,6 +392,10 @@ def _prepare(x, support, num_points, penalty, max_order, shifts, resolution=0, w
     width = hi - lo
     if not width < math.inf:
         raise ValueError("the support [%s, %s] is wider than the largest double"
+                         % (_octave_number(lo), _octave_number(hi)))
+    if width < sys.float_info.min:
+        # A subnormal width: 1 / width, the density's scale, overflows.
+        raise ValueError("the support [%s, %s] is narrower than the smallest normal double"
                          % (_octave_number(lo), _octave_number(hi)))
     u = (x - lo) / width
     n = u.size

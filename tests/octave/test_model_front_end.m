@@ -246,6 +246,13 @@ fid = fopen (numbersFile, 'w');
 fprintf (fid, '%.17g\n', x);
 fclose (fid);
 cases = {
+  @() pwPolyDensityFit (),                               'pwPolyDensityFit:badCall',     'no data'
+  @() pwPolyDensityEval (model),                         'pwPolyDensityEval:badCall',    'no points'
+  @() pwPolyDensityDraw (model),                         'pwPolyDensityDraw:badCall',    'no count'
+  @() pwPolyDensitySave (model),                         'pwPolyDensitySave:badCall',    'no file'
+  @() pwPolyDensityLoad (),                              'pwPolyDensityLoad:badCall',    'no file to load'
+  @() pwPolyDensityToPP (),                              'pwPolyDensityToPP:badCall',    'no model to convert'
+  @() pwPolyDensityFit ([0 5e-324]),                     'pwPolyDensityFit:badSupport',  'a support narrower than the smallest normal double'
   @() pwPolyDensityFit (x, {1, 2}),                      'pwPolyDensityFit:badOption',   'a cell is neither points nor a name'
   @() pwPolyDensityFit (x, [1 2i]),                      'pwPolyDensityFit:badPoints',   'complex points'
   @() pwPolyDensityFit (x, 1, 'Function', 'hazard'),     'pwPolyDensityFit:badFunction', 'an unknown function'

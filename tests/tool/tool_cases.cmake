@@ -43,6 +43,15 @@ pwpoly_tool_case(NulByteInsideALineIsAnErrorNamingTheLine
   STATUS 2 STDOUT "^$"
   STDERR "^pwpoly-density: standard input: line 2: contains a NUL byte \\(not a text file\\?\\)\n$")
 
+# A stream of NUL bytes without a newline is refused at its first block,
+# within a memory limit far below the stream (a line read whole would not
+# fit).
+pwpoly_tool_case(NulStreamWithoutNewlinesIsRefusedAtItsFirstBytes
+  INPUT "head -c 1000000000 /dev/zero"
+  LIMIT 100000
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: standard input: line 1: contains a NUL byte \\(not a text file\\?\\)\n$")
+
 pwpoly_tool_case(LeadingByteOrderMarkIsSkipped
   INPUT "printf '\\357\\273\\2770.1\\n0.3\\n0.35\\n'"
   ARGS "--bins 4"
@@ -173,12 +182,12 @@ pwpoly_tool_case(SupportUnitRefusesValuesOutsideTheUnitInterval
   STATUS 2 STDOUT "^$"
   STDERR "^pwpoly-density: 1 observation\\(s\\) lie outside the support \\[0, 1\\]\n$")
 
-# 4 + 0.05 * 4 is the double 4.2.
+# The support named as the other front ends name it, [0, Inf].
 pwpoly_tool_case(SupportPositiveRefusesNegativeValues
   INPUT "printf '2\\n-1\\n4\\n'"
   ARGS "--support positive"
   STATUS 2 STDOUT "^$"
-  STDERR "^pwpoly-density: 1 observation\\(s\\) lie outside the support \\[0, 4.2\\]\n$")
+  STDERR "^pwpoly-density: 1 observation\\(s\\) lie outside the support \\[0, Inf\\]\n$")
 
 pwpoly_tool_case(SupportPositiveStartsAtZero
   INPUT "printf '2\\n1\\n4\\n'"
@@ -421,7 +430,7 @@ foreach(row
     "ModelInWithShifts|--model-in ${modelFile} --draw 1 --shifts 2|--model-in cannot go with --shifts "
     "ModelInWithSupport|--model-in ${modelFile} --draw 1 --support unit|--model-in cannot go with --support "
     "ModelInAlone|--model-in ${modelFile}|--model-in needs --at or --draw \\(a model has no grid of its own\\)"
-    "NoBinsForTheModel|--bins 0 --draw 1 ${sample}|--bins must be at least 1 for the model\n$"
+    "ZeroBins|--bins 0 ${sample}|--bins needs a positive integer, got '0'\n$"
     "NoOrderForTheModel|--max-order 0 --model-out x ${sample}|--max-order must be at least 1 for the model\n$"
     "NegativeResolution|--resolution -1 ${sample}|--resolution needs a finite number >= 0, got '-1'"
     "InfiniteResolution|--resolution inf ${sample}|--resolution needs a finite number >= 0, got 'inf'"
@@ -545,3 +554,17 @@ pwpoly_tool_case(ProgressGoesToStandardErrorAndChangesNoOutput
   STATUS 0
   STDERR "^(\rpwpoly-density: (the plain estimate|the model|the windows) +[0-9.]+ % \\([0-9.]+ s\\))+\n$"
   SAME_AS "\"$TOOL\" \"$SOURCE/data/sample.txt\"")
+
+# --- The other front ends' spellings and limits --------------------------
+
+# Keywords of any case and inf as the highest order, as Octave and Python
+# take them.
+pwpoly_tool_case(KeywordsOfAnyCaseAndInfAreTakenAsTheOtherFrontEndsTakeThem
+  ARGS "--support AUTO --max-order Inf --windows Auto --function PDF ${sample}"
+  STATUS 0 STDERR "^$"
+  SAME_AS "\"$TOOL\" --support auto --max-order 2147483647 \"$SOURCE/data/sample.txt\"")
+# A range of subnormal width: the density's scale 1 / width would overflow.
+pwpoly_tool_case(SupportOfSubnormalWidthIsAnError
+  INPUT "printf '0\\n5e-324\\n'"
+  STATUS 2 STDOUT "^$"
+  STDERR "^pwpoly-density: the support \\[0, 5e-324\\] is narrower than the smallest normal double\n$")

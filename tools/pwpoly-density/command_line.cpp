@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -236,22 +237,29 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
         }
         // The value as argv holds it, for the options that keep a file name.
         const char *const valueText = inlineValue ? argv[i] + equals + 1 : argv[i];
+        // Keywords are case-insensitive, as the other front ends take them
+        // (AUTO, Inf, CV).
+        std::string word = value;
+        for (char &c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (name == "--bins") {
-            if (!parseInt(value, options.nBins) || options.nBins < 0) {
-                error = "--bins needs a non-negative integer, got '" + value + "'";
+            if (!parseInt(value, options.nBins) || options.nBins < 1) {
+                error = "--bins needs a positive integer, got '" + value + "'";
                 return false;
             }
             options.haveBins = true;
         } else if (name == "--penalty") {
-            options.penaltyCV = value == "cv";
+            options.penaltyCV = word == "cv";
             if (!options.penaltyCV && !parseDouble(value, options.penalty)) {
                 error = "--penalty needs a number or cv, got '" + value + "'";
                 return false;
             }
             options.havePenalty = true;
         } else if (name == "--max-order") {
-            if (!parseInt(value, options.maxPolyOrder)) {
-                error = "--max-order needs an integer, got '" + value + "'";
+            // inf: no limit, as the other front ends take Inf.
+            if (word == "inf") {
+                options.maxPolyOrder = INT_MAX;
+            } else if (!parseInt(value, options.maxPolyOrder)) {
+                error = "--max-order needs an integer or inf, got '" + value + "'";
                 return false;
             }
             options.haveOrder = true;
@@ -260,7 +268,7 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
         } else if (name == "--function") {
             const NamedFunction *found = nullptr;
             for (const NamedFunction &named : functions)
-                if (value == named.name) found = &named;
+                if (word == named.name) found = &named;
             if (!found) {
                 error =
                     "--function needs pdf, logpdf, cdf, survivor, cumhazard or quantile, got '" +
@@ -276,7 +284,7 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
             }
             options.haveShifts = true;
         } else if (name == "--windows") {
-            if (value == "auto") {
+            if (word == "auto") {
                 options.nWindows = 0;
             } else if (!parseInt(value, options.nWindows) || options.nWindows < 1 ||
                        options.nWindows > 1024) {
@@ -285,18 +293,18 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
             }
             options.haveWindows = true;
         } else if (name == "--atoms") {
-            if (value != "auto" && value != "none") {
+            if (word != "auto" && word != "none") {
                 error = "--atoms needs auto or none, got '" + value + "'";
                 return false;
             }
-            options.atoms = value == "auto";
+            options.atoms = word == "auto";
             options.haveAtoms = true;
         } else if (name == "--tails") {
-            if (value != "auto" && value != "none") {
+            if (word != "auto" && word != "none") {
                 error = "--tails needs auto or none, got '" + value + "'";
                 return false;
             }
-            options.tails = value == "auto";
+            options.tails = word == "auto";
             options.haveTails = true;
         } else if (name == "--resolution") {
             if (!parseDouble(value, options.resolution) || !(options.resolution >= 0) ||
@@ -321,11 +329,11 @@ bool parseCommandLine(int argc, char **argv, ToolOptions &options, std::string &
             options.modelOut = valueText;
         } else if (name == "--model-in") {
             options.modelIn = valueText;
-        } else if (value == "none" || value == "auto" || value == "unit" || value == "positive") {
-            options.support.kind = value == "none"   ? SupportKind::None
-                                   : value == "auto" ? SupportKind::Auto
-                                   : value == "unit" ? SupportKind::Unit
-                                                     : SupportKind::Positive;
+        } else if (word == "none" || word == "auto" || word == "unit" || word == "positive") {
+            options.support.kind = word == "none"   ? SupportKind::None
+                                   : word == "auto" ? SupportKind::Auto
+                                   : word == "unit" ? SupportKind::Unit
+                                                    : SupportKind::Positive;
             options.haveSupport = true;
         } else if (inlineValue) {
             // --support=LO,HI

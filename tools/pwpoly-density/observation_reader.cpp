@@ -38,17 +38,47 @@ std::string quoted(const std::string &line, std::size_t begin, std::size_t end) 
     return text;
 }
 
+// The next line of in, without its '\n', read a block at a time: a NUL byte
+// is found in the first block that holds it, so a stream of megabytes
+// without a newline is refused at its first bytes, not once read whole.
+// False at the end of the input (and on a read error) with nothing read.
+bool nextLine(std::istream &in, std::string &line, bool &hasNul) {
+    line.clear();
+    hasNul = false;
+    char block[65536];
+    bool any = false;
+    for (;;) {
+        in.getline(block, sizeof block);
+        const std::streamsize got = in.gcount();
+        if (got == 0 && in.fail()) return any && !in.bad();  // the end, or a read error
+        any = true;
+        // getline counts the '\n' it took; a full block took none.
+        const bool full =
+            in.fail() && !in.eof() && got == static_cast<std::streamsize>(sizeof block) - 1;
+        const bool delimited = !in.fail() && !in.eof();
+        const std::size_t stored = static_cast<std::size_t>(delimited ? got - 1 : got);
+        if (std::memchr(block, '\0', stored)) {
+            hasNul = true;
+            return true;
+        }
+        line.append(block, stored);
+        if (!full) return true;
+        in.clear(in.rdstate() & ~std::ios::failbit);  // the line goes on
+    }
+}
+
 }  // namespace
 
 bool readObservations(std::istream &in, std::vector<double> &values, std::string &error,
                       const ReaderRules &rules) {
     std::string line;
     long lineNumber = 0;
-    while ((errno = 0, std::getline(in, line))) {
+    bool hasNul = false;
+    while ((errno = 0, nextLine(in, line, hasNul))) {
         ++lineNumber;
         auto where = [lineNumber] { return "line " + std::to_string(lineNumber) + ": "; };
         // A NUL would end the number where strtod looks, hiding the rest of the token.
-        if (line.find('\0') != std::string::npos) {
+        if (hasNul) {
             error = where() + "contains a NUL byte (not a text file?)";
             return false;
         }

@@ -4,7 +4,8 @@
 
 namespace pwpoly {
 
-ProgressLine::ProgressLine() : progress_{&ProgressLine::report, this}, start_(std::chrono::steady_clock::now()) {}
+ProgressLine::ProgressLine()
+    : progress_{&ProgressLine::report, this}, start_(std::chrono::steady_clock::now()) {}
 
 ProgressLine::~ProgressLine() {
     if (printed_) std::fputc('\n', stderr);

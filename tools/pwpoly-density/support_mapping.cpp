@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 
 #include "edge_atoms.h"
@@ -72,11 +73,20 @@ bool checkSupport(const std::vector<double> &x, const SupportChoice &choice, con
                           "] is too wide: hi - lo overflows";
         return false;
     }
+    // A subnormal width: 1 / width, the density's scale, overflows.
+    if (hi - lo < DBL_MIN) {
+        error = "the support [" + shortestText(lo) + ", " + shortestText(hi) +
+                "] is narrower than the smallest normal double";
+        return false;
+    }
     const long outside =
         std::count_if(x.begin(), x.end(), [lo, hi](double v) { return v < lo || v > hi; });
     if (outside > 0) {
+        // 'positive' is [0, Inf] to the caller, as the other front ends say.
         error = std::to_string(outside) + " observation(s) lie outside the support [" +
-                shortestText(lo) + ", " + shortestText(hi) + "]";
+                shortestText(lo) + ", " +
+                (choice.kind == SupportKind::Positive ? std::string("Inf") : shortestText(hi)) +
+                "]";
         return false;
     }
     return true;
