@@ -344,3 +344,26 @@ def test_penalty_cv_keeps_the_first_best_of_the_held_out_scores():
     # Below 10 observations the default stays.
     _, _, small = pwpolydensity.density(x[:9], penalty="cv", full_output=True)
     assert small["cross_validation"] == () and small["penalty"] == math.log(9) * 0.5
+
+
+def test_a_masked_arrays_masked_values_are_no_observations():
+    values = np.array(X)
+    data = np.ma.masked_array(np.append(values, [1e6, -3e5]), mask=[False] * values.size + [True] * 2)
+    f, xi, info = pwpolydensity.density(data, full_output=True)
+    expected_f, expected_xi, expected = pwpolydensity.density(values, full_output=True)
+    assert bits(f) == bits(expected_f) and bits(xi) == bits(expected_xi)
+    assert info["support"] == expected["support"] and info["n"] == values.size
+    column = np.ma.masked_array(values.reshape(-1, 1), mask=np.zeros((values.size, 1), bool))
+    column.mask[:10] = True
+    assert bits(pwpolydensity.density(column)[0]) == bits(pwpolydensity.density(values[10:])[0])
+
+
+def test_an_object_array_of_real_numbers_is_taken_as_their_values():
+    from fractions import Fraction
+
+    values = np.array(X[:200])
+    objects = np.array([float(v) for v in values], dtype=object)
+    assert bits(pwpolydensity.density(objects)[0]) == bits(pwpolydensity.density(values)[0])
+    mixed = np.array([Fraction(1, 3), np.float32(0.5), 2, 1.25], dtype=object)
+    assert bits(pwpolydensity.density(mixed)[0]) == \
+        bits(pwpolydensity.density([1 / 3, 0.5, 2.0, 1.25])[0])
