@@ -36,6 +36,8 @@ Warning = pwpolydensity.PwPolyDensityWarning
     ([1], {"num_points": None}, r"num_points must be a positive integer, at most 1073741824"),
     ([1], {"num_points": 2**31}, r"num_points must be a positive integer, at most 1073741824"),
     ([0, 5e-324], {}, r"the support \[0, 4.94066e-324\] is narrower than the smallest normal double"),
+    ([-1e308, 1e308], {}, r"the support \[-Inf, Inf\] is wider than the largest double"),
+    ([0.0, 1.7e308], {}, r"the support \[-8.5e\+306, 1.785e\+308\] is wider than the largest double"),
     ([1], {"num_points": True}, r"num_points must be a positive integer, at most 1073741824"),
     ([1], {"num_points": np.bool_(True)},
      r"num_points must be a positive integer, at most 1073741824"),
