@@ -312,17 +312,9 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
   if ischar(opts.penalty)
     [opts.penalty, crossValidation] = crossValidatedPenalty(u, opts, N);
   end
-  if isempty(opts.penalty)
-    penalty = log(n) * 0.5;
-  else
-    penalty = opts.penalty;
-  end
-  if isempty(opts.maxPolyOrder)
-    maxPolyOrder = min(n, defaultMaxPolyOrder());
-  else
-    maxPolyOrder = opts.maxPolyOrder;
-  end
-
+  % The given settings, else the defaults for n observations (nBins the
+  % module's own).
+  [penalty, maxPolyOrder, nBins] = partSettings(n, opts);
   S = opts.shifts;
   if S > 1
     % Shifts are whole output cells: the fits take nBins = NumPoints.
@@ -330,11 +322,6 @@ function [f, xi, info, model] = pwPolyDensityFit(x, varargin)
     c = N / 8;
     cells = floor(((0:S-1) * c) / S);
   else
-    nBins = opts.bins;
-    if isempty(nBins)
-      % The module's own default for n observations.
-      nBins = 2 ^ floor(log(n) / log(2));
-    end
     cells = 0;
   end
 
@@ -497,17 +484,10 @@ function [penalty, table] = crossValidatedPenalty(u, opts, N)
     return;
   end
   candidates = [1/16 1/8 1/4 1/2 1 2 4] * penalty;
-  if isempty(opts.maxPolyOrder)
-    maxPolyOrder = min(n, defaultMaxPolyOrder());
-  else
-    maxPolyOrder = opts.maxPolyOrder;
-  end
+  opts.penalty = [];
+  [~, maxPolyOrder, nBins] = partSettings(n, opts);
   if opts.shifts > 1
     nBins = N;
-  elseif isempty(opts.bins)
-    nBins = 2 ^ floor(log(n) / log(2));
-  else
-    nBins = opts.bins;
   end
   scores = pwPolyDensityModel('cvscores', u, nBins, maxPolyOrder, 5, candidates);
   [~, best] = max(scores);

@@ -83,6 +83,29 @@ std::vector<double> outputPositionsOf(const std::vector<double> &u, int nBins, d
     return context.positions;
 }
 
+// Each text edit of a saved model (replace the first `from` by `to`) is
+// refused with a reason that holds `message`.
+struct TextEdit {
+    std::string from, to;
+    const char *message;
+};
+
+void expectRefused(const std::string &saved, const std::vector<TextEdit> &edits) {
+    for (const TextEdit &c : edits) {
+        std::string t = saved;
+        const std::size_t at = t.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        t.replace(at, c.from.size(), c.to);
+        pwpolyModel *broken = nullptr;
+        char message[200];
+        EXPECT_EQ(pwpolyModelLoadText(t.data(), t.size(), &broken, message, sizeof message),
+                  PWPOLY_MALFORMED_MODEL)
+            << c.to;
+        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
+        EXPECT_EQ(broken, nullptr);
+    }
+}
+
 struct GridCase {
     int nBins;
     const char *why;
@@ -714,32 +737,20 @@ TEST(ModelWindows, SaveAsVersionTwoAndReloadToTheSameBits) {
             EXPECT_EQ(bitsOf(after[i]), bitsOf(before[i])) << which << " at " << at[i];
     }
     // Broken window lines.
-    const struct {
-        std::string from, to;
-        const char *message;
-    } cases[] = {
-        {"window -0x1.8p+0 0x1.8p+2", "piece 0x0p+0 0x1p+0 64 1 0x1p+0",
-         "expected \"window <lo> <hi>\" after component 0"},
-        {"window -0x1.8p+0 0x1.8p+2", "window 0x1.8p+2 0x1.8p+2",
-         "the window must be two hexadecimal floats lo < hi with a finite width that overlap the "
-         "support"},
-        {"window -0x1.8p+0 0x1.8p+2", "window 0x1p+3 0x1p+4",
-         "the window must be two hexadecimal floats lo < hi with a finite width that overlap the "
-         "support"},
-        {"component 1 0x0p+0", "component 1 0x1p-3", "a windowed component has no shift"},
-    };
-    for (const auto &c : cases) {
-        std::string t = saved;
-        const std::size_t at0 = t.find(c.from);
-        ASSERT_NE(at0, std::string::npos) << c.from;
-        t.replace(at0, c.from.size(), c.to);
-        pwpolyModel *broken = nullptr;
-        EXPECT_EQ(pwpolyModelLoadText(t.data(), t.size(), &broken, message, sizeof message),
-                  PWPOLY_MALFORMED_MODEL)
-            << c.to;
-        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
-        EXPECT_EQ(broken, nullptr);
-    }
+    expectRefused(saved, {
+                             {"window -0x1.8p+0 0x1.8p+2", "piece 0x0p+0 0x1p+0 64 1 0x1p+0",
+                              "expected \"window <lo> <hi>\" after component 0"},
+                             {"window -0x1.8p+0 0x1.8p+2", "window 0x1.8p+2 0x1.8p+2",
+                              "the window must be two hexadecimal floats lo < hi with a finite "
+                              "width that overlap the "
+                              "support"},
+                             {"window -0x1.8p+0 0x1.8p+2", "window 0x1p+3 0x1p+4",
+                              "the window must be two hexadecimal floats lo < hi with a finite "
+                              "width that overlap the "
+                              "support"},
+                             {"component 1 0x0p+0", "component 1 0x1p-3",
+                              "a windowed component has no shift"},
+                         });
 }
 
 TEST(ModelWindows, RefuseUnusableArgumentsWithAReason) {
@@ -937,32 +948,20 @@ TEST(ModelAtoms, SaveAsVersionThreeAndReloadToTheSameBits) {
     ASSERT_NE(saved.find("\nlayout shifts\natoms 2\natom 0x0p+0 0x1p-2\natom 0x1p+1 0x1p-3\n"),
               std::string::npos)
         << saved.substr(0, 200);
-    const struct {
-        std::string from, to;
-        const char *message;
-    } cases[] = {
-        {"layout shifts", "layout spread",
-         "expected \"layout windows\", \"layout shifts\" or \"layout mixture\""},
-        {"atoms 2", "atoms 0", "expected \"atoms <count>\", a count from 1 to 1024"},
-        {"atoms 2", "atoms 3", "expected \"atom <at> <mass>\""},
-        {"atom 0x0p+0 0x1p-2", "atom 0x1p+2 0x1p-2", "in ascending position"},
-        {"atom 0x0p+0 0x1p-2", "atom -0x1p-2 0x1p-2", "an atom must lie inside the support"},
-        {"atom 0x0p+0 0x1p-2", "atom 0x0p+0 0x0p+0", "an atom's mass must be above 0 and below 1"},
-        {"atom 0x0p+0 0x1p-2", "atom 0x0p+0 0x1.cp-1", "must sum to less than 1"},
-        {"atom 0x0p+0 0x1p-2", "atom 0x0p+0", "expected \"atom <at> <mass>\""},
-    };
-    for (const auto &c : cases) {
-        std::string t = saved;
-        const std::size_t at0 = t.find(c.from);
-        ASSERT_NE(at0, std::string::npos) << c.from;
-        t.replace(at0, c.from.size(), c.to);
-        pwpolyModel *broken = nullptr;
-        EXPECT_EQ(pwpolyModelLoadText(t.data(), t.size(), &broken, message, sizeof message),
-                  PWPOLY_MALFORMED_MODEL)
-            << c.to;
-        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
-        EXPECT_EQ(broken, nullptr);
-    }
+    expectRefused(
+        saved,
+        {
+            {"layout shifts", "layout spread",
+             "expected \"layout windows\", \"layout shifts\" or \"layout mixture\""},
+            {"atoms 2", "atoms 0", "expected \"atoms <count>\", a count from 1 to 1024"},
+            {"atoms 2", "atoms 3", "expected \"atom <at> <mass>\""},
+            {"atom 0x0p+0 0x1p-2", "atom 0x1p+2 0x1p-2", "in ascending position"},
+            {"atom 0x0p+0 0x1p-2", "atom -0x1p-2 0x1p-2", "an atom must lie inside the support"},
+            {"atom 0x0p+0 0x1p-2", "atom 0x0p+0 0x0p+0",
+             "an atom's mass must be above 0 and below 1"},
+            {"atom 0x0p+0 0x1p-2", "atom 0x0p+0 0x1.cp-1", "must sum to less than 1"},
+            {"atom 0x0p+0 0x1p-2", "atom 0x0p+0", "expected \"atom <at> <mass>\""},
+        });
 }
 
 TEST(ModelAtoms, RefuseUnusableAtomsAndLeaveTheModelAsItWas) {
@@ -1105,27 +1104,15 @@ TEST(ModelMixture, SavesAsVersionThreeAndReloadsToTheSameBits) {
     const std::size_t part = saved.find("\npart 0x1p-2 ");
     ASSERT_NE(part, std::string::npos) << saved.substr(0, 400);
     const std::string tailLine = saved.substr(part + 1, saved.find('\n', part + 1) - part - 1);
-    const struct {
-        std::string from, to;
-        const char *message;
-    } cases[] = {
-        {tailLine, "piece 0x0p+0 0x1p+0 32 1 0x1p+0",
-         "expected \"part <share> <nData>\" after the window line"},
-        {tailLine, "part 0x0p+0 7", "the share must be a hexadecimal float in (0, 1]"},
-        {tailLine, "part 0x1p-2 0", "the part's nData must be from 1 to 2^31 - 1"},
-        {tailLine, "part 0x1p-3 " + tailLine.substr(tailLine.rfind(' ') + 1),
-         "the components' shares must sum to 1"},
-    };
-    for (const auto &c : cases) {
-        std::string t = saved;
-        t.replace(t.find(c.from), c.from.size(), c.to);
-        pwpolyModel *broken = nullptr;
-        EXPECT_EQ(pwpolyModelLoadText(t.data(), t.size(), &broken, message, sizeof message),
-                  PWPOLY_MALFORMED_MODEL)
-            << c.to;
-        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
-        EXPECT_EQ(broken, nullptr);
-    }
+    expectRefused(
+        saved, {
+                   {tailLine, "piece 0x0p+0 0x1p+0 32 1 0x1p+0",
+                    "expected \"part <share> <nData>\" after the window line"},
+                   {tailLine, "part 0x0p+0 7", "the share must be a hexadecimal float in (0, 1]"},
+                   {tailLine, "part 0x1p-2 0", "the part's nData must be from 1 to 2^31 - 1"},
+                   {tailLine, "part 0x1p-3 " + tailLine.substr(tailLine.rfind(' ') + 1),
+                    "the components' shares must sum to 1"},
+               });
 }
 
 TEST(ModelMixture, RefusesPartsItCannotMixWithAReason) {
