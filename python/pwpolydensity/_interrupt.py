@@ -43,6 +43,7 @@ class Watch:
     def __init__(self, show=False):
         self.show = bool(show)
         self.interrupted = False
+        self._in_call = False  # inside a C call, whose report reads the flag
         self.label = ""
         self._previous_handler = None
         self._start = time.monotonic()
@@ -69,15 +70,20 @@ class Watch:
         return False
 
     def _on_interrupt(self, signum, frame):
+        # Between C calls Python's own behaviour: KeyboardInterrupt at once.
+        if not self._in_call:
+            raise KeyboardInterrupt
         self.interrupted = True
 
     def stage(self, label):
         """Names the next C call for the display; its report runs 0 to 1."""
         self.label = label
+        self._in_call = True
         return ctypes.byref(self.progress)
 
     def check(self, status):
         """After a C call: a stop it was asked for becomes KeyboardInterrupt."""
+        self._in_call = False
         if status == CANCELLED or self.interrupted:
             self.interrupted = False
             if self._previous_handler is not None:

@@ -60,6 +60,26 @@ def test_progress_draws_a_rising_share_on_standard_error(every_report_drawn, cap
     assert all(0 <= s <= 100 for s in shares)
 
 
+def test_sigint_between_the_c_calls_raises_at_once(monkeypatch):
+    # During the Python side of a call (here the sort of the data) Ctrl-C
+    # raises as Python's own handler does, without waiting for a C call.
+    from pwpolydensity import _frontend
+
+    calls = []
+    original = _frontend._support
+
+    def support_then_sigint(x, support):
+        calls.append(1)
+        os.kill(os.getpid(), signal.SIGINT)
+        return original(x, support)
+
+    monkeypatch.setattr(_frontend, "_support", support_then_sigint)
+    with pytest.raises(KeyboardInterrupt):
+        pwpolydensity.density(X)
+    assert calls == [1]
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+
+
 def test_a_callers_own_sigint_handler_is_left_alone(monkeypatch):
     caught = []
     previous = signal.signal(signal.SIGINT, lambda signum, frame: caught.append(signum))

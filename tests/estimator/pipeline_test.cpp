@@ -202,7 +202,7 @@ TEST(EstimateProgress, AReportThatNeverStopsChangesNoBitAndOneThatStopsEndsTheCa
     std::vector<double> bumps;
     for (int i = 0; i < 5000; ++i) bumps.push_back(std::min(1.0, std::max(0.0, normal(generator))));
     std::sort(bumps.begin(), bumps.end());
-    for (const std::vector<double> &data : {evenlySpread(300), bumps}) {
+    for (const std::vector<double> &data : {evenlySpread(20000), bumps}) {
         const int n = static_cast<int>(data.size());
         std::vector<double> plain(512), watched(512);
         ASSERT_EQ(computeDensityChecked(data.data(), n, plain.data(), 512, 0.5 * std::log(n), n),

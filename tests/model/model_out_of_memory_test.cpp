@@ -80,8 +80,9 @@ struct Stopper {
 };
 
 TEST(Cancellation, StoppingAtEveryReportReleasesEverythingAndLeavesTheLibraryUsable) {
+    // Large enough for a few reports (one per 2^16 observation-orders).
     std::vector<double> u;
-    for (int i = 0; i < 60; ++i) u.push_back((i % 2 ? 0.2 : 0.7) + 0.003 * i);
+    for (int i = 0; i < 3000; ++i) u.push_back((i % 2 ? 0.2 : 0.6) + 0.0001 * i);
     u = pwpoly::testing::sortedSample(u);
     const int n = static_cast<int>(u.size());
     const struct {

@@ -15,11 +15,22 @@ struct ProgressSink {
     void *context;
 };
 
-// One tree's progress: done of total observations settled.
+// One tree's progress: done of total observations settled. Each poll names
+// the work since the one before (observations times orders, as the node's
+// sums cost); the report is called once 2^16 of them have passed, at most
+// a few milliseconds of work, so that millions of small nodes do not cost
+// millions of calls (a Python callback is a microsecond each).
 struct TreeProgress {
+    static constexpr double kWorkPerReport = 65536;
     const ProgressSink *sink = nullptr;
-    double total = 1, done = 0;
-    void poll() const {
+    double total = 1, done = 0, pending = 0;
+    void poll(double work) {
+        if (!sink) return;
+        pending += work;
+        if (pending >= kWorkPerReport) report();
+    }
+    void report() {
+        pending = 0;
         if (sink && sink->report(sink->context, total > 0 ? done / total : 0.0) != 0)
             throw Cancelled{};
     }

@@ -323,7 +323,7 @@ void fitCandidates(const TreeFit &fit, const PreparedNode &sample, const NodeSum
         if (screening.candidate[k]) {
             fitOrderExactly(fit.level, node, fit.data, projections.a.data(), k,
                             screening.bounds[k].positiveOnGrid, sample.x.data());
-            fit.progress->poll();
+            fit.progress->poll(static_cast<double>(sample.n) * k);
         } else
             node->likelihoods[k - 1] = screening.bounds[k].estimate;
     }
@@ -332,12 +332,13 @@ void fitCandidates(const TreeFit &fit, const PreparedNode &sample, const NodeSum
 // Steps 3 to 5 for orders 1 .. orders (orders already fitted count as exact).
 void screenAndFit(const TreeFit &fit, const PreparedNode &sample, NodeSums &projections,
                   int orders) {
+    const double work = static_cast<double>(sample.n) * orders;
     const Screening screening = screenAndSelect(fit, sample, projections, orders);
-    fit.progress->poll();
+    fit.progress->poll(work);
     sumExactlyUpTo(fit, sample, projections, screening.highestCandidate);
-    fit.progress->poll();
+    fit.progress->poll(work);
     fitCandidates(fit, sample, projections, screening, orders);
-    fit.progress->poll();
+    fit.progress->poll(work);
 }
 
 struct Cheapest {
@@ -502,19 +503,19 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
     const KernelLevel level = fit.level;
     const double *data = fit.data;
     const PreparedNode sample = prepareNode(fit, node, workspace.points);
-    fit.progress->poll();
+    fit.progress->poll(sample.n);
     const std::vector<double> &x = sample.x;
     const NodeFacts facts{sample.n, K, fit.coverage, fit.penalty, sample.inside, parentCheapest};
     const NodeRoute route = routeFor(facts);
     NodeSums projections = projectNode(fit, sample, route, K);
-    fit.progress->poll();
+    fit.progress->poll(static_cast<double>(sample.n) * K);
     const std::vector<double> &a = projections.a;
     const int finiteOrders = projections.finiteOrders;
 
     if (route.fits == NodeFits::EveryOrderExactly) {
         for (int k = 1; k <= K; ++k) {
             fitOrderExactly(level, node, data, a.data(), k, false, x.data());
-            fit.progress->poll();
+            fit.progress->poll(static_cast<double>(sample.n) * k);
         }
         return 0;
     }
@@ -655,7 +656,7 @@ void keepOrdersUpTo(IntervalNode *node, int orders) {
 
 void fitTree(const TreeFit &fit, IntervalNode *node, int depth, NodeWorkspace &workspace,
              int parentCheapest = 0) {
-    fit.progress->poll();
+    fit.progress->poll(node->nObs);
     int K = node->nObs < fit.maxPolyOrder ? node->nObs : fit.maxPolyOrder;
     if (K <= 0) K = 1;
     node->maxPolyOrder = K;
@@ -728,7 +729,7 @@ void fitPolysOnTree(IntervalNode *node, int maxPolyOrder, const double *data,
                       &progress};
     fitTree(fit, node, 0, workspace);
     progress.done = progress.total;
-    progress.poll();
+    progress.report();
 }
 
 }  // namespace pwpoly
