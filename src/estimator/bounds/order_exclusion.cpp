@@ -805,8 +805,14 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const NodeSample &s
     scale.perWidth = scale.count / (sample.right - sample.left) * (1 + stepRounding * u);
     scale.sumRounding = summationFactor * scale.count * u + stepRounding * u;
 
+    // Between the stages below, each about n K of work.
+    const double work = static_cast<double>(n) * K;
+    const auto poll = [&context, work] {
+        if (context.progress) context.progress->poll(work);
+    };
     // (a) The sums b_m; (b) C0 and the floor's thresholds.
     const ReferenceSums sums = referenceSums(level, sample, projections, reference, context, scale);
+    poll();
     ReferenceTerms terms = referenceTerms(sums, reference.q, n, scale);
     // (c) The probes' minima, +inf until screened.
     std::vector<double> probeMinima(K, HUGE_VAL);
@@ -841,13 +847,16 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const NodeSample &s
         // order keeps the larger. (Against a fitted reference of higher order
         // the orders near it need the probes' g.)
         boundEveryOrder(input, terms, none, none, lower);
+        poll();
         if (leftFrom(fromOrder)) {
             screenProbes(level, projections.a, K, probeMinima);
             boundEveryOrder(input, terms, none, none, lower);
+            poll();
         }
     } else {
         screenProbes(level, projections.a, K, probeMinima);
         boundEveryOrder(input, terms, none, none, lower);
+        poll();
     }
     bool leftHigh = false;
     for (int k = fromOrder + tuning::negativePartAbove + 1; k <= K && !leftHigh; ++k)
@@ -858,12 +867,14 @@ std::vector<double> likelihoodLowerBounds(KernelLevel level, const NodeSample &s
     if (!memo.made) {
         memo.bound = negativePartBounds(sample.x, sample.w, n, K, context.angles);
         memo.made = true;
+        poll();
     }
     const std::vector<double> &negativePart = memo.bound;
     const std::vector<double> realDistance =
         negativePart.empty() ? std::vector<double>{}
                              : coefficientDistances(sample, projections, scale.sumRounding);
     boundEveryOrder(input, terms, negativePart, realDistance, lower);
+    poll();
     // (i) Still orders left high: again with the heaviest observations set
     // apart, where some weigh more than step 6's cut. Each order keeps the
     // larger bound.

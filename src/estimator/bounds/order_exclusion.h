@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bounds/fast_chebyshev_sums.h"
+#include "common/progress.h"
 #include "bounds/node_inputs.h"
 #include "kernels/kernel_level.h"
 
@@ -50,6 +51,9 @@ struct AllOrdersContext {
     SumsAccuracy accuracy = SumsAccuracy::Fine;
     TransformTables *tables = nullptr;
     NegativePartMemo *negativePartMemo = nullptr;
+    // Polled between the bound's stages (a large node's bound takes about a
+    // second at n = 10^7); may throw Cancelled.
+    TreeProgress *progress = nullptr;
 };
 
 // lower[k] <= the exact likelihood of order k (as the exact fit computes it in

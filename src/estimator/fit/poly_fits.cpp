@@ -181,6 +181,7 @@ NodeSums projectNode(const TreeFit &fit, const PreparedNode &sample, const NodeR
         sumsAccuracy = SumsAccuracy::Coarse;
         allOrders =
             chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles, sumsAccuracy, tables);
+        fit.progress->poll(static_cast<double>(n) * K);
     }
     const int directOrders = allOrders.sums.empty() ? K : tuning::directSumOrders;
     projections.directOrders = directOrders;
@@ -206,6 +207,7 @@ NodeSums projectNode(const TreeFit &fit, const PreparedNode &sample, const NodeR
         exactCount = projectionSumsExactBelow(level, x.data(), w.data(), padded, route.exactFirst,
                                               directOrders, a.data());
     }
+    fit.progress->poll(static_cast<double>(n) * directOrders);
     // (Only a NaN sum needs the search through the observations.)
     if (std::any_of(a.begin(), a.begin() + directOrders, [](double v) { return std::isnan(v); }))
         matchNaNOfTheLastNaNTerm(x.data(), w.data(), n, directOrders, a.data());
@@ -443,6 +445,7 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
         if (!std::isfinite(q[j])) usable = false;
     }
     if (!usable) return high;
+    fit.progress->poll(static_cast<double>(n) * reference.order);
     // The all-orders sums of the bound share the angles; without them only
     // the rare negative-part charge needs angles, and makes its own.
     if (angles.theta.empty() && finiteOrders > tuning::allOrderSumsFrom)
@@ -458,11 +461,13 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
                             /*unweightedSums=*/unitSums ? unweighted.data() : nullptr},
             reference, /*fromOrder=*/firstOrders + 1, {penalty, referenceCost, held},
             AllOrdersContext{/*angles=*/&angles, /*accuracy=*/sumsAccuracy, /*tables=*/tables,
-                             /*negativePartMemo=*/&negativePart});
+                             /*negativePartMemo=*/&negativePart, /*progress=*/fit.progress});
     };
     // Each bound after the first passes over the orders those before settle.
+    const double work = static_cast<double>(n) * K;
     auto bound = [&](const std::vector<double> *held) {
         lower = boundsAgainst(ReferenceFit{/*q=*/q.data(), /*constant=*/constantReference}, held);
+        fit.progress->poll(work);
         highestLeft = highestOrderLeft(lower, firstOrders, finiteOrders, penalty, referenceCost);
     };
     bound(previous);
@@ -472,6 +477,7 @@ HighOrderBounds boundByConcavity(const TreeFit &fit, const PreparedNode &sample,
         sumsAccuracy = SumsAccuracy::Fine;
         allOrders = chebyshevSumsAllOrders(level, x.data(), w.data(), n, K, &angles,
                                            SumsAccuracy::Fine, tables);
+        fit.progress->poll(work);
         if (!allOrders.sums.empty()) {
             takeAllOrderSums(sample, projections, std::max(projections.exactUpTo, directOrders));
             const std::vector<double> coarse = lower;
@@ -589,6 +595,7 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
             ? boundByBlocks(fit, sample, projections, firstOrders, reference.cost)
             : boundByConcavity(fit, sample, projections, firstOrders, reference,
                                workspace.reference, memo);
+    fit.progress->poll(static_cast<double>(sample.n) * K);
     // The bound still leaves orders far above the window (a reference well
     // below a high best order: the claw's root at n = 1e6, best at order 91,
     // whose cheapest of orders 1 to 16 is not at the window's top): the
@@ -612,6 +619,7 @@ int fitSeveralOrders(const TreeFit &fit, IntervalNode *node, int K, int parentCh
             HighOrderBounds again =
                 boundByConcavity(fit, sample, projections, firstOrders, reference,
                                  workspace.reference, memo, &high.lower);
+            fit.progress->poll(static_cast<double>(sample.n) * K);
             // (again holds the larger of both bounds; either may be empty, where
             // its reference could not serve.)
             if (!again.lower.empty()) high.lower = std::move(again.lower);
