@@ -84,9 +84,9 @@ PWPOLY_API int computeDensityChecked(const double *data, int nData, double *out,
  * A long call's progress and its way out. report is called from the calling
  * thread between the nodes of the tree and between the stages of a large
  * node's fit, once 2^16 observation-orders of work have passed since the
- * last call (at n = 10^6 to 10^7 with the front ends' orders a few
- * milliseconds apart, at most a quarter of a second at the largest node;
- * about 14 000 calls a fit at 10^6), and once at the end, with `done`,
+ * last call (with the front ends' orders most calls are milliseconds
+ * apart; the longest stretch, inside the root's bound, is about 0.25 s at
+ * n = 10^6 and 1.3 s at 10^7), and once at the end, with `done`,
  * the share in [0, 1] of the observations whose pieces are settled (not
  * decreasing within one fit). A nonzero return stops the call: everything
  * it allocated is released and it returns PWPOLY_CANCELLED. report must not
