@@ -473,49 +473,35 @@ TEST(ModelFit, RefusesUnusableArgumentsWithAReason) {
     EXPECT_STREQ(shortMessage, "nBins");
 }
 
-struct BrokenTextCase {
-    std::string from, to;  // the first `from` in a good model's text becomes `to`
-    const char *message;
-};
-
 TEST(ModelText, RefusesBrokenTextWithItsLineAndReason) {
     ModelPtr m = fitDefaults(modelSamples()[4].data, 64, 2);
     const std::string good = text(m.get());
-    const BrokenTextCase cases[] = {
-        {"pwpolydensity-model 1", "pwpolydensity-model 4",
-         "line 1: unsupported model format version (this library reads 1, 2 and 3)"},
-        {"pwpolydensity-model 1", "pwpolydensity-model 3",
-         "line 4: expected \"layout windows\", \"layout shifts\" or \"layout mixture\""},
-        {"pwpolydensity-model 1", "pwpolydensity-model 2",
-         "line 5: expected \"window <lo> <hi>\" after component 0"},
-        {"pwpolydensity-model", "density",
-         "line 1: not a pwpolydensity model (the first line must be \"pwpolydensity-model 1\")"},
-        {"support 0x0p+0", "support 0x1p+0",
-         "line 2: the support must be two hexadecimal floats lo < hi with a finite width"},
-        {"support 0x0p+0", "support 0.0",
-         "line 2: the support must be two hexadecimal floats lo < hi with a finite width"},
-        {"fit 800", "fit 0", "line 3: nData must be from 1 to 2^31 - 1"},
-        {" 2\ncomponent 0", " 9\ncomponent 0", "line 3: nShifts must be from 1 to 8"},
-        {"component 1", "component 2", "expected component 1"},
-        {"\nend\n", "\n", "expected \"end\" after the last component"},
-        {"\nend\n", "\nend\nextra\n", "text after \"end\""},
-        {"piece 0x0p+0", "piece 0x1p-9",
-         "the piece must start where the one before ends (at 0 first) and end above its start, at "
-         "most at 1"},
-    };
-    for (const BrokenTextCase &c : cases) {
-        std::string t = good;
-        const std::size_t at = t.find(c.from);
-        ASSERT_NE(at, std::string::npos) << c.from;
-        t.replace(at, c.from.size(), c.to);
-        pwpolyModel *loaded = nullptr;
-        char message[300];
-        EXPECT_EQ(pwpolyModelLoadText(t.data(), t.size(), &loaded, message, sizeof message),
-                  PWPOLY_MALFORMED_MODEL)
-            << c.to;
-        EXPECT_NE(std::string(message).find(c.message), std::string::npos) << message;
-        EXPECT_EQ(loaded, nullptr);
-    }
+    expectRefused(
+        good,
+        {
+            {"pwpolydensity-model 1", "pwpolydensity-model 4",
+             "line 1: unsupported model format version (this library reads 1, 2 and 3)"},
+            {"pwpolydensity-model 1", "pwpolydensity-model 3",
+             "line 4: expected \"layout windows\", \"layout shifts\" or \"layout mixture\""},
+            {"pwpolydensity-model 1", "pwpolydensity-model 2",
+             "line 5: expected \"window <lo> <hi>\" after component 0"},
+            {"pwpolydensity-model", "density",
+             "line 1: not a pwpolydensity model (the first line must be \"pwpolydensity-model "
+             "1\")"},
+            {"support 0x0p+0", "support 0x1p+0",
+             "line 2: the support must be two hexadecimal floats lo < hi with a finite width"},
+            {"support 0x0p+0", "support 0.0",
+             "line 2: the support must be two hexadecimal floats lo < hi with a finite width"},
+            {"fit 800", "fit 0", "line 3: nData must be from 1 to 2^31 - 1"},
+            {" 2\ncomponent 0", " 9\ncomponent 0", "line 3: nShifts must be from 1 to 8"},
+            {"component 1", "component 2", "expected component 1"},
+            {"\nend\n", "\n", "expected \"end\" after the last component"},
+            {"\nend\n", "\nend\nextra\n", "text after \"end\""},
+            {"piece 0x0p+0", "piece 0x1p-9",
+             "the piece must start where the one before ends (at 0 first) and end above its start, "
+             "at "
+             "most at 1"},
+        });
     // Fields of the first piece line: its grid count, its order.
     struct FieldCase {
         int field;
