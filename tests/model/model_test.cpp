@@ -83,6 +83,27 @@ std::vector<double> outputPositionsOf(const std::vector<double> &u, int nBins, d
     return context.positions;
 }
 
+// The model's text reloaded: the same text again, and the same bits of the
+// density, CDF and SF at each of the points.
+ModelPtr reloadedWithTheSameBits(const pwpolyModel *m, const std::vector<double> &at) {
+    const std::string saved = text(m);
+    pwpolyModel *loaded = nullptr;
+    char message[200];
+    EXPECT_EQ(pwpolyModelLoadText(saved.data(), saved.size(), &loaded, message, sizeof message),
+              PWPOLY_OK)
+        << message;
+    ModelPtr reloaded(loaded);
+    if (!reloaded) return reloaded;
+    EXPECT_EQ(text(reloaded.get()), saved);
+    for (int which : {PWPOLY_PDF, PWPOLY_CDF, PWPOLY_SF}) {
+        const std::vector<double> before = evaluate(m, which, at);
+        const std::vector<double> after = evaluate(reloaded.get(), which, at);
+        for (std::size_t i = 0; i < at.size(); ++i)
+            EXPECT_EQ(bitsOf(after[i]), bitsOf(before[i])) << which << " at " << at[i];
+    }
+    return reloaded;
+}
+
 // Each text edit of a saved model (replace the first `from` by `to`) is
 // refused with a reason that holds `message`.
 struct TextEdit {
@@ -701,26 +722,15 @@ TEST(ModelWindows, SaveAsVersionTwoAndReloadToTheSameBits) {
     const std::string saved = text(m.get());
     EXPECT_EQ(saved.rfind("pwpolydensity-model 2\n", 0), 0u);
     EXPECT_NE(saved.find("\nwindow -0x1.8p+0 0x1.8p+2\n"), std::string::npos);
-    pwpolyModel *loaded = nullptr;
-    char message[200];
-    ASSERT_EQ(pwpolyModelLoadText(saved.data(), saved.size(), &loaded, message, sizeof message),
-              PWPOLY_OK)
-        << message;
-    ModelPtr reloaded(loaded);
-    EXPECT_EQ(text(reloaded.get()), saved);
+    std::vector<double> at;
+    for (int i = 0; i <= 200; ++i) at.push_back(-2.2 + i * 0.041);
+    ModelPtr reloaded = reloadedWithTheSameBits(m.get(), at);
+    ASSERT_TRUE(reloaded);
     for (int k = 0; k < 3; ++k) {
         double a0, b0, w0, a1, b1, w1;
         pwpolyModelWindow(m.get(), k, &a0, &b0, &w0);
         pwpolyModelWindow(reloaded.get(), k, &a1, &b1, &w1);
         EXPECT_EQ(bitsOf(w1), bitsOf(w0));
-    }
-    std::vector<double> at;
-    for (int i = 0; i <= 200; ++i) at.push_back(-2.2 + i * 0.041);
-    for (int which : {PWPOLY_PDF, PWPOLY_CDF, PWPOLY_SF}) {
-        const std::vector<double> before = evaluate(m.get(), which, at);
-        const std::vector<double> after = evaluate(reloaded.get(), which, at);
-        for (std::size_t i = 0; i < at.size(); ++i)
-            EXPECT_EQ(bitsOf(after[i]), bitsOf(before[i])) << which << " at " << at[i];
     }
     // Broken window lines.
     expectRefused(saved, {
@@ -909,22 +919,11 @@ TEST(ModelAtoms, SaveAsVersionThreeAndReloadToTheSameBits) {
     for (const auto &c : models) {
         const std::string saved = text(c.model);
         EXPECT_EQ(saved.rfind(c.head, 0), 0u) << saved.substr(0, 80);
-        pwpolyModel *loaded = nullptr;
-        ASSERT_EQ(pwpolyModelLoadText(saved.data(), saved.size(), &loaded, message, sizeof message),
-                  PWPOLY_OK)
-            << message;
-        ModelPtr reloaded(loaded);
-        EXPECT_EQ(text(reloaded.get()), saved);
         std::vector<double> at;
         for (int i = 0; i <= 300; ++i) at.push_back(-1.5 + i * 0.0317);
         at.push_back(0.0);
         at.push_back(2.0);
-        for (int which : {PWPOLY_PDF, PWPOLY_CDF, PWPOLY_SF}) {
-            const std::vector<double> before = evaluate(c.model, which, at);
-            const std::vector<double> after = evaluate(reloaded.get(), which, at);
-            for (std::size_t i = 0; i < at.size(); ++i)
-                EXPECT_EQ(bitsOf(after[i]), bitsOf(before[i])) << which << " at " << at[i];
-        }
+        reloadedWithTheSameBits(c.model, at);
     }
     const std::string windowedText = text(windowed.get());
     EXPECT_NE(windowedText.find("\nlayout windows\natoms 1\natom "), std::string::npos);
@@ -1071,20 +1070,9 @@ TEST(ModelMixture, SavesAsVersionThreeAndReloadsToTheSameBits) {
         const std::string saved = text(m);
         EXPECT_EQ(saved.rfind("pwpolydensity-model 3\n", 0), 0u);
         EXPECT_NE(saved.find("\nlayout mixture\n"), std::string::npos);
-        pwpolyModel *loaded = nullptr;
-        ASSERT_EQ(pwpolyModelLoadText(saved.data(), saved.size(), &loaded, message, sizeof message),
-                  PWPOLY_OK)
-            << message;
-        ModelPtr reloaded(loaded);
-        EXPECT_EQ(text(reloaded.get()), saved);
         std::vector<double> at;
         for (int i = 0; i <= 300; ++i) at.push_back(-2.2 + i * 0.0279);
-        for (int which : {PWPOLY_PDF, PWPOLY_CDF, PWPOLY_SF}) {
-            const std::vector<double> before = evaluate(m, which, at);
-            const std::vector<double> after = evaluate(reloaded.get(), which, at);
-            for (std::size_t i = 0; i < at.size(); ++i)
-                EXPECT_EQ(bitsOf(after[i]), bitsOf(before[i])) << which << " at " << at[i];
-        }
+        reloadedWithTheSameBits(m, at);
     }
     const std::string saved = text(f.mixed.get());
     const std::size_t part = saved.find("\npart 0x1p-2 ");
